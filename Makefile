@@ -1,0 +1,54 @@
+# make run   builds talvikon and starts it in this terminal
+# make test  builds everything and runs every test, also under ASan and UBSan
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
+           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev
+
+.PHONY: all run test test-plain test-sanitize deps fuzz bench install format clean deb
+
+all: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: all
+	./$(BUILD)/talvikon
+
+test: test-plain test-sanitize
+
+test-plain: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTALVIKON_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+
+# Installs the Debian packages that are missing, when run as root.
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	  else \
+	    echo "Missing Debian packages:$$missing (install them as root)"; \
+	  fi; \
+	fi
+
+fuzz: deps
+	bash fuzz/run.sh
+
+bench: all
+	bash bench/run.sh
+
+install: all
+	cmake --install $(BUILD)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h' '*.hpp')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

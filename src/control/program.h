@@ -1,0 +1,10 @@
+// The program's entry and the loop of audit runs: start-up (DOS version,
+// banner, video mode, screen), AuditRun until the operator declines another
+// run, and the blank screen at the end.
+#pragma once
+#include <cstdint>
+
+// The program entry; returns the exit status of a normal end.
+int ProgramMain();
+// One audit run: 0 when the operator wants another, 1 when not.
+int16_t AuditRun();

@@ -1,0 +1,62 @@
+#include "control/run_state.h"
+
+#include <cstring>
+
+RunOptions runOptions;
+AuditCounters runTotals;
+AuditCounters driveBaseline;
+int16_t diskNumber;
+ListingReport listingReport;
+DriveInfo driveTable[26];
+int16_t dosMajor;
+int16_t dosMinor;
+char bannerLines[3][81];
+char scanPath[kPathCapacity];
+char dirPath[kPathCapacity];
+char lineBuffer[kLineCapacity];
+char fullNameBuffer[kPathCapacity + 16];
+char volumeLabel[12];
+char attrText[5];
+int archiveFile;
+
+namespace {
+
+// Banner rows, blank-padded to 80 columns by SetRow. Row 0 as stored:
+// start-up turns "1.02," into "1.02P,". Row 1 holds the 39-character
+// product-family title in columns 20-58.
+constexpr char kBannerRow0[] =
+    " TALVIKON! Ver 1.02,     Inventory of the programs on PC and DOS disks";
+constexpr char kBannerRow1[] = "                    Licensed Software Inventory Audit Suite";
+constexpr char kBannerRow2[] =
+    "                Generate directory listing of .COM & .EXE files";
+
+void SetRow(char* row, const char* text) {
+  std::memset(row, ' ', 80);
+  std::memcpy(row, text, std::strlen(text) < 80 ? std::strlen(text) : 80);
+  row[80] = '\0';
+}
+
+}  // namespace
+
+void ResetRunState() {
+  std::memset(&runOptions, 0, sizeof runOptions);
+  std::memset(&runTotals, 0, sizeof runTotals);
+  std::memset(&driveBaseline, 0, sizeof driveBaseline);
+  diskNumber = 0;
+  listingReport = {-1, 9999, 0};
+  std::memset(driveTable, 0, sizeof driveTable);
+  driveTable[0].present = -1;
+  driveTable[1].present = -1;
+  dosMajor = 0;
+  dosMinor = 0;
+  SetRow(bannerLines[0], kBannerRow0);
+  SetRow(bannerLines[1], kBannerRow1);
+  SetRow(bannerLines[2], kBannerRow2);
+  scanPath[0] = '\0';
+  dirPath[0] = '\0';
+  lineBuffer[0] = '\0';
+  fullNameBuffer[0] = '\0';
+  std::memset(volumeLabel, 0, sizeof volumeLabel);
+  std::memset(attrText, 0, sizeof attrText);
+  archiveFile = -1;
+}

@@ -1,0 +1,85 @@
+// The program-wide records every subsystem works on: the operator's answers,
+// the counters, the listing being written, the drive table and the scratch
+// texts. Given their initial values once at start (ResetRunState) and kept
+// until exit; see each field for who changes it.
+#pragma once
+#include <cstdint>
+
+// Directory paths in DOS form. The host's trees are deeper than DOS's 69
+// characters, so the walk's buffers are large enough for any host path.
+constexpr int kPathCapacity = 4096;
+constexpr int kLineCapacity = 80;  // lineBuffer: 79 characters
+
+struct RunOptions {
+  char drive[3];            // "" (all local hard disks) or "C:"
+  char displayMode[2];      // A, P, D or N
+  char explodeArchives[2];  // Y or N
+  char machineId[31];
+  char outputName[59];
+};
+
+// Eighteen signed 32-bit counters, always in this order.
+struct AuditCounters {
+  int32_t directories;
+  int32_t files;
+  int32_t com;
+  int32_t exe;
+  int32_t bat;
+  int32_t pif;
+  int32_t acc;
+  int32_t app;
+  int32_t zip;
+  int32_t arc;
+  int32_t pak;
+  int32_t archiveCom;
+  int32_t archiveExe;
+  int32_t archiveBat;
+  int32_t archivePif;
+  int32_t archiveOthers;
+  int32_t archiveAcc;
+  int32_t archiveApp;
+};
+constexpr int kCounterCount = sizeof(AuditCounters) / sizeof(int32_t);
+static_assert(kCounterCount == 18);
+
+struct ListingReport {
+  int file;           // DOS handle of the open listing, -1 for none
+  int16_t lineCount;  // lines counted on the current page
+  int16_t pageNumber;
+};
+
+struct DriveInfo {
+  int16_t present;  // 0 or -1
+  int16_t removable;
+  int16_t remote;
+  uint16_t sectorsPerCluster;
+  uint32_t freeClusters;
+  uint16_t bytesPerSector;
+  uint32_t totalClusters;
+};
+
+constexpr uint8_t attrNormal = 7;
+constexpr uint8_t attrStatus = 0x70;
+constexpr uint8_t attrWindow = 2;
+
+extern RunOptions runOptions;
+extern AuditCounters runTotals;
+extern AuditCounters driveBaseline;
+extern int16_t diskNumber;
+extern ListingReport listingReport;
+extern DriveInfo driveTable[26];
+extern int16_t dosMajor;
+extern int16_t dosMinor;
+extern char bannerLines[3][81];
+extern char scanPath[kPathCapacity];
+extern char dirPath[kPathCapacity];
+extern char lineBuffer[kLineCapacity];
+// Full names for the ScanWindow and the archive open; a directory path plus
+// an 8.3 name always fits.
+extern char fullNameBuffer[kPathCapacity + 16];
+extern char volumeLabel[12];
+extern char attrText[5];
+extern int archiveFile;  // DOS handle of the archive being read, -1 for none
+
+// Gives every record its initial value (program start; tests between cases).
+void ResetRunState();

@@ -1,0 +1,33 @@
+#include <cstdio>
+
+#include "control/program.h"
+#include "control/run_state.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+int ProgramMain() {
+  ResetRunState();
+  DosVersion version = DosGetVersion();
+  dosMajor = version.major;
+  dosMinor = version.minor;
+  if (dosMajor < 2) {
+    char line[64];
+    DosConsoleWrite("\nThis program requires DOS 2.0 or later\n");
+    std::snprintf(line, sizeof line, "\nYour DOS version is %d.%d\n\n", dosMajor, dosMinor);
+    DosConsoleWrite(line);
+    DosExit(0);
+  }
+  bannerLines[0][19] = 'P';
+  bannerLines[0][20] = ',';
+  if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
+  ScreenOpen();
+  while (AuditRun() == 0) {
+  }
+  ScreenMove(0, 0);
+  ScreenSetAttribute(7);
+  ScreenEraseToEndOfScreen();
+  ScreenFlush();
+  ScreenClose();
+  return 0;
+}

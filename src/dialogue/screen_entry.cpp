@@ -1,0 +1,185 @@
+#include "dialogue/screen_entry.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/run_state.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr char kMandatoryMessage[] = "This is a MANDATORY field - must be entered";
+constexpr char kHelpLine1[] = "  No HELP available  ";
+constexpr char kHelpLine2[] = "Press any key to exit";
+constexpr char kRunningCounts[] = "Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld";
+
+void Bell() { DosConsoleWrite("\a"); }
+
+void FillUnderscores(int row, int from, int to) {
+  ScreenMove(row, from);
+  for (int c = from; c < to; ++c) ScreenPut("_");
+}
+
+}  // namespace
+
+void PrintAt(int row, int column, const char* text) {
+  ScreenMove(row, column);
+  ScreenPut(text);
+  ScreenFlush();
+}
+
+void PlaceCursor(int row, int column) {
+  ScreenMove(row, column);
+  ScreenFlush();
+}
+
+int ReadKey() {
+  uint16_t key = BiosReadKeyboard();
+  uint8_t al = key & 0xFF;
+  return al != 0 ? al : (key >> 8) + 128;
+}
+
+void FieldEditor(char* buffer, int row, int column, int width, char flag) {
+  int length = static_cast<int>(std::strlen(buffer));
+  if (length > width) length = width;
+  buffer[length] = '\0';
+  ScreenMove(row, column);
+  ScreenPut(buffer);
+  FillUnderscores(row, column + length, column + width);
+  PrintAt(row, column + width, "]");
+  PrintAt(row, column - 1, "[");
+  PlaceCursor(row, column + length);
+  bool messageShown = false;
+  for (;;) {
+    DosFlushOutput();
+    int key = ReadKey();
+    if (messageShown) StatusLine(" ");
+    switch (key) {
+      case kKeyBackspace:
+        if (length > 0) {
+          buffer[--length] = '\0';
+          PrintAt(row, column + length, "_");
+          PlaceCursor(row, column + length);
+        }
+        break;
+      case kKeyEsc:
+        FillUnderscores(row, column, column + length);
+        length = 0;
+        buffer[0] = '\0';
+        PlaceCursor(row, column);
+        break;
+      case kKeyEnter:
+        if (flag == 'M' && length == 0) {
+          StatusLine(kMandatoryMessage);
+          messageShown = true;
+          PlaceCursor(row, column + length);
+          break;
+        }
+        buffer[length] = '\0';
+        return;
+      case kKeyF1:
+        HelpPopup();
+        break;
+      default:
+        if (length == width || key < 32 || key > 'z') {
+          Bell();
+          break;
+        }
+        buffer[length++] = static_cast<char>(key);
+        buffer[length] = '\0';
+        PrintAt(row, column, buffer);
+        break;
+    }
+  }
+}
+
+void HelpPopup() {
+  int row, column;
+  ScreenGetPosition(&row, &column);
+  ScreenCell saved[4 * 25];
+  ScreenSave(12, 27, 15, 51, saved);
+  ScreenBox(0, 0x70, 12, 27, 15, 51);
+  PrintAt(13, 29, kHelpLine1);
+  PrintAt(14, 29, kHelpLine2);
+  WaitForAnyKey();
+  ScreenRestore(12, 27, 15, 51, saved);
+  PlaceCursor(row, column);
+}
+
+void StatusLine(const char* text) {
+  int row, column;
+  ScreenGetPosition(&row, &column);
+  ScreenSetAttribute(attrStatus);
+  ScreenMove(24, 0);
+  // Texts longer than the bar are cut at its 78 columns.
+  ScreenPrint(" %-78.78s", text);
+  PlaceCursor(row, column);
+  ScreenSetAttribute(attrNormal);
+}
+
+void WindowLine(const char* text) {
+  int row, column;
+  ScreenGetPosition(&row, &column);
+  ScreenScrollUp(11, 1, 22, 78, attrWindow);
+  ScreenMove(22, 2);
+  ScreenSetAttribute(attrWindow);
+  ScreenPrint("%-76.76s", text);
+  ScreenSetAttribute(attrNormal);
+  ScreenFlush();
+}
+
+void ShowRunningCounts() {
+  std::snprintf(lineBuffer, sizeof lineBuffer, kRunningCounts, diskNumber,
+                static_cast<long>(runTotals.directories), static_cast<long>(runTotals.files),
+                static_cast<long>(runTotals.exe + runTotals.archiveExe + runTotals.com +
+                                  runTotals.archiveCom));
+  StatusLine(lineBuffer);
+}
+
+void ListMatchingFiles(const char* pattern, int firstRow) {
+  static constexpr int kColumns[] = {2, 18, 34, 50, 66};
+  FindRecord record;
+  int row = firstRow;
+  int cell = 0;
+  for (bool found = DosFindFirst(pattern, 0, &record); found && row <= 23;
+       found = DosFindNext(&record)) {
+    PrintAt(row, kColumns[cell], record.name);
+    if (++cell == 5) {
+      cell = 0;
+      ++row;
+    }
+  }
+  errorNumber = 0;
+}
+
+void ClearBelow(int row) {
+  ScreenMove(row, 0);
+  ScreenEraseToEndOfScreen();
+  ScreenMove(24, 0);
+  ScreenSetAttribute(attrStatus);
+  ScreenEraseToEndOfLine();
+  ScreenSetAttribute(attrNormal);
+  ScreenFlush();
+}
+
+// A key without a character arrives as 0 and then its scan code; the scan
+// code is read and dropped here, so that End (scan code 4Fh, "O") can never
+// answer Overwrite, nor Down (50h, "P") anything else.
+static int ReadCharacterKey() {
+  DosFlushOutput();
+  int key = DosReadKeyNoEcho();
+  if (key == 0) DosReadKeyNoEcho();
+  return key;
+}
+
+void WaitForAnyKey() { ReadCharacterKey(); }
+
+char AskLetter(const char* answers) {
+  for (;;) {
+    int key = ReadCharacterKey();
+    if (key > 'Z') key -= 32;
+    if (key != 0 && std::strchr(answers, key)) return static_cast<char>(key);
+  }
+}

@@ -1,0 +1,30 @@
+// The screen operations the whole dialogue is built on: the one-line field
+// editor and its key reader, the F1 pop-up, the StatusLine on row 24, the
+// ScanWindow lines, the progress counts, the list of existing files and the
+// clearing of the lower screen. Each leaves the attribute at attrNormal.
+#pragma once
+#include <cstdint>
+
+constexpr int kKeyBackspace = 8;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEsc = 27;
+constexpr int kKeyF1 = 128 + 59;
+
+// Edits buffer (capacity at least width + 1) at row, column until Enter is
+// accepted; flag 'M' makes the field mandatory.
+void FieldEditor(char* buffer, int row, int column, int width, char flag);
+// The character code, or 128 + scan code for keys without a character.
+int ReadKey();
+void HelpPopup();
+void PrintAt(int row, int column, const char* text);
+void PlaceCursor(int row, int column);
+void StatusLine(const char* text);
+void WindowLine(const char* text);
+void ShowRunningCounts();
+void ListMatchingFiles(const char* pattern, int firstRow);
+void ClearBelow(int row);
+// Waits for one key without echo (a key without a character counts once).
+void WaitForAnyKey();
+// Reads keys without echo until one of the letters in answers (upper case,
+// lower case accepted) is pressed; returns it upper-cased.
+char AskLetter(const char* answers);

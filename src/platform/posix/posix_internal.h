@@ -1,0 +1,17 @@
+// What the parts of the Linux platform layer ask of each other. Not for the
+// program's logic.
+#pragma once
+#include <string>
+
+// drives.cpp: reads TALVIKON_DRIVES; on a malformed map writes a one-line
+// message to stderr and exits with status 2 (before the screen opens).
+void PosixLoadDriveMap();
+// files.cpp: closes every file the program still has open (at exit and on
+// SIGINT, SIGTERM and SIGHUP), keeping what was written.
+void PosixCloseAllFiles();
+// terminal.cpp: gives the terminal back (endwin, clear and home, cursor
+// shape); safe to call more than once and when the screen never opened.
+void PosixRestoreTerminal();
+// terminal.cpp: console text written while the screen is open is kept and
+// shown after the terminal is restored.
+void PosixFlushConsole();

@@ -1,0 +1,171 @@
+// The simulated PC that the tests drive. Every answer the DOS, BIOS and
+// screen services give comes from sim::pc, and everything the program does
+// to the outside (console text, bells, exit, listing bytes) lands there.
+// Linked only into tests.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+
+namespace sim {
+
+// A directory entry of a simulated drive. Children keep the order in which
+// the test adds them: that is the order DOS returns them in.
+struct Node {
+  std::string name;  // DOS form, NAME.EXT
+  uint8_t attribute = kAttrArchive;
+  uint16_t date = 0x0021;  // 1 January 1980
+  uint16_t time = 0;
+  std::string content;    // file bytes; size is content.size() unless sizeOverride
+  int64_t sizeOverride = -1;
+  std::list<Node> children;  // for directories
+  bool unreadable = false;   // Find First inside fails with errorNumber 5
+  int openError = 0;         // when set, opening the file fails with it
+
+  uint64_t Size() const {
+    return sizeOverride >= 0 ? static_cast<uint64_t>(sizeOverride) : content.size();
+  }
+  // Adds a file or a directory and returns it (pointers stay valid).
+  Node& AddFile(const std::string& dosName, const std::string& bytes = "",
+                uint8_t attr = kAttrArchive, uint16_t dosDate = 0x0021, uint16_t dosTime = 0);
+  Node& AddDirectory(const std::string& dosName, uint8_t attr = kAttrDirectory);
+  Node* Find(const std::string& dosName);
+};
+
+struct Drive {
+  bool exists = false;  // a file system the find calls can search
+  // IOCTL answers: ok = carry clear.
+  bool removableOk = false;
+  uint8_t removableAl = 1;
+  bool remoteOk = false;
+  uint16_t remoteDx = 0;
+  DiskFreeSpace space{kInvalidDrive, 0, 0, 0};
+  std::string label;  // empty: none; otherwise the label entry of the root
+  Node root;
+};
+
+// What a test can say about the listing and other written files.
+struct WriteFault {
+  long failAfterBytes = -1;  // total bytes written (all files) before writes fail
+  int errorNumber = kDosErrDiskFull;  // -1: the write stops short without an error
+};
+
+struct Emm {
+  char deviceName[9] = "";  // "EMMXXXX0" when a manager is installed
+  uint8_t statusAh = 0;     // function 40h
+  uint8_t frameAh = 0;      // function 41h
+  uint8_t versionAh = 0;    // function 46h
+  uint8_t version = 0x40;
+  uint8_t pagesAh = 0;      // function 42h
+  uint16_t totalPages = 0;
+  uint16_t freePages = 0;
+  std::vector<uint8_t> calls;  // functions called, in order
+};
+
+struct Mouse {
+  uint16_t resetAx = 0;  // 0xFFFF: driver and mouse installed
+  uint16_t buttons = 2;
+  uint16_t language = 0;
+  uint8_t major = 6, minor = 26, type = 2, irq = 4;
+  bool oldDriver = false;  // functions 23h and 24h return the registers unchanged
+  std::vector<uint16_t> calls;
+};
+
+struct Pc {
+  DosVersion version{5, 0};
+  uint8_t videoMode = 3;
+  std::vector<uint8_t> modesSet;
+
+  std::deque<uint16_t> keys;  // AH << 8 | AL, as INT 16h returns them
+  uint8_t pendingScan = 0;    // DOS 08h: the scan code after an AL of 0
+
+  // Clock: hundredths since midnight and the date; every time read advances
+  // the clock by clockStep hundredths.
+  int32_t clock = 9 * 360000 + 5 * 6000 + 3 * 100;  // 09:05:03.00
+  int32_t clockStep = 0;
+  DosDateParts date{1991, 1, 7};
+
+  Drive drives[26];
+  int currentDrive = 3;  // drive 0 means this one (C:)
+
+  uint16_t country = 1;
+  uint16_t equipment = 0x4263;
+  uint16_t memoryKb = 640;
+  uint16_t extendedKb = 3072;
+  int processorClass = 3;
+  bool hasConfigTable = false;
+  uint8_t configTable[10] = {8, 0, 0xFC, 0, 0, 0, 0, 0, 0, 0};
+  std::map<uint32_t, uint8_t> memory;  // linear address -> byte
+  bool a20 = false;  // off: addresses past 1 MB wrap to 0
+  uint16_t emmVectorSegment = 0;
+  Emm emm;
+  Mouse mouse;
+
+  WriteFault writeFault;
+  long bytesWritten = 0;
+
+  // What the program did.
+  std::string console;
+  int bells = 0;
+  int flushes = 0;
+  std::vector<std::string> opened;  // names passed to DosOpenFile, in order
+  int openFiles = 0;
+};
+extern Pc pc;
+
+// Thrown by DosExit so a test can see the status.
+struct ProgramExit {
+  int status;
+};
+// Thrown when the program waits for a key and the test has queued none.
+struct OutOfKeys {};
+
+// Resets the simulated PC, the text screen and the run state.
+void Reset();
+// The usual machine: C: a fixed disk, A: and B: removable drives.
+void StandardDrives();
+
+// Keys: an ordinary character, a key without a character (scan code), text.
+void PressKey(uint8_t al, uint8_t ah = 0);
+void PressScan(uint8_t scan);
+void Type(const std::string& text);
+void PressEnter();
+void PressEsc();
+
+// Files on simulated drives by DOS path (C:\DIR\NAME.EXT); relative names
+// are in the current directory (the root of the current drive).
+Node* FindPath(const std::string& dosPath);
+std::string ReadFile(const std::string& dosPath);  // "" when missing
+
+// Screen reading: a whole row as text (80 characters), one cell's attribute.
+std::string Row(int row);
+uint8_t Attr(int row, int column);
+
+// Key scan codes.
+enum : uint8_t {
+  kScanEnter = 0x1C,
+  kScanEsc = 0x01,
+  kScanBackspace = 0x0E,
+  kScanTab = 0x0F,
+  kScanF1 = 0x3B,
+  kScanF2 = 0x3C,
+  kScanF10 = 0x44,
+  kScanHome = 0x47,
+  kScanUp = 0x48,
+  kScanPgUp = 0x49,
+  kScanLeft = 0x4B,
+  kScanRight = 0x4D,
+  kScanEnd = 0x4F,
+  kScanDown = 0x50,
+  kScanPgDn = 0x51,
+  kScanIns = 0x52,
+  kScanDel = 0x53,
+};
+
+}  // namespace sim

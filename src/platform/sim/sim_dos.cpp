@@ -1,0 +1,258 @@
+// DOS services of the simulated PC: drives, directory search, clock,
+// keyboard, console and exit.
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/sim_internal.h"
+
+namespace sim {
+
+namespace {
+
+std::vector<std::string> searchDirs;  // directory of each search slot
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// "NAME.EXT" as the 11 blank-padded characters DOS compares.
+void Padded(const std::string& name, char out[11]) {
+  std::memset(out, ' ', 11);
+  if (name == "." || name == "..") {
+    std::memcpy(out, name.data(), name.size());
+    return;
+  }
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  std::memcpy(out, base.data(), base.size() < 8 ? base.size() : 8);
+  std::memcpy(out + 8, ext.data(), ext.size() < 3 ? ext.size() : 3);
+}
+
+// A search pattern with * expanded into ? over its part of the name.
+void PatternOf(const std::string& text, char out[11]) {
+  std::memset(out, ' ', 11);
+  size_t dot = text.find('.');
+  std::string base = text.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
+  auto fill = [](const std::string& part, char* dst, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (size_t j = i; j < width; ++j) dst[j] = '?';
+        return;
+      }
+      dst[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[i])));
+    }
+  };
+  fill(base, out, 8);
+  fill(ext, out + 8, 3);
+}
+
+bool Matches(const char pattern[11], const char name[11]) {
+  for (int i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+struct Entry {
+  std::string name;
+  uint8_t attribute;
+  uint16_t date, time;
+  uint64_t size;
+};
+
+// The entries DOS returns for a directory: "." and ".." in subdirectories,
+// the label entry first in the root.
+std::vector<Entry> EntriesOf(const std::string& dirPath) {
+  std::vector<Entry> entries;
+  SimPath where = ResolveSimPath(dirPath, true);
+  if (!where.node) return entries;
+  bool root = where.parts.empty();
+  Drive& drive = pc.drives[where.drive - 1];
+  if (root && !drive.label.empty()) {
+    std::string label = drive.label.size() > 8
+                            ? drive.label.substr(0, 8) + "." + drive.label.substr(8, 3)
+                            : drive.label;
+    entries.push_back({label, kAttrLabel, 0x0021, 0, 0});
+  }
+  if (!root) {
+    entries.push_back({".", kAttrDirectory, where.node->date, where.node->time, 0});
+    entries.push_back({"..", kAttrDirectory, where.node->date, where.node->time, 0});
+  }
+  for (const auto& child : where.node->children)
+    entries.push_back({child.name, child.attribute, child.date, child.time, child.Size()});
+  return entries;
+}
+
+bool Wanted(uint8_t entryAttr, uint8_t mask) {
+  if (entryAttr & kAttrLabel) return mask & kAttrLabel;
+  uint8_t special = entryAttr & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+bool Advance(FindRecord* record) {
+  if (record->searchSlot >= searchDirs.size()) {
+    errorNumber = kDosErrNoMoreFiles;
+    return false;
+  }
+  std::vector<Entry> entries = EntriesOf(searchDirs[record->searchSlot]);
+  while (record->position < entries.size()) {
+    const Entry& e = entries[record->position++];
+    char padded[11];
+    Padded(e.name, padded);
+    if (!Wanted(e.attribute, record->searchMask) || !Matches(record->searchPattern, padded))
+      continue;
+    record->attribute = e.attribute;
+    record->date = e.date;
+    record->time = e.time;
+    record->size = e.size;
+    std::snprintf(record->name, sizeof record->name, "%s", Upper(e.name).c_str());
+    return true;
+  }
+  errorNumber = kDosErrNoMoreFiles;
+  return false;
+}
+
+}  // namespace
+
+void ForgetSimSearches() { searchDirs.clear(); }
+
+}  // namespace sim
+
+using sim::pc;
+
+void PlatformStart() {}
+
+DosVersion DosGetVersion() { return pc.version; }
+
+bool DosIoctlRemovable(int drive, uint8_t* al) {
+  if (drive < 1 || drive > 26 || !pc.drives[drive - 1].removableOk) {
+    errorNumber = kDosErrInvalidDrive;
+    return false;
+  }
+  *al = pc.drives[drive - 1].removableAl;
+  return true;
+}
+
+bool DosIoctlRemote(int drive, uint16_t* dx) {
+  if (drive < 1 || drive > 26 || !pc.drives[drive - 1].remoteOk) {
+    errorNumber = kDosErrInvalidDrive;
+    return false;
+  }
+  *dx = pc.drives[drive - 1].remoteDx;
+  return true;
+}
+
+DiskFreeSpace DosGetDiskFreeSpace(int drive) {
+  if (drive == 0) drive = pc.currentDrive;
+  if (drive < 1 || drive > 26) return {kInvalidDrive, 0, 0, 0};
+  return pc.drives[drive - 1].space;
+}
+
+bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+  std::string text = pattern;
+  size_t cut = text.find_last_of("\\/");
+  std::string dir = cut == std::string::npos ? (text.size() > 1 && text[1] == ':' ? text.substr(0, 2) : "")
+                                             : text.substr(0, cut + 1);
+  std::string name = cut == std::string::npos ? (text.size() > 1 && text[1] == ':' ? text.substr(2) : text)
+                                              : text.substr(cut + 1);
+  sim::SimPath where = sim::ResolveSimPath(dir, true);
+  if (!where.node) {
+    errorNumber = kDosErrPathNotFound;
+    return false;
+  }
+  if (where.node->unreadable) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  std::memset(record, 0, sizeof *record);
+  sim::searchDirs.push_back(dir);
+  record->searchSlot = static_cast<uint32_t>(sim::searchDirs.size() - 1);
+  record->searchMask = attributeMask;
+  sim::PatternOf(name, record->searchPattern);
+  if (!sim::Advance(record)) {
+    errorNumber = name.find_first_of("*?") == std::string::npos ? kDosErrFileNotFound
+                                                                : kDosErrNoMoreFiles;
+    return false;
+  }
+  return true;
+}
+
+bool DosFindNext(FindRecord* record) { return sim::Advance(record); }
+
+namespace {
+
+void ClockToParts(int32_t clock, DosTimeParts* t) {
+  t->hours = clock / 360000;
+  t->minutes = clock / 6000 % 60;
+  t->seconds = clock / 100 % 60;
+  t->hundredths = clock % 100;
+}
+
+void NextDay() {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  DosDateParts& d = pc.date;
+  int days = kDays[d.month - 1] + (d.month == 2 && d.year % 4 == 0 ? 1 : 0);
+  if (++d.day > days) {
+    d.day = 1;
+    if (++d.month > 12) {
+      d.month = 1;
+      ++d.year;
+    }
+  }
+}
+
+}  // namespace
+
+DosDateParts DosGetDate() { return pc.date; }
+
+DosTimeParts DosGetTime() {
+  DosTimeParts t;
+  ClockToParts(pc.clock, &t);
+  pc.clock += pc.clockStep;
+  while (pc.clock >= 8640000) {
+    pc.clock -= 8640000;
+    NextDay();
+  }
+  return t;
+}
+
+uint16_t DosGetCountryCode() { return pc.country; }
+
+uint16_t DosGetInterruptVectorSegment(uint8_t interrupt) {
+  return interrupt == 0x67 ? pc.emmVectorSegment : 0;
+}
+
+uint8_t DosReadKeyNoEcho() {
+  if (pc.pendingScan) {
+    uint8_t scan = pc.pendingScan;
+    pc.pendingScan = 0;
+    return scan;
+  }
+  uint16_t key = BiosReadKeyboard();
+  uint8_t al = key & 0xFF;
+  if (al == 0) pc.pendingScan = key >> 8;
+  return al;
+}
+
+void DosConsoleWrite(const char* text) {
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\a')
+      ++pc.bells;
+    else
+      pc.console += *p;
+  }
+}
+
+void DosFlushOutput() { ++pc.flushes; }
+
+void DosExit(int status) {
+  sim::CloseAllSimFiles();
+  throw sim::ProgramExit{status};
+}

@@ -1,0 +1,47 @@
+#include "report/page_layout.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "control/run_state.h"
+#include "platform/dos.h"
+#include "support/text_convert.h"
+
+namespace {
+
+constexpr char kHeadingLine[] = "Program Name     Size    Date     Time   %s";
+constexpr char kHeadingTail[] = "Attr     Directory Path(\\Archive)\r\n";
+constexpr char kRuleLine[] = "------------  -------  --------  ------  %s";
+constexpr char kRuleTail[] = "----     -------------------------->\r\n";
+
+}  // namespace
+
+int ListingWrite(const char* format, ...) {
+  // The longest line is a path of kPathCapacity behind the fixed columns.
+  char text[kPathCapacity + 256];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (length < 0) return -1;
+  if (static_cast<size_t>(length) >= sizeof text) length = sizeof text - 1;
+  return static_cast<int>(DosWriteFile(listingReport.file, text, static_cast<size_t>(length)));
+}
+
+void StartPage(int headingCode) {
+  DosDateParts date = DosGetDate();
+  ++listingReport.pageNumber;
+  char title[61];
+  CopySubstring(title, bannerLines[1], 10, 60);
+  ListingWrite(listingReport.pageNumber == 1 ? "%s\r\n" : "\f%s\r\n", bannerLines[0]);
+  ListingWrite(" %2.2d/%2.2d/%2.2d %s Page %3d\r\n", date.day, date.month, date.year % 100, title,
+               listingReport.pageNumber);
+  ListingWrite("%s\r\n", bannerLines[2]);
+  ListingWrite("\r\n\t\tAudit of Machine Id: %s\r\n\r\n", runOptions.machineId);
+  listingReport.lineCount = 6;
+  if (headingCode == kHeadingsCode) {
+    ListingWrite(kHeadingLine, kHeadingTail);
+    ListingWrite(kRuleLine, kRuleTail);
+    listingReport.lineCount += 2;
+  }
+}

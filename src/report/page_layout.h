@@ -1,0 +1,13 @@
+// The listing's page header and the formatted writes every listing writer
+// uses. Called by the audit run (first page), the drive scan (each disk and
+// before a summary that would not fit) and the line writers (full page).
+#pragma once
+
+constexpr int kHeadingsCode = 65;     // with column headings
+constexpr int kNoHeadingsCode = 79;   // the first page of a run
+
+// Writes the page header and resets lineCount (6, or 8 with headings).
+void StartPage(int headingCode);
+// Formats and writes to the open listing: the byte count, or a negative
+// value when the write fails (errorNumber then holds the cause).
+int ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,10 @@
+// The ProgramLine of one program file (.COM .EXE .BAT .PIF .APP .ACC):
+// counted, written to the listing (a new page first when full) and shown in
+// the ScanWindow in display modes A and P. A failed write is fatal.
+#pragma once
+#include <cstdint>
+
+void WriteProgramLine(const char* path, const char* namePart, const char* extension,
+                      uint64_t size, const char* dateText, const char* timeText,
+                      uint8_t attribute);
+void FormatAttributes(uint8_t attribute);  // fills attrText

@@ -1,0 +1,52 @@
+#include "support/fatal_error.h"
+
+#include <cstdio>
+
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+namespace {
+
+struct ErrorName {
+  int number;
+  const char* text;
+};
+
+// The C runtime's names for errno values, DOS error codes among them.
+constexpr ErrorName kErrorNames[] = {
+    {0, "no error"},         {1, "invalid function"},  {2, "no entity"},
+    {3, "not a directory"},  {4, "too many open files"}, {5, "access error"},
+    {6, "bad file handle"},  {7, "memory corrupted"},  {8, "no memory"},
+    {18, "no more files"},   {80, "file exists"},      {1000, "too big"},
+    {1001, "can't execute"}, {1002, "domain error"},   {1003, "range error"},
+};
+
+}  // namespace
+
+const char* ErrorText(int number, char* buffer, int size) {
+  for (const auto& name : kErrorNames)
+    if (name.number == number) return name.text;
+  std::snprintf(buffer, static_cast<size_t>(size), "errnum = %d", number);
+  return buffer;
+}
+
+void ReportFatalError() {
+  int number = errorNumber;
+  if (ScreenIsOpen()) {
+    ScreenMove(0, 0);
+    ScreenSetAttribute(7);
+    ScreenEraseToEndOfScreen();
+    ScreenShowCursor();
+    ScreenClose();
+  }
+  char line[64];
+  char text[32];
+  DosConsoleWrite("Error detected in program\n");
+  DosConsoleWrite("\nSystem Error Information:\n");
+  std::snprintf(line, sizeof line, "   Error no : %d\n", number);
+  DosConsoleWrite(line);
+  std::snprintf(line, sizeof line, "   Error msg: %s\n", ErrorText(number, text, sizeof text));
+  DosConsoleWrite(line);
+  DosConsoleWrite("\nProgram Aborting\n");
+  DosExit(1);
+}

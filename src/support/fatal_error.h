@@ -1,0 +1,8 @@
+// The one place where the program gives up: a listing line that cannot be
+// written. Blanks the screen if it is open, names the last system error
+// (errorNumber) on the console and ends the program with status 1.
+#pragma once
+
+[[noreturn]] void ReportFatalError();
+// The text the report gives for an error number.
+const char* ErrorText(int number, char* buffer, int size);

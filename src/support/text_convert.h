@@ -1,0 +1,19 @@
+// Text forms of DOS dates and times, the split of a file name at its dot and
+// the copy of a stretch of text: the conversions behind the listing's
+// columns. Used by the tree walk, the archive readers and the page header.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kDateTextSize = 10;  // "%2d-%02d-%2.2d": 8 characters, at most 9
+constexpr size_t kTimeTextSize = 8;    // "%2d:%02d%c": 6
+constexpr size_t kNamePartSize = 80;   // name part of a member name, cut at 79
+constexpr size_t kExtensionSize = 5;   // up to four characters: a fourth means "not 8.3"
+
+void FormatDosDate(char* text, uint16_t date);  // text: kDateTextSize bytes
+void FormatDosTime(char* text, uint16_t time);  // text: kTimeTextSize bytes
+// Splits at the first dot. The name part is cut to fit namePartSize; the
+// extension keeps at most four characters, so "EXEC" never equals "EXE".
+void SplitFileName(const char* name, char* namePart, size_t namePartSize, char* extension);
+// Copies length characters from position start (1 = first) and terminates.
+void CopySubstring(char* destination, const char* source, int16_t start, int16_t length);
