@@ -1,0 +1,36 @@
+// Shared set-up for tests on the simulated PC: a fresh machine and run state
+// for every test, drive C: present, and helpers to open and read a listing.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/run_state.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "platform/sim/sim.h"
+
+class SimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::Reset();
+    sim::StandardDrives();
+  }
+  // Opens C:\LISTING.TK! as the run's listing.
+  void OpenListing() {
+    listingReport.file = DosOpenFile("C:\\LISTING.TK!", "wb");
+    ASSERT_GE(listingReport.file, 0);
+  }
+  std::string Listing() const { return sim::ReadFile("C:\\LISTING.TK!"); }
+  // The listing split at CR LF (a form feed stays at the start of its line).
+  std::vector<std::string> ListingLines() const {
+    std::vector<std::string> lines;
+    std::string text = Listing();
+    size_t start = 0;
+    for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+      lines.push_back(text.substr(start, at - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  }
+};
