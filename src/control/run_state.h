@@ -39,8 +39,16 @@ struct AuditCounters {
   int32_t archiveAcc;
   int32_t archiveApp;
 };
-constexpr int kCounterCount = sizeof(AuditCounters) / sizeof(int32_t);
-static_assert(kCounterCount == 18);
+constexpr int32_t AuditCounters::*kCounterFields[] = {
+    &AuditCounters::directories,   &AuditCounters::files,      &AuditCounters::com,
+    &AuditCounters::exe,           &AuditCounters::bat,        &AuditCounters::pif,
+    &AuditCounters::acc,           &AuditCounters::app,        &AuditCounters::zip,
+    &AuditCounters::arc,           &AuditCounters::pak,        &AuditCounters::archiveCom,
+    &AuditCounters::archiveExe,    &AuditCounters::archiveBat, &AuditCounters::archivePif,
+    &AuditCounters::archiveOthers, &AuditCounters::archiveAcc, &AuditCounters::archiveApp,
+};
+static_assert(sizeof kCounterFields / sizeof kCounterFields[0] == 18);
+static_assert(sizeof(AuditCounters) == 18 * sizeof(int32_t));
 
 struct ListingReport {
   int file;           // DOS handle of the open listing, -1 for none

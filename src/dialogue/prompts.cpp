@@ -1,0 +1,113 @@
+#include "dialogue/prompts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/run_state.h"
+#include "dialogue/screen_entry.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr char kDisplayPrompt[] = "Display [A]ll, [P]rograms, [D]irectories or [N]one?:";
+constexpr char kExplodePrompt[] = "Explode through archives (ZIP,ARC,PAK)? (Y/N):";
+constexpr char kMachinePrompt[] = "Machine Identification:";
+constexpr char kOutputPrompt[] = "Output file name:";
+constexpr char kExists[] = "'%s' already exists. Overwrite, Append, Fail?";
+constexpr char kOpenFailed[] = "Unable to open %s (error %d)";
+constexpr char kDefaultOutput[] = "TALVIKON.TK!";
+
+void UpperCase(char* text) {
+  for (; *text; ++text)
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 32);
+}
+
+// Asks a one-letter question until the answer is one of the letters in
+// accepted; an empty answer becomes empty.
+char AskOneLetter(char* field, int row, int column, const char* prompt, const char* accepted,
+                  char empty) {
+  for (;;) {
+    PrintAt(row, 1, prompt);
+    FieldEditor(field, row, column, 1, 'O');
+    UpperCase(field);
+    if (field[0] == '\0') {
+      field[0] = empty;
+      field[1] = '\0';
+    }
+    if (std::strchr(accepted, field[0])) return field[0];
+  }
+}
+
+// Exists: found (hidden and system files too) and larger than 0 bytes.
+bool ListingExists(const char* name) {
+  FindRecord record;
+  bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
+  return found && record.size > 0;
+}
+
+// Formats a StatusLine text around a file name. When the text would not fit
+// the bar's 78 columns, the name is shown by its end after "...", so the
+// question or the error number stays readable.
+void FormatAroundName(const char* format, const char* name, int number) {
+  constexpr int kBarWidth = 78;
+  int length = std::snprintf(lineBuffer, sizeof lineBuffer, format, name, number);
+  if (length <= kBarWidth) return;
+  int keep = static_cast<int>(std::strlen(name)) - (length - kBarWidth) - 3;
+  char shortName[sizeof runOptions.outputName + 3];
+  std::snprintf(shortName, sizeof shortName, "...%s", name + std::strlen(name) - (keep > 0 ? keep : 0));
+  std::snprintf(lineBuffer, sizeof lineBuffer, format, shortName, number);
+}
+
+}  // namespace
+
+void AskDisplayMode() {
+  std::snprintf(runOptions.displayMode, sizeof runOptions.displayMode, "P");
+  char mode = AskOneLetter(runOptions.displayMode, 5, 55, kDisplayPrompt, "APDN", 'A');
+  const char* echo = mode == 'A'   ? " All "
+                     : mode == 'P' ? " Programs "
+                     : mode == 'D' ? " Directories "
+                                   : " None ";
+  PrintAt(5, 54, echo);
+  StatusLine(" ");
+}
+
+void AskExplodeArchives() {
+  std::snprintf(runOptions.explodeArchives, sizeof runOptions.explodeArchives, "Y");
+  char answer = AskOneLetter(runOptions.explodeArchives, 6, 49, kExplodePrompt, "YN", 'Y');
+  PrintAt(6, 48, answer == 'N' ? " No " : " Yes ");
+}
+
+void AskMachineId() {
+  runOptions.machineId[0] = '\0';
+  PrintAt(7, 1, kMachinePrompt);
+  FieldEditor(runOptions.machineId, 7, 26, 30, 'M');
+  std::snprintf(lineBuffer, sizeof lineBuffer, " %-30s ", runOptions.machineId);
+  PrintAt(7, 25, lineBuffer);
+  StatusLine(" ");
+}
+
+void AskOutputFile(int row) {
+  std::snprintf(runOptions.outputName, sizeof runOptions.outputName, "%s", kDefaultOutput);
+  for (;;) {
+    listingReport.file = -1;
+    PrintAt(row, 1, kOutputPrompt);
+    FieldEditor(runOptions.outputName, row, 20, 58, 'M');
+    const char* mode = "wb";
+    if (ListingExists(runOptions.outputName)) {
+      FormatAroundName(kExists, runOptions.outputName, 0);
+      StatusLine(lineBuffer);
+      char answer = AskLetter("OAF");
+      StatusLine(" ");
+      if (answer == 'A') mode = "ab";
+      if (answer != 'F') listingReport.file = DosOpenFile(runOptions.outputName, mode);
+    } else {
+      listingReport.file = DosOpenFile(runOptions.outputName, mode);
+    }
+    if (listingReport.file >= 0) break;
+    FormatAroundName(kOpenFailed, runOptions.outputName, errorNumber);
+    StatusLine(lineBuffer);
+  }
+  std::snprintf(lineBuffer, sizeof lineBuffer, " %-58s ", runOptions.outputName);
+  PrintAt(row, 19, lineBuffer);
+  StatusLine(" ");
+}

@@ -1,0 +1,60 @@
+#include "scan/drive_scan.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/run_state.h"
+#include "platform/dos.h"
+#include "report/page_layout.h"
+#include "scan/tree_walk.h"
+
+namespace {
+
+constexpr int kLastLineBeforeSummary = 52;
+
+void SubtractBaseline() {
+  for (auto field : kCounterFields) driveBaseline.*field = runTotals.*field - driveBaseline.*field;
+}
+
+// Capacity and free space are 64-bit products, so disks larger than 2 GB
+// show their true size.
+void WriteDriveSummary(const char* driveName, const DiskFreeSpace& space) {
+  const AuditCounters& d = driveBaseline;
+  uint64_t cluster = uint64_t{space.sectorsPerCluster} * space.bytesPerSector;
+  long others = static_cast<long>(d.files - (d.exe + d.com + d.bat + d.pif + d.zip + d.arc + d.pak));
+  ListingWrite("\r\n");
+  ListingWrite("Drive %s '%s'   Capacity: %9llu   Free Space: %9llu\r\n", driveName, volumeLabel,
+               static_cast<unsigned long long>(cluster * space.totalClusters),
+               static_cast<unsigned long long>(cluster * space.freeClusters));
+  ListingWrite("Directories: %ld  Files: %ld\r\n", long{d.directories}, long{d.files});
+  ListingWrite("File types: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld\r\n", long{d.exe}, long{d.com},
+               long{d.bat}, long{d.pif});
+  ListingWrite("            ZIP=%ld, ARC=%ld, PAK=%ld, Others=%ld\r\n", long{d.zip}, long{d.arc},
+               long{d.pak}, others);
+  if (runOptions.explodeArchives[0] == 'N') {
+    ListingWrite("Found in archives: Not checked\r\n");
+  } else {
+    ListingWrite("Found in archives: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, ", long{d.archiveExe},
+                 long{d.archiveCom}, long{d.archiveBat}, long{d.archivePif});
+    ListingWrite("Others=%ld\r\n", long{d.archiveOthers});
+  }
+  ListingWrite("\r\n");
+}
+
+}  // namespace
+
+void ScanDrive(int drive) {
+  DiskFreeSpace space = DosGetDiskFreeSpace(drive);
+  if (space.sectorsPerCluster == kInvalidDrive || static_cast<int16_t>(space.sectorsPerCluster) < 2)
+    return;
+  StartPage(kHeadingsCode);
+  std::snprintf(volumeLabel, sizeof volumeLabel, "No label");
+  ++diskNumber;
+  char driveName[3] = {static_cast<char>(drive + 0x40), ':', '\0'};
+  std::snprintf(scanPath, sizeof scanPath, "%s\\", driveName);
+  driveBaseline = runTotals;
+  WalkDirectory();
+  if (listingReport.lineCount > kLastLineBeforeSummary) StartPage(kHeadingsCode);
+  SubtractBaseline();
+  WriteDriveSummary(driveName, space);
+}

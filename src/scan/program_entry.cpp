@@ -1,0 +1,59 @@
+#include "scan/program_entry.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/run_state.h"
+#include "dialogue/screen_entry.h"
+#include "report/page_layout.h"
+#include "support/fatal_error.h"
+
+namespace {
+
+// Name part, extension, size, date text, time text, attribute letters. Sizes
+// are printed in full: host files of 2 GiB and more never show negative.
+constexpr char kFixedColumns[] = "%-8s %-3s %8llu  %8s  %6s  %s  ";
+constexpr char kLocation[] = "   %s";
+constexpr char kLineEnd[] = "\r\n";
+constexpr int kLastLineOfPage = 60;
+
+void CountType(const char* extension) {
+  struct Type {
+    const char* extension;
+    int32_t AuditCounters::*counter;
+  };
+  static constexpr Type kTypes[] = {
+      {"COM", &AuditCounters::com}, {"EXE", &AuditCounters::exe}, {"BAT", &AuditCounters::bat},
+      {"PIF", &AuditCounters::pif}, {"ACC", &AuditCounters::acc}, {"APP", &AuditCounters::app},
+  };
+  for (const Type& type : kTypes)
+    if (std::strcmp(extension, type.extension) == 0) ++(runTotals.*type.counter);
+}
+
+}  // namespace
+
+void FormatAttributes(uint8_t attribute) {
+  attrText[0] = (attribute & 0x01) ? 'r' : '-';
+  attrText[1] = (attribute & 0x02) ? 'h' : '-';
+  attrText[2] = (attribute & 0x04) ? 's' : '-';
+  attrText[3] = (attribute & 0x20) ? 'a' : '-';
+  attrText[4] = '\0';
+}
+
+void WriteProgramLine(const char* path, const char* namePart, const char* extension,
+                      uint64_t size, const char* dateText, const char* timeText,
+                      uint8_t attribute) {
+  ++runTotals.files;
+  CountType(extension);
+  if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);
+  FormatAttributes(attribute);
+  if (ListingWrite(kFixedColumns, namePart, extension, static_cast<unsigned long long>(size),
+                   dateText, timeText, attrText) < 0)
+    ReportFatalError();
+  if (ListingWrite(kLocation, path) < 0) ReportFatalError();
+  if (ListingWrite(kLineEnd) < 0) ReportFatalError();
+  ++listingReport.lineCount;
+  std::snprintf(fullNameBuffer, sizeof fullNameBuffer, "%s%s.%s", path, namePart, extension);
+  if (runOptions.displayMode[0] == 'A' || runOptions.displayMode[0] == 'P')
+    WindowLine(fullNameBuffer);
+}
