@@ -80,27 +80,26 @@ void ShowRunTotals(int32_t startTime) {
     std::snprintf(line, sizeof line, format, values...);
     WindowLine(line);
   };
-  long others = static_cast<long>(t.files - (t.exe + t.com + t.bat + t.pif + t.zip + t.arc +
-                                             t.pak + t.acc + t.app));
+  long others = static_cast<long>(
+      t.files - (t.exe + t.com + t.bat + t.pif + t.zip + t.arc + t.pak + t.acc + t.app));
   show(" ");
   show("No of disks=%d, directories=%ld, files=%ld", diskNumber, long{t.directories},
        long{t.files});
   show(" ");
-  show("File types: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld", long{t.exe},
-       long{t.com}, long{t.bat}, long{t.pif}, long{t.app}, long{t.acc});
-  show("            ZIP=%ld, ARC=%ld, PAK=%ld, Others=%ld", long{t.zip}, long{t.arc},
-       long{t.pak}, others);
+  show("File types: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld", long{t.exe}, long{t.com},
+       long{t.bat}, long{t.pif}, long{t.app}, long{t.acc});
+  show("            ZIP=%ld, ARC=%ld, PAK=%ld, Others=%ld", long{t.zip}, long{t.arc}, long{t.pak},
+       others);
   show(" ");
   if (runOptions.explodeArchives[0] == 'N')
     show("Found in archives: Not checked");
   else
-    show("Found in archives: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, Others=%ld",
-         long{t.archiveExe}, long{t.archiveCom}, long{t.archiveBat}, long{t.archivePif},
-         long{t.archiveOthers});
+    show("Found in archives: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, Others=%ld", long{t.archiveExe},
+         long{t.archiveCom}, long{t.archiveBat}, long{t.archivePif}, long{t.archiveOthers});
   show(" ");
-  show("Totals: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld",
-       long{t.exe + t.archiveExe}, long{t.com + t.archiveCom}, long{t.bat + t.archiveBat},
-       long{t.pif + t.archivePif}, long{t.app + t.archiveApp}, long{t.acc + t.archiveAcc});
+  show("Totals: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld", long{t.exe + t.archiveExe},
+       long{t.com + t.archiveCom}, long{t.bat + t.archiveBat}, long{t.pif + t.archivePif},
+       long{t.app + t.archiveApp}, long{t.acc + t.archiveAcc});
   show(" ");
   int32_t elapsed = ClockNow() - startTime;
   if (elapsed < 0) elapsed += kHundredthsPerDay;

@@ -27,8 +27,7 @@ namespace {
 constexpr char kBannerRow0[] =
     " TALVIKON! Ver 1.02,     Inventory of the programs on PC and DOS disks";
 constexpr char kBannerRow1[] = "                    Licensed Software Inventory Audit Suite";
-constexpr char kBannerRow2[] =
-    "                Generate directory listing of .COM & .EXE files";
+constexpr char kBannerRow2[] = "                Generate directory listing of .COM & .EXE files";
 
 void SetRow(char* row, const char* text) {
   std::memset(row, ' ', 80);

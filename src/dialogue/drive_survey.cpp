@@ -67,7 +67,7 @@ void ShowDriveLines() {
     const DriveInfo& info = driveTable[n];
     if (info.present == 0) continue;
     uint64_t cluster = uint64_t{info.sectorsPerCluster} * info.bytesPerSector;
-    char capacity[24], available[24], line[kLineCapacity];
+    char capacity[24], available[24], line[96];
     FigureText(capacity, sizeof capacity, cluster * info.totalClusters);
     FigureText(available, sizeof available, cluster * info.freeClusters);
     std::snprintf(line, sizeof line, kDriveLine, 'A' + n, capacity, available,

@@ -54,7 +54,8 @@ void FormatAroundName(const char* format, const char* name, int number) {
   if (length <= kBarWidth) return;
   int keep = static_cast<int>(std::strlen(name)) - (length - kBarWidth) - 3;
   char shortName[sizeof runOptions.outputName + 3];
-  std::snprintf(shortName, sizeof shortName, "...%s", name + std::strlen(name) - (keep > 0 ? keep : 0));
+  std::snprintf(shortName, sizeof shortName, "...%s",
+                name + std::strlen(name) - (keep > 0 ? keep : 0));
   std::snprintf(lineBuffer, sizeof lineBuffer, format, shortName, number);
 }
 

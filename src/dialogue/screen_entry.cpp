@@ -131,10 +131,12 @@ void WindowLine(const char* text) {
 }
 
 void ShowRunningCounts() {
-  std::snprintf(lineBuffer, sizeof lineBuffer, kRunningCounts, diskNumber,
-                static_cast<long>(runTotals.directories), static_cast<long>(runTotals.files),
-                static_cast<long>(runTotals.exe + runTotals.archiveExe + runTotals.com +
-                                  runTotals.archiveCom));
+  // Counts wide enough to overflow the bar are cut, as StatusLine cuts them.
+  if (std::snprintf(lineBuffer, sizeof lineBuffer, kRunningCounts, diskNumber,
+                    static_cast<long>(runTotals.directories), static_cast<long>(runTotals.files),
+                    static_cast<long>(runTotals.exe + runTotals.archiveExe + runTotals.com +
+                                      runTotals.archiveCom)) < 0)
+    return;
   StatusLine(lineBuffer);
 }
 

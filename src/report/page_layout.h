@@ -3,8 +3,8 @@
 // before a summary that would not fit) and the line writers (full page).
 #pragma once
 
-constexpr int kHeadingsCode = 65;     // with column headings
-constexpr int kNoHeadingsCode = 79;   // the first page of a run
+constexpr int kHeadingsCode = 65;    // with column headings
+constexpr int kNoHeadingsCode = 79;  // the first page of a run
 
 // Writes the page header and resets lineCount (6, or 8 with headings).
 void StartPage(int headingCode);

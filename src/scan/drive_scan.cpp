@@ -21,7 +21,8 @@ void SubtractBaseline() {
 void WriteDriveSummary(const char* driveName, const DiskFreeSpace& space) {
   const AuditCounters& d = driveBaseline;
   uint64_t cluster = uint64_t{space.sectorsPerCluster} * space.bytesPerSector;
-  long others = static_cast<long>(d.files - (d.exe + d.com + d.bat + d.pif + d.zip + d.arc + d.pak));
+  long others =
+      static_cast<long>(d.files - (d.exe + d.com + d.bat + d.pif + d.zip + d.arc + d.pak));
   ListingWrite("\r\n");
   ListingWrite("Drive %s '%s'   Capacity: %9llu   Free Space: %9llu\r\n", driveName, volumeLabel,
                static_cast<unsigned long long>(cluster * space.totalClusters),

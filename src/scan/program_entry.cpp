@@ -40,9 +40,8 @@ void FormatAttributes(uint8_t attribute) {
   attrText[4] = '\0';
 }
 
-void WriteProgramLine(const char* path, const char* namePart, const char* extension,
-                      uint64_t size, const char* dateText, const char* timeText,
-                      uint8_t attribute) {
+void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
+                      const char* dateText, const char* timeText, uint8_t attribute) {
   ++runTotals.files;
   CountType(extension);
   if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);

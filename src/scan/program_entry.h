@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-void WriteProgramLine(const char* path, const char* namePart, const char* extension,
-                      uint64_t size, const char* dateText, const char* timeText,
-                      uint8_t attribute);
+void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
+                      const char* dateText, const char* timeText, uint8_t attribute);
 void FormatAttributes(uint8_t attribute);  // fills attrText

@@ -14,11 +14,11 @@ struct ErrorName {
 
 // The C runtime's names for errno values, DOS error codes among them.
 constexpr ErrorName kErrorNames[] = {
-    {0, "no error"},         {1, "invalid function"},  {2, "no entity"},
+    {0, "no error"},         {1, "invalid function"},    {2, "no entity"},
     {3, "not a directory"},  {4, "too many open files"}, {5, "access error"},
-    {6, "bad file handle"},  {7, "memory corrupted"},  {8, "no memory"},
-    {18, "no more files"},   {80, "file exists"},      {1000, "too big"},
-    {1001, "can't execute"}, {1002, "domain error"},   {1003, "range error"},
+    {6, "bad file handle"},  {7, "memory corrupted"},    {8, "no memory"},
+    {18, "no more files"},   {80, "file exists"},        {1000, "too big"},
+    {1001, "can't execute"}, {1002, "domain error"},     {1003, "range error"},
 };
 
 }  // namespace

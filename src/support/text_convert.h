@@ -6,9 +6,9 @@
 #include <cstdint>
 
 constexpr size_t kDateTextSize = 10;  // "%2d-%02d-%2.2d": 8 characters, at most 9
-constexpr size_t kTimeTextSize = 8;    // "%2d:%02d%c": 6
-constexpr size_t kNamePartSize = 80;   // name part of a member name, cut at 79
-constexpr size_t kExtensionSize = 5;   // up to four characters: a fourth means "not 8.3"
+constexpr size_t kTimeTextSize = 8;   // "%2d:%02d%c": 6
+constexpr size_t kNamePartSize = 80;  // name part of a member name, cut at 79
+constexpr size_t kExtensionSize = 5;  // up to four characters: a fourth means "not 8.3"
 
 void FormatDosDate(char* text, uint16_t date);  // text: kDateTextSize bytes
 void FormatDosTime(char* text, uint16_t time);  // text: kTimeTextSize bytes

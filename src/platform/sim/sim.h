@@ -22,7 +22,7 @@ struct Node {
   uint8_t attribute = kAttrArchive;
   uint16_t date = 0x0021;  // 1 January 1980
   uint16_t time = 0;
-  std::string content;    // file bytes; size is content.size() unless sizeOverride
+  std::string content;  // file bytes; size is content.size() unless sizeOverride
   int64_t sizeOverride = -1;
   std::list<Node> children;  // for directories
   bool unreadable = false;   // Find First inside fails with errorNumber 5
@@ -52,7 +52,7 @@ struct Drive {
 
 // What a test can say about the listing and other written files.
 struct WriteFault {
-  long failAfterBytes = -1;  // total bytes written (all files) before writes fail
+  long failAfterBytes = -1;           // total bytes written (all files) before writes fail
   int errorNumber = kDosErrDiskFull;  // -1: the write stops short without an error
 };
 
@@ -62,7 +62,7 @@ struct Emm {
   uint8_t frameAh = 0;      // function 41h
   uint8_t versionAh = 0;    // function 46h
   uint8_t version = 0x40;
-  uint8_t pagesAh = 0;      // function 42h
+  uint8_t pagesAh = 0;  // function 42h
   uint16_t totalPages = 0;
   uint16_t freePages = 0;
   std::vector<uint8_t> calls;  // functions called, in order
@@ -102,7 +102,7 @@ struct Pc {
   bool hasConfigTable = false;
   uint8_t configTable[10] = {8, 0, 0xFC, 0, 0, 0, 0, 0, 0, 0};
   std::map<uint32_t, uint8_t> memory;  // linear address -> byte
-  bool a20 = false;  // off: addresses past 1 MB wrap to 0
+  bool a20 = false;                    // off: addresses past 1 MB wrap to 0
   uint16_t emmVectorSegment = 0;
   Emm emm;
   Mouse mouse;

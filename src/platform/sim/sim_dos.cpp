@@ -158,10 +158,12 @@ DiskFreeSpace DosGetDiskFreeSpace(int drive) {
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
   std::string text = pattern;
   size_t cut = text.find_last_of("\\/");
-  std::string dir = cut == std::string::npos ? (text.size() > 1 && text[1] == ':' ? text.substr(0, 2) : "")
-                                             : text.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? (text.size() > 1 && text[1] == ':' ? text.substr(2) : text)
-                                              : text.substr(cut + 1);
+  std::string dir = cut == std::string::npos
+                        ? (text.size() > 1 && text[1] == ':' ? text.substr(0, 2) : "")
+                        : text.substr(0, cut + 1);
+  std::string name = cut == std::string::npos
+                         ? (text.size() > 1 && text[1] == ':' ? text.substr(2) : text)
+                         : text.substr(cut + 1);
   sim::SimPath where = sim::ResolveSimPath(dir, true);
   if (!where.node) {
     errorNumber = kDosErrPathNotFound;
@@ -177,8 +179,8 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   record->searchMask = attributeMask;
   sim::PatternOf(name, record->searchPattern);
   if (!sim::Advance(record)) {
-    errorNumber = name.find_first_of("*?") == std::string::npos ? kDosErrFileNotFound
-                                                                : kDosErrNoMoreFiles;
+    errorNumber =
+        name.find_first_of("*?") == std::string::npos ? kDosErrFileNotFound : kDosErrNoMoreFiles;
     return false;
   }
   return true;

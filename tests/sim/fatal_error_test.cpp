@@ -1,0 +1,66 @@
+#include "support/fatal_error.h"
+
+#include "sim_fixture.h"
+
+namespace {
+
+using FatalError = SimTest;
+
+std::string ReportFor(int number) {
+  errorNumber = number;
+  try {
+    ReportFatalError();
+  } catch (const sim::ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+  return sim::pc.console;
+}
+
+struct Case {
+  int number;
+  const char* message;
+};
+
+TEST_F(FatalError, NamesTheErrorNumberClasses) {
+  const Case cases[] = {
+      {5, "access error"},     {18, "no more files"}, {0, "no error"},     {39, "errnum = 39"},
+      {1001, "can't execute"}, {2, "no entity"},      {80, "file exists"}, {-4, "errnum = -4"},
+  };
+  for (const auto& c : cases) {
+    sim::pc.console.clear();
+    std::string expected =
+        "Error detected in program\n\nSystem Error Information:\n   Error no : " +
+        std::to_string(c.number) + "\n   Error msg: " + c.message + "\n\nProgram Aborting\n";
+    EXPECT_EQ(ReportFor(c.number), expected);
+  }
+}
+
+TEST_F(FatalError, BlanksAnOpenScreenAndGivesItBack) {
+  ScreenOpen();
+  ScreenSetAttribute(0x70);
+  ScreenMove(5, 5);
+  ScreenPut("listing lines");
+  ScreenHideCursor();
+  ReportFor(39);
+  EXPECT_FALSE(ScreenIsOpen());
+  for (int row = 0; row < kScreenRows; ++row) EXPECT_EQ(sim::Row(row), std::string(80, ' '));
+  EXPECT_EQ(sim::Attr(5, 5), 7);
+  EXPECT_EQ(textScreen.hiddenCount, 0);
+  EXPECT_EQ(textScreen.cursorRow, 0);
+  EXPECT_EQ(textScreen.cursorColumn, 0);
+}
+
+TEST_F(FatalError, LeavesAClosedScreenUntouched) {
+  ScreenMove(3, 4);
+  ScreenPut("kept");
+  ReportFor(5);
+  EXPECT_EQ(sim::Row(3).substr(4, 4), "kept");
+}
+
+TEST_F(FatalError, ClosesOpenFilesOnTheWayOut) {
+  OpenListing();
+  ReportFor(39);
+  EXPECT_EQ(sim::pc.openFiles, 0);
+}
+
+}  // namespace
