@@ -1,0 +1,112 @@
+#include "scan/program_entry.h"
+
+#include "dialogue/screen_entry.h"
+#include "report/page_layout.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class ProgramEntry : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    OpenListing();
+    listingReport.lineCount = 10;
+    runOptions.displayMode[0] = 'A';
+    ScreenOpen();
+  }
+  std::string LastLine() { return ListingLines().back(); }
+};
+
+TEST_F(ProgramEntry, WritesTheProgramLineUnderTheHeadings) {
+  WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, " 9-04-91", " 5:00a", 0x20);
+  EXPECT_EQ(Listing(), "COMMAND  COM    47845   9-04-91   5:00a  ---a     C:\\DOS\\\r\n");
+  EXPECT_EQ(listingReport.lineCount, 11);
+  EXPECT_EQ(runTotals.files, 1);
+  EXPECT_EQ(runTotals.com, 1);
+}
+
+TEST_F(ProgramEntry, PadsShortFieldsAndLetsWideOnesPushTheLine) {
+  WriteProgramLine("C:\\", "A", "EX", 5, "15-03-90", " 1:10a", 0);
+  WriteProgramLine("C:\\", "BIG", "EXE", 123456789, "15-03-90", " 1:10a", 0);
+  WriteProgramLine("C:\\", "HUGE", "EXE", 5000000000ull, "15-03-90", " 1:10a", 0);
+  std::vector<std::string> lines = ListingLines();
+  EXPECT_EQ(lines[0], "A        EX         5  15-03-90   1:10a  ----     C:\\");
+  EXPECT_EQ(lines[1], "BIG      EXE 123456789  15-03-90   1:10a  ----     C:\\");
+  EXPECT_EQ(lines[2], "HUGE     EXE 5000000000  15-03-90   1:10a  ----     C:\\");
+}
+
+TEST_F(ProgramEntry, AttributeLettersShowReadOnlyHiddenSystemArchive) {
+  const std::pair<uint8_t, const char*> cases[] = {
+      {0x00, "----"}, {0x01, "r---"}, {0x20, "---a"}, {0x27, "rhsa"}, {0x22, "-h-a"}, {0xC0, "----"},
+  };
+  for (const auto& [attribute, letters] : cases) {
+    FormatAttributes(attribute);
+    EXPECT_STREQ(attrText, letters) << int{attribute};
+  }
+}
+
+TEST_F(ProgramEntry, CountsEachProgramTypeOnce) {
+  const char* extensions[] = {"COM", "EXE", "BAT", "PIF", "ACC", "APP"};
+  for (const char* extension : extensions)
+    WriteProgramLine("C:\\", "X", extension, 1, " 1-01-80", "12:00a", 0);
+  AuditCounters expected{};
+  expected.files = 6;
+  expected.com = expected.exe = expected.bat = expected.pif = expected.acc = expected.app = 1;
+  for (auto field : kCounterFields) EXPECT_EQ(runTotals.*field, expected.*field);
+}
+
+TEST_F(ProgramEntry, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
+  listingReport.lineCount = 60;
+  listingReport.pageNumber = 1;
+  WriteProgramLine("C:\\", "X", "COM", 1, " 1-01-80", "12:00a", 0);
+  EXPECT_EQ(listingReport.lineCount, 61);
+  EXPECT_EQ(ListingLines().size(), 1u);
+  WriteProgramLine("C:\\", "Y", "COM", 1, " 1-01-80", "12:00a", 0);
+  EXPECT_EQ(listingReport.lineCount, 9);
+  std::vector<std::string> lines = ListingLines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[1][0], '\f');
+  EXPECT_EQ(lines[9], "Y        COM        1   1-01-80  12:00a  ----     C:\\");
+}
+
+TEST_F(ProgramEntry, ShowsTheFullNameOnlyInModesAAndP) {
+  for (char mode : {'A', 'P', 'D', 'N'}) {
+    WindowLine("");
+    runOptions.displayMode[0] = mode;
+    WriteProgramLine("C:\\DOS\\", "FORMAT", "COM", 1, " 1-01-80", "12:00a", 0);
+    bool shown = sim::Row(22).substr(2, 18) == "C:\\DOS\\FORMAT.COM ";
+    EXPECT_EQ(shown, mode == 'A' || mode == 'P') << mode;
+  }
+  std::vector<std::string> lines = ListingLines();
+  EXPECT_EQ(lines.size(), 4u);
+  for (const auto& line : lines) EXPECT_EQ(line, lines[0]);
+}
+
+// Each of the line's three writes is checked: a failure ends the program
+// with the fatal error report and keeps what was written before it.
+TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtThatLine) {
+  const std::string fixed = "COMMAND  COM    47845   9-04-91   5:00a  ---a  ";
+  const std::string location = "   C:\\DOS\\";
+  const long failures[] = {10, static_cast<long>(fixed.size()),
+                           static_cast<long>(fixed.size() + location.size() + 1)};
+  for (long failAfter : failures) {
+    sim::Reset();
+    sim::StandardDrives();
+    OpenListing();
+    listingReport.lineCount = 10;
+    sim::pc.writeFault = {failAfter, kDosErrDiskFull};
+    int status = -1;
+    try {
+      WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, " 9-04-91", " 5:00a", 0x20);
+    } catch (const sim::ProgramExit& exit) {
+      status = exit.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Listing(), (fixed + location + "\r\n").substr(0, failAfter));
+    EXPECT_NE(sim::pc.console.find("   Error no : 39\n   Error msg: errnum = 39\n"), std::string::npos);
+    EXPECT_EQ(runTotals.files, 1);
+  }
+}
+
+}  // namespace
