@@ -60,8 +60,11 @@ SimPath ResolveSimPath(const std::string& path, bool asDirectory) {
   for (size_t i = 0; i < result.parts.size(); ++i) {
     parent = node;
     node = node->Find(result.parts[i]);
-    if (!node) break;
     bool last = i + 1 == result.parts.size();
+    if (!node) {
+      if (!last) parent = nullptr;
+      break;
+    }
     if (!last && !(node->attribute & kAttrDirectory)) {
       node = nullptr;
       parent = nullptr;

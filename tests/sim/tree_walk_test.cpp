@@ -1,0 +1,175 @@
+#include "scan/tree_walk.h"
+
+#include "dialogue/screen_entry.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class TreeWalk : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    OpenListing();
+    listingReport.lineCount = 10;
+    runOptions.displayMode[0] = 'A';
+    runOptions.explodeArchives[0] = 'N';
+    ScreenOpen();
+    // The listing is on C:; the walked drive is D:.
+    sim::Drive& d = sim::pc.drives[3];
+    d.exists = true;
+    d.space = {4, 100, 512, 1000};
+  }
+  sim::Node& Root() { return sim::pc.drives[3].root; }
+  void Walk() {
+    std::snprintf(scanPath, sizeof scanPath, "D:\\");
+    WalkDirectory();
+  }
+  // The texts WindowLine received, oldest first, from the window rows.
+  std::vector<std::string> WindowTexts() {
+    std::vector<std::string> texts;
+    for (int row = 11; row <= 22; ++row) {
+      std::string text = sim::Row(row).substr(2, 76);
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (!text.empty()) texts.push_back(text);
+    }
+    return texts;
+  }
+};
+
+TEST_F(TreeWalk, HandlesALevelsFilesBeforeEnteringItsSubdirectories) {
+  Root().AddFile("A.COM");
+  Root().AddDirectory("DOS").AddFile("B.EXE");
+  Root().AddDirectory("UTIL");
+  Walk();
+  EXPECT_EQ(WindowTexts(), (std::vector<std::string>{"D:\\", "D:\\A.COM", "D:\\DOS\\",
+                                                     "D:\\DOS\\B.EXE", "D:\\UTIL\\"}));
+  std::vector<std::string> lines = ListingLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 12), "A        COM");
+  EXPECT_EQ(lines[1].substr(0, 12), "B        EXE");
+  EXPECT_EQ(lines[1].substr(50), "D:\\DOS\\");
+  EXPECT_EQ(runTotals.directories, 3);
+  EXPECT_EQ(runTotals.files, 2);
+  EXPECT_STREQ(scanPath, "D:\\*.*");
+}
+
+TEST_F(TreeWalk, CountsTheRootAndEmptySubdirectories) {
+  Walk();
+  EXPECT_EQ(runTotals.directories, 1);
+  Root().AddDirectory("EMPTY");
+  Walk();
+  EXPECT_EQ(runTotals.directories, 3);
+  EXPECT_EQ(runTotals.files, 0);
+}
+
+TEST_F(TreeWalk, RecordsTheVolumeLabelAsElevenCharacters) {
+  sim::pc.drives[3].label = "MYDISK";
+  Walk();
+  EXPECT_STREQ(volumeLabel, "MYDISK     ");
+  sim::pc.drives[3].label = "DISK_NUMBER";
+  Walk();
+  EXPECT_STREQ(volumeLabel, "DISK_NUMBER");
+  EXPECT_EQ(runTotals.files, 0);
+}
+
+TEST_F(TreeWalk, ListsHiddenAndSystemFilesLikeAnyOther) {
+  Root().AddFile("IO.SYS", "", kAttrHidden | kAttrSystem | kAttrReadOnly);
+  Root().AddFile("HIDE.COM", "", kAttrHidden | kAttrArchive);
+  Root().AddFile("SYS.EXE", "", kAttrSystem);
+  Walk();
+  std::vector<std::string> lines = ListingLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(41, 4), "-h-a");
+  EXPECT_EQ(lines[1].substr(41, 4), "--s-");
+  EXPECT_EQ(runTotals.files, 3);
+}
+
+TEST_F(TreeWalk, EntersOnlyPlainDirectories) {
+  const uint8_t refused[] = {kAttrDirectory | kAttrHidden, kAttrDirectory | kAttrSystem,
+                             kAttrDirectory | kAttrReadOnly, kAttrDirectory | kAttrArchive};
+  int i = 0;
+  for (uint8_t attribute : refused)
+    Root().AddDirectory("SKIP" + std::to_string(i++), attribute).AddFile("IN.COM");
+  Root().AddDirectory("TOOLS.COM").AddFile("OLD.ZIP");
+  Walk();
+  EXPECT_EQ(runTotals.directories, 2);
+  EXPECT_EQ(runTotals.files, 1);
+  EXPECT_EQ(runTotals.com, 0);
+  EXPECT_EQ(runTotals.zip, 1);
+}
+
+TEST_F(TreeWalk, NeverDescendsIntoDotEntriesFoundLaterInADirectory) {
+  sim::Node& sub = Root().AddDirectory("SUB");
+  sub.AddFile("X.TXT");
+  sub.AddDirectory("..").AddFile("LOOP.COM");
+  sub.AddDirectory(".");
+  Walk();
+  EXPECT_EQ(runTotals.directories, 2);
+  EXPECT_EQ(runTotals.com, 0);
+}
+
+TEST_F(TreeWalk, ClassifiesOnTheWholeNameAndCountsOthers) {
+  Root().AddFile("README");
+  Root().AddFile("NOTES.TXT");
+  Root().AddFile("PACK.PAK");
+  Root().AddFile("OLD.ARC");
+  Walk();
+  EXPECT_EQ(runTotals.files, 4);
+  EXPECT_EQ(runTotals.pak, 1);
+  EXPECT_EQ(runTotals.arc, 1);
+  std::vector<std::string> texts = WindowTexts();
+  EXPECT_EQ(texts[1], "D:\\README.");
+  EXPECT_EQ(texts[2], "D:\\NOTES.TXT");
+}
+
+TEST_F(TreeWalk, DisplayModesChooseWhatTheWindowShows) {
+  Root().AddFile("A.COM");
+  Root().AddFile("B.TXT");
+  Root().AddDirectory("SUB");
+  const std::pair<char, std::vector<std::string>> cases[] = {
+      {'A', {"D:\\", "D:\\A.COM", "D:\\B.TXT", "D:\\SUB\\"}},
+      {'P', {"D:\\A.COM"}},
+      {'D', {"D:\\", "D:\\SUB\\"}},
+      {'N', {}},
+  };
+  for (const auto& [mode, texts] : cases) {
+    ScreenFill(0x0720, 11, 1, 22, 78);
+    runOptions.displayMode[0] = mode;
+    Walk();
+    EXPECT_EQ(WindowTexts(), texts) << mode;
+  }
+}
+
+TEST_F(TreeWalk, RefreshesTheRunningCountsAfterEveryFile) {
+  Root().AddFile("A.COM");
+  Root().AddFile("B.TXT");
+  diskNumber = 1;
+  Walk();
+  EXPECT_EQ(sim::Row(24).substr(0, 61),
+            " Disks: 1, Directories: 1, Total files: 2, EXE+COM: 1       ");
+}
+
+TEST_F(TreeWalk, AnUnreadableDirectoryCountsButShowsNothingInside) {
+  sim::Node& locked = Root().AddDirectory("LOCKED");
+  locked.AddFile("X.COM");
+  locked.unreadable = true;
+  Walk();
+  EXPECT_EQ(runTotals.directories, 2);
+  EXPECT_EQ(runTotals.files, 0);
+}
+
+TEST_F(TreeWalk, DeepTreesAreWalkedAndPathsNeverOverrunTheBuffers) {
+  sim::Node* node = &Root();
+  for (int depth = 0; depth < 600; ++depth) {
+    node = &node->AddDirectory("LEVEL" + std::to_string(depth % 100));
+    node->AddFile("P.COM");
+  }
+  Walk();
+  // Each level adds 8 or 9 characters: the levels whose path still fits are walked.
+  EXPECT_GT(runTotals.directories, 400);
+  EXPECT_LT(runTotals.directories, 601);
+  EXPECT_EQ(runTotals.com, runTotals.directories - 1);
+  EXPECT_STREQ(scanPath, "D:\\*.*");
+}
+
+}  // namespace
