@@ -6,12 +6,12 @@
 
 namespace {
 
-const std::string kRow0 = " TALVIKON! Ver 1.02P,    Inventory of the programs on PC and DOS disks" +
-                          std::string(10, ' ');
+const std::string kRow0 =
+    " TALVIKON! Ver 1.02P,    Inventory of the programs on PC and DOS disks" + std::string(10, ' ');
 const std::string kTitle =
     std::string(11, ' ') + "Licensed Software Inventory Audit Suite" + std::string(10, ' ');
-const std::string kRow2 = std::string(16, ' ') + "Generate directory listing of .COM & .EXE files" +
-                          std::string(17, ' ');
+const std::string kRow2 =
+    std::string(16, ' ') + "Generate directory listing of .COM & .EXE files" + std::string(17, ' ');
 
 class PageLayout : public SimTest {
  protected:

@@ -38,7 +38,8 @@ TEST_F(ProgramEntry, PadsShortFieldsAndLetsWideOnesPushTheLine) {
 
 TEST_F(ProgramEntry, AttributeLettersShowReadOnlyHiddenSystemArchive) {
   const std::pair<uint8_t, const char*> cases[] = {
-      {0x00, "----"}, {0x01, "r---"}, {0x20, "---a"}, {0x27, "rhsa"}, {0x22, "-h-a"}, {0xC0, "----"},
+      {0x00, "----"}, {0x01, "r---"}, {0x20, "---a"},
+      {0x27, "rhsa"}, {0x22, "-h-a"}, {0xC0, "----"},
   };
   for (const auto& [attribute, letters] : cases) {
     FormatAttributes(attribute);
@@ -104,7 +105,8 @@ TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtThatLine) {
     }
     EXPECT_EQ(status, 1);
     EXPECT_EQ(Listing(), (fixed + location + "\r\n").substr(0, failAfter));
-    EXPECT_NE(sim::pc.console.find("   Error no : 39\n   Error msg: errnum = 39\n"), std::string::npos);
+    EXPECT_NE(sim::pc.console.find("   Error no : 39\n   Error msg: errnum = 39\n"),
+              std::string::npos);
     EXPECT_EQ(runTotals.files, 1);
   }
 }
