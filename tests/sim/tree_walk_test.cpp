@@ -145,8 +145,8 @@ TEST_F(TreeWalk, RefreshesTheRunningCountsAfterEveryFile) {
   Root().AddFile("B.TXT");
   diskNumber = 1;
   Walk();
-  EXPECT_EQ(sim::Row(24).substr(0, 61),
-            " Disks: 1, Directories: 1, Total files: 2, EXE+COM: 1       ");
+  const std::string counts = " Disks: 1, Directories: 1, Total files: 2, EXE+COM: 1";
+  EXPECT_EQ(sim::Row(24), counts + std::string(80 - counts.size(), ' '));
 }
 
 TEST_F(TreeWalk, AnUnreadableDirectoryCountsButShowsNothingInside) {
