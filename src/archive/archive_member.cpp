@@ -1,0 +1,123 @@
+// The entry steps of the three archive readers and the handling of one
+// member: classification, counters, MemberLine and ScanWindow lines.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/archive_entry.h"
+#include "archive/archive_readers.h"
+#include "dialogue/screen_entry.h"
+#include "platform/dos.h"
+#include "report/page_layout.h"
+#include "support/fatal_error.h"
+#include "support/text_convert.h"
+
+namespace {
+
+// Member name part, extension, size, date text, time text; archive headers
+// carry no DOS attributes, hence the question marks.
+constexpr char kFixedColumns[] = "%-8s %-3s %8" PRIu64 "  %8s  %6s  ????  ";
+constexpr char kLocation[] = ">  %s%s.%s";
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kArrowText[] = "%s%s.%s --> %s.%s";
+constexpr int kLastLineOfPage = 60;
+
+// A stored name may hold any byte; control characters would break listing
+// lines and pages or reach the operator's terminal, so they show as '?'.
+void MakeShowable(char* text) {
+  for (; *text; ++text) {
+    unsigned char c = static_cast<unsigned char>(*text);
+    if (c < 0x20 || c == 0x7F) *text = '?';
+  }
+}
+
+// The counter of a program member's extension, or null for every other member.
+int32_t AuditCounters::*ProgramCounter(const char* extension) {
+  struct Type {
+    const char* extension;
+    int32_t AuditCounters::*counter;
+  };
+  static constexpr Type kTypes[] = {
+      {"COM", &AuditCounters::archiveCom}, {"EXE", &AuditCounters::archiveExe},
+      {"BAT", &AuditCounters::archiveBat}, {"PIF", &AuditCounters::archivePif},
+      {"ACC", &AuditCounters::archiveAcc}, {"APP", &AuditCounters::archiveApp},
+  };
+  for (const Type& type : kTypes)
+    if (std::strcmp(extension, type.extension) == 0) return type.counter;
+  return nullptr;
+}
+
+void ShowArrowText(const char* path, const char* namePart, const char* extension,
+                   const char* memberPart, const char* memberExtension) {
+  // Cut to lineBuffer; the ScanWindow shows no more than 76 characters anyway.
+  std::snprintf(lineBuffer, sizeof lineBuffer, kArrowText, path, namePart, extension, memberPart,
+                memberExtension);
+  WindowLine(lineBuffer);
+}
+
+void WriteMemberLine(const char* path, const char* namePart, const char* extension,
+                     const char* memberPart, const char* memberExtension, uint64_t size,
+                     uint16_t date, uint16_t time) {
+  char dateText[kDateTextSize];
+  char timeText[kTimeTextSize];
+  FormatDosDate(dateText, date);
+  FormatDosTime(timeText, time);
+  if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);
+  if (ListingWrite(kFixedColumns, memberPart, memberExtension, size, dateText, timeText) < 0)
+    ReportFatalError();
+  if (ListingWrite(kLocation, path, namePart, extension) < 0) ReportFatalError();
+  if (ListingWrite(kLineEnd) < 0) ReportFatalError();
+  ++listingReport.lineCount;
+}
+
+}  // namespace
+
+bool OpenArchive(const char* path, const char* namePart, const char* extension,
+                 int32_t AuditCounters::*typeCounter) {
+  ++runTotals.files;
+  ++(runTotals.*typeCounter);
+  int length =
+      std::snprintf(fullNameBuffer, sizeof fullNameBuffer, "%s%s.%s", path, namePart, extension);
+  if (runOptions.displayMode[0] == 'A') WindowLine(fullNameBuffer);
+  if (runOptions.explodeArchives[0] == 'N') return false;
+  // A cut full name would name some other file.
+  if (length < 0 || static_cast<size_t>(length) >= sizeof fullNameBuffer) return false;
+  archiveFile = DosOpenFile(fullNameBuffer, "rb");
+  return archiveFile >= 0;
+}
+
+void CloseArchive() {
+  DosCloseFile(archiveFile);
+  archiveFile = -1;
+}
+
+bool ReadArchiveBytes(void* data, size_t n) {
+  uint8_t* at = static_cast<uint8_t*>(data);
+  while (n > 0) {
+    long count = DosReadFile(archiveFile, at, n);
+    if (count <= 0) return false;
+    at += count;
+    n -= static_cast<size_t>(count);
+  }
+  return true;
+}
+
+void RecordArchiveMember(const char* path, const char* namePart, const char* extension,
+                         const char* storedName, uint64_t size, uint16_t date, uint16_t time) {
+  char memberPart[kNamePartSize];
+  char memberExtension[kExtensionSize];
+  SplitFileName(storedName, memberPart, sizeof memberPart, memberExtension);
+  int32_t AuditCounters::*counter = ProgramCounter(memberExtension);
+  MakeShowable(memberPart);
+  MakeShowable(memberExtension);
+  if (runOptions.displayMode[0] == 'A')
+    ShowArrowText(path, namePart, extension, memberPart, memberExtension);
+  if (!counter) {
+    ++runTotals.archiveOthers;
+    return;
+  }
+  ++(runTotals.*counter);
+  WriteMemberLine(path, namePart, extension, memberPart, memberExtension, size, date, time);
+  if (runOptions.displayMode[0] == 'P')
+    ShowArrowText(path, namePart, extension, memberPart, memberExtension);
+}

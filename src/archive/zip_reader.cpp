@@ -1,0 +1,94 @@
+// ListZipMembers: the walk over a ZIP archive's local file headers, one
+// forward pass that reads headers and stored names and seeks over the data.
+#include <cstdint>
+
+#include "archive/archive_entry.h"
+#include "archive/archive_readers.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr size_t kHeaderRest = 26;  // offsets 4-29, behind the signature
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
+constexpr uint16_t kZip64Tag = 0x0001;
+// Positions stay below this so a forward seek can never wrap to the front.
+constexpr uint64_t kFarthestPosition = INT64_MAX;
+
+// Stored names and extra fields are counted in 16 bits: up to 65,535 bytes.
+char storedName[65536];
+uint8_t extraField[65536];
+
+struct MemberSizes {
+  uint64_t compressed;
+  uint64_t uncompressed;
+};
+
+// Sizes of FFFFFFFFh stand in the extra field's ZIP64 record: first the
+// uncompressed size, then the compressed size, each only where its header
+// field holds the marker. False when the record is missing or too short.
+bool TakeZip64Sizes(const uint8_t* extra, size_t length, MemberSizes* sizes) {
+  size_t at = 0;
+  while (at + 4 <= length) {
+    uint16_t tag = Le16(extra + at);
+    size_t size = Le16(extra + at + 2);
+    const uint8_t* data = extra + at + 4;
+    at += 4;
+    if (size > length - at) return false;
+    at += size;
+    if (tag != kZip64Tag) continue;
+    size_t need =
+        (sizes->uncompressed == kZip64Marker ? 8 : 0) + (sizes->compressed == kZip64Marker ? 8 : 0);
+    if (size < need) return false;
+    if (sizes->uncompressed == kZip64Marker) {
+      sizes->uncompressed = Le64(data);
+      data += 8;
+    }
+    if (sizes->compressed == kZip64Marker) sizes->compressed = Le64(data);
+    return true;
+  }
+  return false;
+}
+
+// One member behind its signature; false when the walk ends here.
+bool WalkMember(const char* path, const char* namePart, const char* extension, uint64_t* position) {
+  uint8_t header[kHeaderRest];
+  if (!ReadArchiveBytes(header, sizeof header)) return false;
+  uint16_t time = Le16(header + 6);
+  uint16_t date = Le16(header + 8);
+  MemberSizes sizes{Le32(header + 14), Le32(header + 18)};
+  uint16_t nameLength = Le16(header + 22);
+  uint16_t extraLength = Le16(header + 24);
+  if (!ReadArchiveBytes(storedName, nameLength)) return false;
+  storedName[nameLength] = '\0';
+  *position += 4 + kHeaderRest + nameLength;
+  uint64_t skip = extraLength;
+  bool zip64 = sizes.compressed == kZip64Marker || sizes.uncompressed == kZip64Marker;
+  bool sized = true;
+  if (zip64) {
+    if (!ReadArchiveBytes(extraField, extraLength)) return false;
+    *position += extraLength;
+    skip = 0;
+    sized = TakeZip64Sizes(extraField, extraLength, &sizes);
+  }
+  RecordArchiveMember(path, namePart, extension, storedName, sizes.uncompressed, date, time);
+  if (!sized) return false;  // where the data ends is unknown
+  skip += sizes.compressed;
+  if (skip > kFarthestPosition - *position) return false;
+  *position += skip;
+  return DosSeekForward(archiveFile, skip);
+}
+
+}  // namespace
+
+void ListZipMembers(const char* path, const char* namePart, const char* extension) {
+  if (!OpenArchive(path, namePart, extension, &AuditCounters::zip)) return;
+  // The walk ends at the first four bytes that are not a local header: in a
+  // whole archive the central directory, which is never read.
+  uint64_t position = 0;
+  uint8_t signature[4];
+  while (ReadArchiveBytes(signature, sizeof signature) && Le32(signature) == kLocalSignature &&
+         WalkMember(path, namePart, extension, &position)) {
+  }
+  CloseArchive();
+}
