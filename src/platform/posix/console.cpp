@@ -1,0 +1,67 @@
+// Standard output of the program. While the screen is open, console text is
+// kept and shown once the terminal is given back (so messages stay readable
+// after the program ends), and BEL becomes the terminal's beep.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/posix/posix_internal.h"
+#include "platform/posix/terminal_internal.h"
+
+namespace {
+
+char keptText[64 * 1024];  // text beyond this is dropped
+size_t keptLength;
+
+// Without output processing a line feed alone does not return the carriage.
+bool TerminalNeedsCarriageReturns() {
+  struct termios modes {};
+  if (!isatty(STDOUT_FILENO) || tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
+  return (modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0;
+}
+
+void WritePlain(const char* text, size_t length) {
+  if (!TerminalNeedsCarriageReturns()) {
+    std::fwrite(text, 1, length, stdout);
+    return;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n') std::fputc('\r', stdout);
+    std::fputc(text[i], stdout);
+  }
+}
+
+void Keep(const char* text) {
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\a') {
+      terminal.bellPending = true;
+    } else if (keptLength < sizeof keptText) {
+      keptText[keptLength++] = *p;
+    }
+  }
+}
+
+}  // namespace
+
+void DosConsoleWrite(const char* text) {
+  if (terminal.open) {
+    Keep(text);
+    return;
+  }
+  WritePlain(text, std::strlen(text));
+}
+
+void DosFlushOutput() {
+  TerminalSoundBell();
+  std::fflush(stdout);
+}
+
+void PosixFlushConsole() {
+  if (terminal.open || keptLength == 0) return;
+  WritePlain(keptText, keptLength);
+  keptLength = 0;
+  std::fflush(stdout);
+}

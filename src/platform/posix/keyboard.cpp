@@ -1,0 +1,81 @@
+// The keyboard: INT 16h Keyboard Read and DOS Character Input Without Echo
+// on curses keys. Signals and resizes are handled while a key is awaited.
+#include <curses.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/posix/key_map.h"
+#include "platform/posix/terminal_internal.h"
+#include "platform/screen_backend.h"
+
+namespace {
+
+constexpr int kWaitSliceMs = 100;  // how long one read waits before signals are checked
+// A read that fails this many times in a row without waiting means the
+// terminal has gone (end of input or hang-up).
+constexpr int kDeadReadsLimit = 20;
+
+uint8_t pendingScan;  // DOS 08h: the scan code after an AL of 0
+bool scanPending;
+
+// Ends the program as a hang-up would, rather than spinning on a dead input.
+[[noreturn]] void InputGone() { PosixEndBySignal(SIGHUP); }
+
+uint16_t ReadFromStandardInput() {
+  unsigned char byte = 0;
+  ssize_t n = read(STDIN_FILENO, &byte, 1);
+  PosixActOnSignals();
+  if (n <= 0) InputGone();
+  return MapCursesKey(false, byte).code;
+}
+
+uint16_t ReadFromCurses() {
+  wtimeout(stdscr, kWaitSliceMs);
+  int deadReads = 0;
+  for (;;) {
+    PosixActOnSignals();
+    if (PosixTakeResize()) {
+      RenderResize();
+      RenderScreen(true);
+    }
+    int64_t before = PosixMonotonicMillis();
+    wint_t code = 0;
+    int status = wget_wch(stdscr, &code);
+    if (status == ERR) {
+      bool waited = PosixMonotonicMillis() - before >= kWaitSliceMs / 2;
+      deadReads = waited ? 0 : deadReads + 1;
+      if (deadReads >= kDeadReadsLimit) InputGone();
+      continue;
+    }
+    deadReads = 0;
+    PcKey key = MapCursesKey(status == KEY_CODE_YES, static_cast<uint32_t>(code));
+    if (key.isKey) return key.code;
+    if (status == KEY_CODE_YES && code == KEY_RESIZE) {
+      clear();
+      RenderScreen(true);
+    }
+  }
+}
+
+}  // namespace
+
+uint16_t BiosReadKeyboard() {
+  ScreenBackendPresent(true);
+  return terminal.open ? ReadFromCurses() : ReadFromStandardInput();
+}
+
+uint8_t DosReadKeyNoEcho() {
+  if (scanPending) {
+    scanPending = false;
+    return pendingScan;
+  }
+  uint16_t key = BiosReadKeyboard();
+  uint8_t al = key & 0xFF;
+  if (al == 0) {
+    pendingScan = static_cast<uint8_t>(key >> 8);
+    scanPending = true;
+  }
+  return al;
+}

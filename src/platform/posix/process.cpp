@@ -1,0 +1,84 @@
+// Start and end of the program on Linux: the host services are prepared,
+// SIGINT, SIGTERM and SIGHUP are noted and acted on at the next drawing or
+// key wait (so the listing keeps whole lines), and every way out gives the
+// terminal back.
+#include <signal.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos.h"
+#include "platform/posix/posix_internal.h"
+#include "platform/posix/terminal_internal.h"
+
+namespace {
+
+volatile sig_atomic_t pendingSignal;
+volatile sig_atomic_t resizePending;
+
+void OnEndingSignal(int signalNumber) { pendingSignal = signalNumber; }
+void OnResize(int) { resizePending = 1; }
+
+// No SA_RESTART: a blocked read returns so the signal is seen at once.
+void Install(int signalNumber, void (*handler)(int), bool keepIgnored) {
+  struct sigaction action {};
+  struct sigaction old {};
+  sigaction(signalNumber, nullptr, &old);
+  if (keepIgnored && old.sa_handler == SIG_IGN) return;  // started with nohup
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void GiveBackAtExit() {
+  PosixRestoreTerminal();
+  PosixFlushConsole();
+}
+
+}  // namespace
+
+void PlatformStart() {
+  PosixLoadDriveMap();
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");  // figures are formatted the DOS way
+  Install(SIGINT, OnEndingSignal, true);
+  Install(SIGTERM, OnEndingSignal, false);
+  Install(SIGHUP, OnEndingSignal, true);
+  // Ours rather than curses' handler: the resize is taken at the next drawing.
+  Install(SIGWINCH, OnResize, false);
+  std::atexit(GiveBackAtExit);
+}
+
+void PosixActOnSignals() {
+  if (pendingSignal) PosixEndBySignal(pendingSignal);
+}
+
+bool PosixTakeResize() {
+  if (!resizePending) return false;
+  resizePending = 0;
+  return true;
+}
+
+void PosixEndBySignal(int signalNumber) {
+  PosixCloseAllFiles();
+  PosixRestoreTerminal();
+  PosixFlushConsole();
+  std::fflush(stdout);
+  signal(signalNumber, SIG_DFL);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+  raise(signalNumber);
+  _exit(128 + signalNumber);
+}
+
+void DosExit(int status) {
+  PosixCloseAllFiles();
+  PosixRestoreTerminal();
+  PosixFlushConsole();
+  std::fflush(stdout);
+  std::exit(status);
+}

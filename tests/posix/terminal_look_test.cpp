@@ -1,0 +1,58 @@
+// PC attribute bytes as colour pairs and flags on colour and monochrome terminals.
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "platform/posix/cell_look.h"
+
+namespace {
+
+struct LookCase {
+  uint8_t attribute;
+  ColourDepth depth;
+  CellLook look;  // pair, foreground, background, bold, blink, reverse
+};
+
+TEST(TerminalLook, AttributesOfTheDialogueLookAsOnThePc) {
+  constexpr auto k8 = ColourDepth::kEight;
+  constexpr auto k16 = ColourDepth::kSixteen;
+  constexpr auto kMono = ColourDepth::kMonochrome;
+  const LookCase cases[] = {
+      {0x07, k8, {0, COLOR_WHITE, COLOR_BLACK, false, false, false}},
+      {0x70, k8, {7 * 8 + 7, COLOR_BLACK, COLOR_WHITE, false, false, false}},
+      {0x02, k8, {2 ^ 7, COLOR_GREEN, COLOR_BLACK, false, false, false}},
+      {0x0F, k8, {0, COLOR_WHITE, COLOR_BLACK, true, false, false}},
+      {0x1E, k8, {8 + (6 ^ 7), COLOR_YELLOW, COLOR_BLUE, true, false, false}},
+      {0xC4, k8, {32 + (4 ^ 7), COLOR_RED, COLOR_RED, false, true, false}},
+      {0x07, k16, {0, COLOR_WHITE, COLOR_BLACK, false, false, false}},
+      {0x70, k16, {7 * 16 + 7, COLOR_BLACK, COLOR_WHITE, false, false, false}},
+      {0x0F, k16, {15 ^ 7, 8 + COLOR_WHITE, COLOR_BLACK, false, false, false}},
+      {0x09, k16, {9 ^ 7, 8 + COLOR_BLUE, COLOR_BLACK, false, false, false}},
+      {0x07, kMono, {0, -1, -1, false, false, false}},
+      {0x02, kMono, {0, -1, -1, false, false, false}},
+      {0x70, kMono, {0, -1, -1, false, false, true}},
+      {0x0F, kMono, {0, -1, -1, true, false, false}},
+      {0xF0, kMono, {0, -1, -1, false, true, true}},
+  };
+  for (const LookCase& c : cases)
+    EXPECT_EQ(LookOfAttribute(c.attribute, c.depth), c.look) << std::hex << int(c.attribute);
+}
+
+// Pair numbers must fit the terminal and never give two colour pairs one number.
+TEST(TerminalLook, EachColourPairHasItsOwnNumberWithinTheCount) {
+  for (ColourDepth depth : {ColourDepth::kEight, ColourDepth::kSixteen}) {
+    std::set<std::pair<short, short>> colours[256];
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), depth);
+      ASSERT_GE(look.pair, 0);
+      ASSERT_LT(look.pair, PairCount(depth));
+      colours[look.pair].insert({look.foreground, look.background});
+    }
+    for (const auto& set : colours) EXPECT_LE(set.size(), 1u);
+    EXPECT_EQ(*colours[0].begin(), std::make_pair(short{COLOR_WHITE}, short{COLOR_BLACK}));
+  }
+}
+
+}  // namespace
