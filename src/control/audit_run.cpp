@@ -127,11 +127,7 @@ int16_t AuditRun() {
     DisketteSeries();
   else
     HardDisks();
-  // A close that fails has lost the end of the listing: the operator must
-  // not be told "End of run" over a truncated file.
-  int closed = DosCloseFile(listingReport.file);
-  listingReport.file = -1;
-  if (closed != 0) ReportFatalError();
+  CloseListing();
   if (runOptions.displayMode[0] == 'N') DrawScanWindow();
   ShowRunTotals(startTime);
   StatusLine("End of run - run again? (Y/N)");

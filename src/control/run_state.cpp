@@ -42,7 +42,7 @@ void ResetRunState() {
   std::memset(&runTotals, 0, sizeof runTotals);
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
   diskNumber = 0;
-  listingReport = {-1, 9999, 0};
+  listingReport = {-1, 9999, 0, 0, false};
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
   driveTable[1].present = -1;

@@ -54,6 +54,10 @@ struct ListingReport {
   int file;           // DOS handle of the open listing, -1 for none
   int16_t lineCount;  // lines counted on the current page
   int16_t pageNumber;
+  // The error number of the first write that failed on this listing, kept
+  // so that the close can report a loss that no checked write saw.
+  int failedWriteError;
+  bool writeFailed;
 };
 
 struct DriveInfo {

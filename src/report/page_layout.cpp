@@ -5,6 +5,7 @@
 
 #include "control/run_state.h"
 #include "platform/dos.h"
+#include "support/fatal_error.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -25,7 +26,21 @@ int ListingWrite(const char* format, ...) {
   va_end(args);
   if (length < 0) return -1;
   if (static_cast<size_t>(length) >= sizeof text) length = sizeof text - 1;
-  return static_cast<int>(DosWriteFile(listingReport.file, text, static_cast<size_t>(length)));
+  long written = DosWriteFile(listingReport.file, text, static_cast<size_t>(length));
+  if (written < 0 && !listingReport.writeFailed) {
+    listingReport.writeFailed = true;
+    listingReport.failedWriteError = errorNumber;
+  }
+  return static_cast<int>(written);
+}
+
+void CloseListing() {
+  int closed = DosCloseFile(listingReport.file);
+  listingReport.file = -1;
+  bool lost = listingReport.writeFailed;
+  if (lost) errorNumber = listingReport.failedWriteError;
+  listingReport.writeFailed = false;
+  if (lost || closed != 0) ReportFatalError();
 }
 
 void StartPage(int headingCode) {

@@ -11,3 +11,7 @@ void StartPage(int headingCode);
 // Formats and writes to the open listing: the byte count, or a negative
 // value when the write fails (errorNumber then holds the cause).
 int ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Closes the listing at the end of a run. A listing that lost bytes, in a
+// write nobody checked or in the close itself, ends in the fatal error report
+// instead of a run that looks complete.
+void CloseListing();

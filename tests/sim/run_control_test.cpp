@@ -1,0 +1,244 @@
+#include "control/program.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class RunControl : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    sim::Drive& d = sim::pc.drives[3];
+    d.exists = true;
+    d.removableOk = true;
+    d.removableAl = 1;
+    d.remoteOk = true;
+    d.space = {4, 100, 512, 1000};
+  }
+  sim::Node& DriveD() { return sim::pc.drives[3].root; }
+  // The keys of one run: the five answers, then the run-again answer.
+  static void QueueRun(const std::string& drive, char mode, char explode, char again,
+                       const std::string& afterName = "") {
+    sim::Type(drive);
+    sim::PressEnter();
+    sim::Type(std::string("\b") + mode);
+    sim::PressEnter();
+    sim::Type(std::string("\b") + explode);
+    sim::PressEnter();
+    sim::Type("Lab PC 3");
+    sim::PressEnter();
+    sim::PressEnter();
+    sim::Type(afterName);
+    sim::Type(std::string(1, again));
+  }
+  static std::string Padded(const std::string& text) {
+    return text + std::string(80 - text.size(), ' ');
+  }
+  // A ScanWindow interior row as text, without its frame.
+  static std::string Window(int row) {
+    std::string text = sim::Row(row).substr(1, 78);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+  int Run() {
+    try {
+      return ProgramMain();
+    } catch (const sim::ProgramExit& exit) {
+      return 100 + exit.status;
+    }
+  }
+};
+
+TEST_F(RunControl, RefusesDosOneWithoutTouchingTheScreen) {
+  sim::pc.version = {1, 25};
+  EXPECT_EQ(Run(), 100);
+  EXPECT_EQ(sim::pc.console,
+            "\nThis program requires DOS 2.0 or later\n\nYour DOS version is 1.25\n\n");
+  EXPECT_TRUE(sim::pc.modesSet.empty());
+  EXPECT_FALSE(ScreenIsOpen());
+  EXPECT_EQ(sim::Row(0), std::string(80, ' '));
+}
+
+TEST_F(RunControl, KeepsMonochromeModeAndSetsModeThreeOtherwise) {
+  for (uint8_t mode : {7, 3, 1, 6}) {
+    sim::Reset();
+    sim::StandardDrives();
+    sim::pc.videoMode = mode;
+    EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+    EXPECT_EQ(sim::pc.modesSet, mode == 7 ? std::vector<uint8_t>{} : std::vector<uint8_t>{3});
+    EXPECT_EQ(sim::Row(0).substr(0, 21), " TALVIKON! Ver 1.02P,");
+  }
+}
+
+TEST_F(RunControl, ShowsTheBannerAndAnEmptyStatusBar) {
+  EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+  EXPECT_EQ(sim::Row(0),
+            Padded(" TALVIKON! Ver 1.02P,    Inventory of the programs on PC and DOS disks"));
+  EXPECT_EQ(sim::Row(1), Padded(std::string(20, ' ') + "Licensed Software Inventory Audit Suite"));
+  EXPECT_EQ(sim::Row(2),
+            Padded(std::string(16, ' ') + "Generate directory listing of .COM & .EXE files"));
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(sim::Attr(24, c), attrStatus);
+}
+
+TEST_F(RunControl, ShowsTheTwelveLinesOfRunTotalsAndEndsWithABlankScreen) {
+  DriveD().AddFile("ONE.APP");
+  DriveD().AddFile("TWO.TXT");
+  DriveD().AddDirectory("SUB").AddFile("X.EXE");
+  sim::pc.clockStep = 617;
+  QueueRun("d", 'N', 'N', 'n');
+  TextScreen atQuestion{};
+  // Stop at the question to read the totals, then answer it.
+  sim::pc.keys.pop_back();
+  EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+  atQuestion = textScreen;
+  const char* expected[] = {
+      "",
+      " No of disks=1, directories=2, files=3",
+      "",
+      " File types: EXE=1, COM=0, BAT=0, PIF=0, APP=1, ACC=0",
+      "             ZIP=0, ARC=0, PAK=0, Others=1",
+      "",
+      " Found in archives: Not checked",
+      "",
+      " Totals: EXE=1, COM=0, BAT=0, PIF=0, APP=1, ACC=0",
+      "",
+      " Analysis ran for 12.34 seconds",
+      "",
+  };
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Window(11 + i), expected[i]) << i;
+  EXPECT_EQ(sim::Row(10)[0], '\xC9');
+  EXPECT_EQ(sim::Row(24), Padded(" End of run - run again? (Y/N)"));
+  EXPECT_EQ(atQuestion.hiddenCount, 1);  // shown again after the answer
+
+  sim::Reset();
+  sim::StandardDrives();
+  SetUp();
+  QueueRun("d", 'N', 'N', 'x');
+  sim::Type("n");
+  EXPECT_EQ(Run(), 0);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(sim::Row(row), std::string(80, ' '));
+  EXPECT_EQ(sim::Attr(24, 0), 7);
+  EXPECT_EQ(textScreen.cursorRow, 0);
+  EXPECT_EQ(textScreen.cursorColumn, 0);
+  EXPECT_FALSE(ScreenIsOpen());
+  EXPECT_EQ(sim::pc.openFiles, 0);
+}
+
+TEST_F(RunControl, ElapsedTimeFormats) {
+  // Three clock reads from the start of the analysis: the start, the
+  // snapshot and the end.
+  const std::tuple<int32_t, int32_t, const char*> cases[] = {
+      {9 * 360000, 3, " Analysis ran for 0.06 seconds"},
+      {8640000 - 600, 300, " Analysis ran for 6.00 seconds"},  // across midnight
+      {0, 2000000, " Analysis ran for 40000.00 seconds"},      // more than 32,767 s
+  };
+  for (const auto& [start, step, text] : cases) {
+    sim::Reset();
+    sim::StandardDrives();
+    SetUp();
+    sim::pc.clock = start;
+    sim::pc.clockStep = step;
+    QueueRun("d", 'N', 'N', 'n');
+    sim::pc.keys.pop_back();
+    EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+    EXPECT_EQ(Window(21), text);
+  }
+}
+
+TEST_F(RunControl, ASecondRunCarriesTheCountersAndPageNumbers) {
+  DriveD().AddFile("A.COM");
+  QueueRun("d", 'N', 'Y', 'y');
+  QueueRun("d", 'N', 'Y', 'n', "o");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(runTotals.com, 2);
+  EXPECT_EQ(diskNumber, 2);
+  EXPECT_EQ(listingReport.pageNumber, 4);
+  std::string listing = sim::ReadFile("C:\\TALVIKON.TK!");
+  EXPECT_EQ(listing.substr(0, 1), "\f");  // page 3 opens the overwritten listing
+  EXPECT_NE(listing.find(" Page   3\r\n"), std::string::npos);
+}
+
+TEST_F(RunControl, AllLocalHardDisksSkipsRemovableAndRemoteDrives) {
+  DriveD().AddFile("D.COM");
+  sim::Drive& f = sim::pc.drives[5];
+  f.exists = true;
+  f.remoteOk = true;
+  f.remoteDx = 0x1000;
+  f.space = {4, 10, 512, 100};
+  f.root.AddFile("F.COM");
+  sim::pc.drives[0].exists = true;
+  sim::pc.drives[0].space = {4, 10, 512, 100};
+  sim::pc.drives[0].root.AddFile("A.COM");
+  QueueRun("", 'N', 'Y', 'n');
+  EXPECT_EQ(Run(), 0);
+  std::string listing = sim::ReadFile("C:\\TALVIKON.TK!");
+  EXPECT_NE(listing.find("Drive C: "), std::string::npos);
+  EXPECT_NE(listing.find("D        COM"), std::string::npos);
+  EXPECT_EQ(listing.find("F        COM"), std::string::npos);
+  EXPECT_EQ(listing.find("A        COM"), std::string::npos);
+  EXPECT_EQ(diskNumber, 2);
+}
+
+TEST_F(RunControl, DisketteSeriesAsksForEachDisk) {
+  sim::Drive a = sim::pc.drives[0];
+  a.exists = true;
+  a.root.AddFile("SETUP.EXE");
+  sim::pc.drives[0] = a;
+  sim::Type("a");
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::Type("ID");
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::Type(" ");  // the diskette is in
+  EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+  EXPECT_EQ(sim::Row(24), Padded(" Analyse another diskette for the same file (Y/N)"));
+  EXPECT_STREQ(runOptions.drive, "A:");
+
+  sim::Reset();
+  sim::StandardDrives();
+  sim::pc.drives[0] = a;
+  sim::Type("a");
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::Type("ID");
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::PressScan(sim::kScanF1);
+  sim::Type("qy x");  // q is ignored; y asks for the next diskette
+  EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+  EXPECT_EQ(diskNumber, 2);
+  sim::Type("nn");
+  // Resume is not possible after OutOfKeys; run the whole series afresh.
+  sim::Reset();
+  sim::StandardDrives();
+  sim::pc.drives[0] = a;
+  sim::Type("a");
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::Type("ID");
+  sim::PressEnter();
+  sim::PressEnter();
+  sim::Type(" y n");
+  sim::Type("n");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(diskNumber, 2);
+  EXPECT_EQ(runTotals.exe, 2);
+  std::string listing = sim::ReadFile("C:\\TALVIKON.TK!");
+  EXPECT_EQ(listing.find("Drive "), std::string::npos);  // diskettes get no summary
+  EXPECT_EQ(listing.find('\f'), std::string::npos);
+}
+
+// The summary and header writes are not checked where they are made; a
+// listing that lost one of them is reported when it is closed.
+TEST_F(RunControl, ALostEndOfTheListingIsReportedNotHidden) {
+  QueueRun("d", 'N', 'N', 'n');
+  sim::pc.writeFault = {800, kDosErrDiskFull};
+  EXPECT_EQ(Run(), 101);
+  EXPECT_NE(sim::pc.console.find("   Error no : 39\n"), std::string::npos);
+  EXPECT_EQ(sim::Row(24), std::string(80, ' '));
+  EXPECT_EQ(sim::ReadFile("C:\\TALVIKON.TK!").size(), 800u);
+}
+
+}  // namespace
