@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Audits generated trees through a terminal in display modes N and A, side by
+# side with find(1) on the same tree; reports times, ratios and peak memory.
+# Usage: bench/walk/run.sh [FILES ...]   (default: 20000 200000)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+binary=${TALVIKON:-$top/build/talvikon}
+work=${BENCH_WORK:-/tmp/talvikon-bench}
+mkdir -p "$work/out"
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(20000 200000)
+
+seconds() { python3 -c 'import sys,time; print(f"{time.time():.3f}")'; }
+peak_mb() { awk -F: '/Maximum resident/ {printf "%.1f", $2/1024}' "$1"; }
+
+for files in "${sizes[@]}"; do
+  tree="$work/tree-$files"
+  [ -d "$tree" ] || python3 "$here/make_tree.py" "$tree" "$files" >/dev/null
+  sync
+  # Warm the caches once, then time each contender in turn.
+  find "$tree" -printf '%s %T@ %p\n' >/dev/null
+  t0=$(seconds); find "$tree" -printf '%s %T@ %p\n' >/dev/null; t1=$(seconds)
+  find_s=$(python3 -c "print(f'{$t1-$t0:.2f}')")
+  declare -A analysis
+  for mode in N A; do
+    rm -f "$work/out/LIST$mode.TK!"
+    analysis[$mode]=$(python3 "$here/drive_run.py" "$binary" "$tree" "$mode" "$work/out/LIST$mode.TK!" "$work/out/time-$mode.txt")
+  done
+  # The program's own "Analysis ran for" figure: the scan, without the prompts.
+  n_s=${analysis[N]}; a_s=${analysis[A]}
+  printf '%7d files: find %6.2fs | mode N %6.2fs (%.2fx find) | mode A %6.2fs (%.2fx mode N) | peak RSS N %s MB, A %s MB\n' \
+    "$files" "$find_s" "$n_s" "$(python3 -c "print($n_s/max($find_s,0.001))")" \
+    "$a_s" "$(python3 -c "print($a_s/max($n_s,0.001))")" \
+    "$(peak_mb "$work/out/time-N.txt")" "$(peak_mb "$work/out/time-A.txt")"
+done
