@@ -1,0 +1,111 @@
+#include "archive_fixture.h"
+
+namespace {
+
+using namespace archive_bytes;
+
+using ArchiveMember = ArchiveTest;
+
+struct Reader {
+  const char* extension;
+  void (*list)(const char*, const char*, const char*);
+  int32_t AuditCounters::*counter;
+  std::string bytes;
+};
+const Reader kReaders[] = {
+    {"ZIP", ListZipMembers, &AuditCounters::zip, ToolsZip()},
+    {"ARC", ListArcMembers, &AuditCounters::arc, EditArc()},
+    {"PAK", ListPakMembers, &AuditCounters::pak, EditArc()},
+};
+
+TEST_F(ArchiveMember, ExplodeOffCountsAndShowsTheArchiveWithoutOpeningIt) {
+  for (const Reader& reader : kReaders) {
+    SetUp();
+    runOptions.explodeArchives[0] = 'N';
+    std::string name = std::string("TOOLS.") + reader.extension;
+    PutArchive(name, reader.bytes);
+    reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+    AuditCounters expected{};
+    expected.files = 1;
+    expected.*reader.counter = 1;
+    ExpectCounters(expected);
+    ExpectWindowEndsWith({"C:\\UTIL\\" + name});
+    EXPECT_EQ(sim::pc.opened, std::vector<std::string>{"C:\\LISTING.TK!"});
+    EXPECT_EQ(Listing(), "");
+  }
+}
+
+TEST_F(ArchiveMember, ArchiveThatCannotBeOpenedIsOnlyCounted) {
+  for (const Reader& reader : kReaders) {
+    SetUp();
+    std::string name = std::string("TOOLS.") + reader.extension;
+    PutArchive(name, reader.bytes).openError = kDosErrAccessDenied;
+    reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+    AuditCounters expected{};
+    expected.files = 1;
+    expected.*reader.counter = 1;
+    ExpectCounters(expected);
+    ExpectWindowEndsWith({"", "C:\\UTIL\\" + name});
+    EXPECT_EQ(Listing(), "");
+    EXPECT_EQ(archiveFile, -1);
+    EXPECT_EQ(sim::pc.openFiles, 1);
+  }
+}
+
+// At 60 counted lines the member still fits; at 61 a page with headings
+// comes first.
+TEST_F(ArchiveMember, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
+  listingReport.lineCount = 60;
+  PutArchive("TOOLS.ZIP", ToolsZip());
+  ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+  std::vector<std::string> lines = ListingLines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP");
+  EXPECT_EQ(lines[1][0], '\f');
+  EXPECT_EQ(lines[7],
+            "Program Name     Size    Date     Time   Attr     Directory Path(\\Archive)");
+  EXPECT_EQ(lines[8],
+            "------------  -------  --------  ------  ----     -------------------------->");
+  EXPECT_EQ(lines[9], "INSTALL  BAT      120  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP");
+  EXPECT_EQ(listingReport.lineCount, 9);
+  EXPECT_EQ(listingReport.pageNumber, 2);
+}
+
+// Each of the MemberLine's three writes is checked: a failure ends the
+// program with the fatal error report, keeping what was written before it.
+TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtThatLine) {
+  const std::string fixed = "SETUP    EXE    23528  15-03-90   1:10a  ????  ";
+  const std::string location = ">  C:\\UTIL\\TOOLS.ZIP";
+  const long failures[] = {10, static_cast<long>(fixed.size()),
+                           static_cast<long>(fixed.size() + location.size() + 1)};
+  for (long failAfter : failures) {
+    SetUp();
+    PutArchive("TOOLS.ZIP", ToolsZip());
+    sim::pc.writeFault = {failAfter, kDosErrDiskFull};
+    int status = -1;
+    try {
+      ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+    } catch (const sim::ProgramExit& exit) {
+      status = exit.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Listing(), (fixed + location + "\r\n").substr(0, failAfter));
+    EXPECT_EQ(sim::pc.console,
+              "Error detected in program\n\nSystem Error Information:\n   Error no : 39\n"
+              "   Error msg: errnum = 39\n\nProgram Aborting\n");
+    EXPECT_EQ(runTotals.archiveExe, 1);
+  }
+}
+
+// The arrow text is cut to lineBuffer; the window shows its first 76.
+TEST_F(ArchiveMember, LongArrowTextStaysInsideItsBuffer) {
+  std::string path = "C:\\" + std::string(70, 'P') + "\\";
+  RecordArchiveMember(path.c_str(), "TOOLS", "ZIP", "SETUP.EXE", 1, kDate, kTime);
+  EXPECT_EQ(std::string(lineBuffer), (path + "TOOLS.ZIP --> SETUP.EXE").substr(0, 79));
+  ExpectWindowEndsWith({path + "TOOLS.ZIP --> SETUP.EXE"});
+  EXPECT_EQ(ListingLines(), (std::vector<std::string>{"SETUP    EXE        1  15-03-90   1:10a  "
+                                                      "????  >  " +
+                                                      path + "TOOLS.ZIP"}));
+}
+
+}  // namespace
