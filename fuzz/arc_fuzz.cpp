@@ -1,0 +1,8 @@
+// Fuzzes the ARC member-header chain, which PAK archives share.
+#include "archive/archive_readers.h"
+#include "fuzz_archive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzArchive(data, size, "ARC", ListArcMembers);
+  return 0;
+}
