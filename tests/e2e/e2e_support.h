@@ -1,0 +1,141 @@
+// Helpers for end-to-end tests of the talvikon binary in a pseudo-terminal:
+// a temporary directory tree, starting the program on chosen drives in a
+// chosen working directory, and answering the five prompts of a run.
+#pragma once
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pty_screen.hpp"
+
+namespace e2e {
+
+// A directory under /tmp, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/talvikon-e2e-XXXXXX";
+    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  // Writes a file, making the directories on its way.
+  void write(const std::string& relative, const std::string& bytes = "") const {
+    std::filesystem::path file = path_ + "/" + relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  void mkdir(const std::string& relative) const {
+    std::filesystem::create_directories(path_ + "/" + relative);
+  }
+  bool exists(const std::string& relative) const {
+    return std::filesystem::exists(path_ + "/" + relative);
+  }
+  std::string read(const std::string& relative) const {
+    std::ifstream in(path_ + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string path_;
+};
+
+struct Launch {
+  std::string drives;                                    // TALVIKON_DRIVES, e.g. "C=/tmp/x"
+  std::string workingDirectory;                          // where the listing lands
+  std::vector<std::pair<std::string, std::string>> env;  // more variables (NO_COLOR...)
+  int rows = 25;
+  int cols = 80;
+  std::string term = "xterm-256color";
+};
+
+inline std::unique_ptr<PtyScreen> StartTalvikon(const Launch& launch) {
+  PtyOptions options;
+  options.argv = {TALVIKON_BINARY};
+  options.env = launch.env;
+  options.env.emplace_back("TALVIKON_DRIVES", launch.drives);
+  options.env.emplace_back("TZ", "UTC");
+  options.workingDirectory = launch.workingDirectory;
+  options.rows = launch.rows;
+  options.cols = launch.cols;
+  options.term = launch.term;
+  return std::make_unique<PtyScreen>(options);
+}
+
+constexpr int kDrivePromptRow = 4;
+constexpr char kDrivePrompt[] = "Analyse which drive [all local hard disks]:";
+constexpr char kDisplayPrompt[] = "Display [A]ll, [P]rograms, [D]irectories or [N]one?:";
+constexpr char kExplodePrompt[] = "Explode through archives (ZIP,ARC,PAK)? (Y/N):";
+constexpr char kMachinePrompt[] = "Machine Identification:";
+constexpr char kOutputPrompt[] = "Output file name:";
+constexpr char kRunAgain[] = "End of run - run again? (Y/N)";
+
+// Text padded with blanks (or cut) to a whole screen row.
+inline std::string Row(std::string text, size_t width = 80) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// Waits until the text is on the row and the program waits for a key.
+inline bool WaitForPrompt(PtyScreen& screen, int row, const std::string& text,
+                          int timeoutMs = 5000) {
+  return screen.waitForRow(row, text, timeoutMs) && screen.settle();
+}
+
+// The drive prompt of a new run, its field still empty.
+inline bool WaitForDrivePrompt(PtyScreen& screen, int timeoutMs = 5000) {
+  const std::string fresh = Row(std::string(" ") + kDrivePrompt + " [_]");
+  return screen.waitFor([&] { return screen.row(kDrivePromptRow) == fresh; }, timeoutMs) &&
+         screen.settle();
+}
+
+// Answers to the five prompts; an empty answer takes the one offered.
+struct Answers {
+  std::string drive;
+  std::string displayMode;
+  std::string explode;
+  std::string machineId = "LAB PC";
+  std::string outputName;
+};
+
+// From the drive prompt to the run-again question at the end of the run. An
+// answer replaces the offered text, which Backspace removes first (Esc would
+// need a pause before the next key).
+inline bool AnswerPrompts(PtyScreen& screen, const Answers& answers, int scanTimeoutMs = 10000) {
+  struct Step {
+    const std::string* answer;
+    size_t offeredLength;
+    int nextRow;
+    const char* nextPrompt;
+  };
+  const Step steps[] = {
+      {&answers.drive, 0, 5, kDisplayPrompt},
+      {&answers.displayMode, 1, 6, kExplodePrompt},
+      {&answers.explode, 1, 7, kMachinePrompt},
+      {&answers.machineId, 0, 8, kOutputPrompt},
+      {&answers.outputName, sizeof "TALVIKON.TK!" - 1, 24, kRunAgain},
+  };
+  if (!WaitForDrivePrompt(screen)) return false;
+  for (const Step& step : steps) {
+    std::string keys = step.answer->empty() ? "" : std::string(step.offeredLength, '\x7f');
+    screen.type(keys + *step.answer + "\r");
+    int timeout = step.nextRow == 24 ? scanTimeoutMs : 5000;
+    if (!WaitForPrompt(screen, step.nextRow, step.nextPrompt, timeout)) return false;
+  }
+  return true;
+}
+
+}  // namespace e2e
