@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/posix/key_map.h"
@@ -25,8 +27,11 @@ bool scanPending;
 
 uint16_t ReadFromStandardInput() {
   unsigned char byte = 0;
-  ssize_t n = read(STDIN_FILENO, &byte, 1);
-  PosixActOnSignals();
+  ssize_t n;
+  do {
+    n = read(STDIN_FILENO, &byte, 1);
+    PosixActOnSignals();
+  } while (n < 0 && errno == EINTR);
   if (n <= 0) InputGone();
   return MapCursesKey(false, byte).code;
 }
