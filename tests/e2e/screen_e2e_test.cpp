@@ -207,4 +207,22 @@ TEST_F(ScreenE2e, EndingSignalsGiveTheTerminalBackAndShowInTheExitStatus) {
   }
 }
 
+// The scan acts on a signal only between listing lines.
+TEST_F(ScreenE2e, SigtermDuringTheScanKeepsTheListingToWholeLines) {
+  for (int d = 0; d < 10; ++d)
+    for (int f = 0; f < 200; ++f)
+      drive.write("D" + std::to_string(d) + "/F" + std::to_string(f) + ".COM", "x");
+  auto screen = Start();
+  ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
+  const std::string backspace = "\x7f";
+  screen->type("\r" + backspace + "A\r\rLAB PC\r\r");  // display mode All
+  ASSERT_TRUE(screen->waitForRow(22, "C:\\", 5000));
+  screen->signal(SIGTERM);
+  EXPECT_EQ(screen->waitExit(), 128 + SIGTERM);
+  ExpectTerminalGivenBack(*screen);
+  std::string listing = work.read("TALVIKON.TK!");
+  ASSERT_GT(listing.size(), 2u);
+  EXPECT_EQ(listing.substr(listing.size() - 2), "\r\n");
+}
+
 }  // namespace
