@@ -1,0 +1,185 @@
+// Find First / Find Next on the DOS views of host directories. A search
+// slot names the directory; everything else of a search is in the find
+// record, so a copy of the record resumes where it stood.
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/posix/dos_view.h"
+#include "platform/posix/host_errors.h"
+
+namespace {
+
+struct SearchSlot {
+  std::string hostDir;
+  uint32_t generation = 0;  // 0: never used; changes when the slot is given to another directory
+  bool live = false;        // a search in it has not yet reached its end
+  uint64_t lastUse = 0;
+};
+
+std::array<SearchSlot, 64> slots;
+uint32_t generationClock = 0;
+uint64_t slotClock = 0;
+
+// The slot of hostDir, else an unused one, else the one least recently used,
+// preferring slots whose searches have ended.
+uint32_t TakeSlot(const std::string& hostDir) {
+  uint32_t choice = 0;
+  for (uint32_t i = 0; i < slots.size(); ++i) {
+    const SearchSlot& slot = slots[i];
+    if (slot.generation != 0 && slot.hostDir == hostDir) {
+      choice = i;
+      break;
+    }
+    const SearchSlot& best = slots[choice];
+    bool better = slot.generation == 0     ? best.generation != 0
+                  : best.generation == 0   ? false
+                  : slot.live != best.live ? !slot.live
+                                           : slot.lastUse < best.lastUse;
+    if (better) choice = i;
+  }
+  SearchSlot& slot = slots[choice];
+  if (slot.generation == 0 || slot.hostDir != hostDir) {
+    slot.hostDir = hostDir;
+    if (++generationClock == 0) ++generationClock;
+    slot.generation = generationClock;
+  }
+  slot.live = true;
+  slot.lastUse = ++slotClock;
+  return choice;
+}
+
+// NAME.EXT as the 11 blank-padded characters DOS compares.
+void Padded(const char* name, char out[11]) {
+  std::memset(out, ' ', 11);
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    std::memcpy(out, name, std::strlen(name));
+    return;
+  }
+  const char* dot = std::strchr(name, '.');
+  size_t baseLength = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
+  std::memcpy(out, name, baseLength < 8 ? baseLength : 8);
+  if (dot) std::memcpy(out + 8, dot + 1, std::strlen(dot + 1) < 3 ? std::strlen(dot + 1) : 3);
+}
+
+// A search pattern: letters upper-cased, '*' filling its part with '?'.
+void PatternOf(const std::string& text, char out[11]) {
+  if (text == "." || text == "..") return Padded(text.c_str(), out);
+  std::memset(out, ' ', 11);
+  size_t dot = text.find('.');
+  auto fill = [](const std::string& part, char* field, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        std::memset(field + i, '?', width - i);
+        return;
+      }
+      char c = part[i];
+      field[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+  };
+  fill(text.substr(0, dot), out, 8);
+  if (dot != std::string::npos) fill(text.substr(dot + 1), out + 8, 3);
+}
+
+bool Matches(const char pattern[11], const char name[11]) {
+  for (int i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+// Hidden, system and directory entries only when the mask asks for them;
+// the label only when the mask has 08h.
+bool Wanted(uint8_t attribute, uint8_t mask) {
+  // Since DOS 3 a search for exactly 08h returns the label alone.
+  if (mask == kAttrLabel) return attribute & kAttrLabel;
+  if (attribute & kAttrLabel) return mask & kAttrLabel;
+  uint8_t special = attribute & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+bool Advance(const DirectoryView& view, FindRecord* record) {
+  for (uint32_t i = record->position; i < view.entries.size(); ++i) {
+    const ViewEntry& entry = view.entries[i];
+    char padded[11];
+    Padded(entry.name, padded);
+    if (!Wanted(entry.attribute, record->searchMask) || !Matches(record->searchPattern, padded))
+      continue;
+    record->position = i + 1;
+    record->attribute = entry.attribute;
+    record->time = entry.time;
+    record->date = entry.date;
+    record->size = entry.size;
+    std::memcpy(record->name, entry.name, sizeof record->name);
+    return true;
+  }
+  record->position = static_cast<uint32_t>(view.entries.size());
+  return false;
+}
+
+// The record's position still follows the entry it returned last, unless
+// the view was read again since.
+bool PositionHolds(const DirectoryView& view, const FindRecord& record) {
+  if (record.position == 0 || record.position > view.entries.size()) return false;
+  const ViewEntry& last = view.entries[record.position - 1];
+  return std::strcmp(last.name, record.name) == 0 &&
+         (last.attribute & kAttrLabel) == (record.attribute & kAttrLabel);
+}
+
+bool EndOfSearch(SearchSlot* slot) {
+  if (slot) slot->live = false;
+  errorNumber = kDosErrNoMoreFiles;
+  return false;
+}
+
+}  // namespace
+
+bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+  std::memset(record, 0, sizeof *record);
+  std::string dir, last;
+  if (int error = ResolveDosDirectory(pattern, &dir, &last)) {
+    errorNumber = error;
+    return false;
+  }
+  int hostError = 0;
+  const DirectoryView* view = ViewOf(dir, true, &hostError);
+  if (!view) {
+    errorNumber = hostError == ENOENT || hostError == ENOTDIR ? kDosErrPathNotFound
+                                                              : DosErrorFromHost(hostError);
+    return false;
+  }
+  uint32_t slot = TakeSlot(dir);
+  record->searchSlot = slot;
+  record->searchGeneration = slots[slot].generation;
+  record->searchMask = attributeMask;
+  PatternOf(last, record->searchPattern);
+  if (Advance(*view, record)) return true;
+  EndOfSearch(&slots[slot]);
+  if (last.find_first_of("*?") == std::string::npos) errorNumber = kDosErrFileNotFound;
+  return false;
+}
+
+bool DosFindNext(FindRecord* record) {
+  if (record->searchSlot >= slots.size()) return EndOfSearch(nullptr);
+  SearchSlot& slot = slots[record->searchSlot];
+  if (slot.generation == 0 || slot.generation != record->searchGeneration)
+    return EndOfSearch(nullptr);
+  slot.lastUse = ++slotClock;
+  int hostError = 0;
+  const DirectoryView* view = ViewOf(slot.hostDir, false, &hostError);
+  if (!view) return EndOfSearch(&slot);
+  if (!PositionHolds(*view, *record))
+    record->position = PositionAfter(*view, record->name, record->attribute);
+  return Advance(*view, record) || EndOfSearch(&slot);
+}
+
+bool SearchIsLive(const std::string& hostDir) {
+  for (const SearchSlot& slot : slots)
+    if (slot.live && slot.hostDir == hostDir) return true;
+  return false;
+}
+
+void ForgetAllSearches() {
+  for (SearchSlot& slot : slots) slot = SearchSlot{};
+}

@@ -1,0 +1,228 @@
+// DOS file services on the host: open, create and append through the DOS
+// view, unbuffered writes that report their own failure, and buffered reads
+// with cheap forward seeks for the archive readers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/posix/dos_view.h"
+#include "platform/posix/host_errors.h"
+#include "platform/posix/posix_internal.h"
+
+namespace {
+
+constexpr int kFirstHandle = 5;  // 0-4 are DOS's standard handles
+constexpr int kOpenLimit = 16;
+constexpr size_t kReadBufferSize = 8192;
+constexpr uint64_t kLastOffset = INT64_MAX;  // pread cannot go further
+
+struct OpenFile {
+  int fd = -1;
+  bool writing = false;
+  std::string hostDir;  // its view is forgotten when the file changes
+  uint64_t offset = 0;  // where the next read starts
+  uint64_t bufferStart = 0;
+  size_t bufferLength = 0;  // bytes of the file from bufferStart held in buffer
+  unsigned char buffer[kReadBufferSize];
+};
+
+OpenFile files[kOpenLimit];
+
+OpenFile* FileOf(int handle) {
+  int index = handle - kFirstHandle;
+  if (index < 0 || index >= kOpenLimit || files[index].fd < 0) {
+    errorNumber = kDosErrInvalidHandle;
+    return nullptr;
+  }
+  return &files[index];
+}
+
+int OpenFlags(const char* mode) {
+  // Without blocking: a fifo must not hang the program at open.
+  const int common = O_CLOEXEC | O_NONBLOCK;
+  if (std::strcmp(mode, "rb") == 0) return O_RDONLY | common;
+  if (std::strcmp(mode, "wb") == 0) return O_WRONLY | O_CREAT | O_TRUNC | common;
+  if (std::strcmp(mode, "ab") == 0) return O_WRONLY | O_CREAT | O_APPEND | common;
+  return -1;
+}
+
+std::string DirectoryOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// 0, or the DOS error for a file that cannot be used in this mode.
+int CheckOpened(int fd, bool writing) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return DosErrorFromHost(errno);
+  if (S_ISDIR(st.st_mode)) return kDosErrAccessDenied;
+  // Archives are read only from regular files: a fifo or device named X.ZIP
+  // is refused.
+  if (!writing) return S_ISREG(st.st_mode) ? 0 : kDosErrAccessDenied;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return DosErrorFromHost(errno);
+  return 0;
+}
+
+int OpenHost(const std::string& hostPath, int flags, bool writing) {
+  int fd = ::open(hostPath.c_str(), flags, 0666);
+  if (fd < 0) {
+    // The directory was there a moment ago; a missing name now means a
+    // dangling link into a directory that is not.
+    errorNumber = writing && errno == ENOENT ? kDosErrPathNotFound : DosErrorFromHost(errno);
+    return -1;
+  }
+  if (int error = CheckOpened(fd, writing)) {
+    ::close(fd);
+    errorNumber = error;
+    return -1;
+  }
+  return fd;
+}
+
+// Serves a read from the buffer, refilling it with pread; large reads past
+// the buffer go straight to the caller's memory.
+long ReadBuffered(OpenFile* file, unsigned char* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    if (file->offset >= file->bufferStart &&
+        file->offset < file->bufferStart + file->bufferLength) {
+      size_t at = static_cast<size_t>(file->offset - file->bufferStart);
+      size_t count = std::min(file->bufferLength - at, n - done);
+      std::memcpy(out + done, file->buffer + at, count);
+      file->offset += count;
+      done += count;
+      continue;
+    }
+    if (file->offset > kLastOffset) break;
+    bool direct = n - done >= kReadBufferSize;
+    unsigned char* into = direct ? out + done : file->buffer;
+    size_t want = direct ? n - done : kReadBufferSize;
+    ssize_t got = ::pread(file->fd, into, want, static_cast<off_t>(file->offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      SetErrorFromHost(errno);
+      return done > 0 ? static_cast<long>(done) : -1;
+    }
+    if (got == 0) break;
+    if (direct) {
+      file->offset += static_cast<uint64_t>(got);
+      done += static_cast<size_t>(got);
+    } else {
+      file->bufferStart = file->offset;
+      file->bufferLength = static_cast<size_t>(got);
+    }
+  }
+  return static_cast<long>(done);
+}
+
+}  // namespace
+
+int DosOpenFile(const char* name, const char* mode) {
+  int flags = OpenFlags(mode);
+  if (flags < 0) {
+    errorNumber = kDosErrGeneralFailure;
+    return -1;
+  }
+  int index = 0;
+  while (index < kOpenLimit && files[index].fd >= 0) ++index;
+  if (index == kOpenLimit) {
+    errorNumber = kDosErrTooManyOpen;
+    return -1;
+  }
+  std::string hostPath;
+  if (int error = ResolveDosFile(name, &hostPath)) {
+    errorNumber = error;
+    return -1;
+  }
+  bool writing = mode[0] != 'r';
+  int fd = OpenHost(hostPath, flags, writing);
+  if (fd < 0) return -1;
+  OpenFile& file = files[index];
+  file.fd = fd;
+  file.writing = writing;
+  file.hostDir = DirectoryOf(hostPath);
+  file.offset = file.bufferStart = 0;
+  file.bufferLength = 0;
+  if (writing) ForgetDirectoryView(file.hostDir);
+  return index + kFirstHandle;
+}
+
+long DosWriteFile(int handle, const void* data, size_t n) {
+  OpenFile* file = FileOf(handle);
+  if (!file) return -1;
+  if (!file->writing) {
+    errorNumber = kDosErrAccessDenied;
+    return -1;
+  }
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t wrote = ::write(file->fd, bytes + done, n - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      SetErrorFromHost(wrote < 0 ? errno : ENOSPC);
+      return -1;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return static_cast<long>(n);
+}
+
+long DosReadFile(int handle, void* data, size_t n) {
+  OpenFile* file = FileOf(handle);
+  if (!file) return -1;
+  if (file->writing) {
+    errorNumber = kDosErrAccessDenied;
+    return -1;
+  }
+  return ReadBuffered(file, static_cast<unsigned char*>(data), n);
+}
+
+bool DosSeekForward(int handle, uint64_t distance) {
+  OpenFile* file = FileOf(handle);
+  if (!file) return false;
+  if (file->writing) {
+    if (distance > kLastOffset || ::lseek(file->fd, static_cast<off_t>(distance), SEEK_CUR) < 0) {
+      SetErrorFromHost(distance > kLastOffset ? EINVAL : errno);
+      return false;
+    }
+    return true;
+  }
+  // Only the position moves: the buffer still serves it when it covers it,
+  // and a position past the end reads 0 bytes.
+  file->offset = distance > UINT64_MAX - file->offset ? UINT64_MAX : file->offset + distance;
+  return true;
+}
+
+int DosCloseFile(int handle) {
+  OpenFile* file = FileOf(handle);
+  if (!file) return -1;
+  int result = ::close(file->fd);
+  int error = errno;
+  file->fd = -1;
+  if (file->writing) ForgetDirectoryView(file->hostDir);
+  // Linux has closed the descriptor even when close() was interrupted.
+  if (result != 0 && error != EINTR) {
+    SetErrorFromHost(error);
+    return -1;
+  }
+  return 0;
+}
+
+void PosixCloseAllFiles() {
+  // Also called from signal handlers: only close(), nothing that allocates.
+  for (OpenFile& file : files) {
+    if (file.fd < 0) continue;
+    ::close(file.fd);
+    file.fd = -1;
+  }
+}

@@ -1,0 +1,12 @@
+// Host error numbers (errno) turned into the DOS error numbers that the
+// program reports. Used by the drive, directory-search and file services of
+// the Linux platform layer.
+#pragma once
+
+// The DOS number for a host errno value: 2 missing file, 3 missing directory,
+// 4 too many open files, 5 access denied, 6 bad handle, 39 disk full,
+// 80 file exists, 31 for anything else.
+int DosErrorFromHost(int hostError);
+
+// Sets errorNumber from a host errno value.
+void SetErrorFromHost(int hostError);

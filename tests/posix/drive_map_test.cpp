@@ -1,0 +1,93 @@
+// TALVIKON_DRIVES: good maps give their drives, malformed ones are refused
+// with a one-line message and exit status 2 before the screen opens.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix/drives.h"
+#include "platform/posix/posix_internal.h"
+
+namespace {
+
+// "C=/srv/pc/c fixed local label=''" for each drive of a table.
+std::string Described(const DriveTable& table) {
+  std::string text;
+  for (int i = 0; i < 26; ++i) {
+    const HostDrive& d = table[i];
+    if (d.root.empty()) continue;
+    text += std::string(1, static_cast<char>('A' + i)) + "=" + d.root +
+            (d.removable ? " removable" : " fixed") + (d.remote ? " remote" : " local") +
+            " label='" + d.label + "';";
+  }
+  return text;
+}
+
+struct GoodMap {
+  const char* text;
+  const char* drives;
+};
+
+TEST(DriveMap, GoodMapsNameTheirDrives) {
+  const GoodMap cases[] = {
+      {"C=/srv/pc/c;D=/mnt/cd,removable;F=/mnt/share,remote;E=/data,label=MYDISK",
+       "C=/srv/pc/c fixed local label='';D=/mnt/cd removable local label='';"
+       "E=/data fixed local label='MYDISK';F=/mnt/share fixed remote label='';"},
+      {"c=/srv//pc/./c/;", "C=/srv/pc/c fixed local label='';"},
+      {"A=/media/a,removable,remote", "A=/media/a removable remote label='';"},
+      {"Z=/,label=long label text", "Z=/ fixed local label='LONG_LABEL_';"},
+  };
+  for (const GoodMap& c : cases) {
+    DriveTable table;
+    std::string problem;
+    EXPECT_TRUE(ParseDriveMap(c.text, &table, &problem)) << c.text << ": " << problem;
+    EXPECT_EQ(Described(table), c.drives) << c.text;
+  }
+}
+
+struct BadMap {
+  const char* text;
+  const char* problem;
+};
+
+const BadMap kBadMaps[] = {
+    {"C=/a;1=/b", "bad entry \"1=/b\": bad drive letter"},
+    {"CD=/a", "bad entry \"CD=/a\": bad drive letter"},
+    {"C/a", "bad entry \"C/a\": no '=' after the drive letter"},
+    {"C=/a;c=/b", "bad entry \"c=/b\": drive letter named twice"},
+    {"C=", "bad entry \"C=\": empty path"},
+    {"C=,remote", "bad entry \"C=,remote\": empty path"},
+    {"C=srv/pc", "bad entry \"C=srv/pc\": relative path"},
+    {"C=/a,fast", "bad entry \"C=/a,fast\": unknown option 'fast'"},
+    {"C=/a,label=", "bad entry \"C=/a,label=\": empty label"},
+};
+
+TEST(DriveMap, MalformedMapsNameTheBadEntry) {
+  for (const BadMap& c : kBadMaps) {
+    DriveTable table;
+    std::string problem;
+    EXPECT_FALSE(ParseDriveMap(c.text, &table, &problem)) << c.text;
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+TEST(DriveMapDeathTest, MalformedMapEndsTheProgramWithStatus2) {
+  EXPECT_EXIT(
+      {
+        ::setenv("TALVIKON_DRIVES", "C=/a;D=relative", 1);
+        PosixLoadDriveMap();
+      },
+      ::testing::ExitedWithCode(2), "^TALVIKON_DRIVES: bad entry \"D=relative\": relative path\n$");
+}
+
+TEST(DriveMapDeathTest, MessageStaysOnOneLine) {
+  EXPECT_EXIT(
+      {
+        ::setenv("TALVIKON_DRIVES", "C=/a\n,x", 1);
+        PosixLoadDriveMap();
+      },
+      ::testing::ExitedWithCode(2),
+      "^TALVIKON_DRIVES: bad entry \"C=/a\\?,x\": unknown option 'x'\n$");
+}
+
+}  // namespace
