@@ -207,16 +207,22 @@ TEST_F(ScreenE2e, EndingSignalsGiveTheTerminalBackAndShowInTheExitStatus) {
   }
 }
 
-// The scan acts on a signal only between listing lines.
+// The scan acts on a signal only between listing lines. A fast machine may
+// finish the walk before the signal comes; the listing must be whole either way.
 TEST_F(ScreenE2e, SigtermDuringTheScanKeepsTheListingToWholeLines) {
-  for (int d = 0; d < 10; ++d)
+  for (int d = 0; d < 40; ++d)
     for (int f = 0; f < 200; ++f)
       drive.write("D" + std::to_string(d) + "/F" + std::to_string(f) + ".COM", "x");
   auto screen = Start();
   ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
   const std::string backspace = "\x7f";
   screen->type("\r" + backspace + "A\r\rLAB PC\r\r");  // display mode All
-  ASSERT_TRUE(screen->waitForRow(22, "C:\\", 5000));
+  ASSERT_TRUE(screen->waitFor(
+      [&] {
+        return screen->row(22).find("C:\\") != std::string::npos ||
+               screen->row(24).find(e2e::kRunAgain) != std::string::npos;
+      },
+      10000));
   screen->signal(SIGTERM);
   EXPECT_EQ(screen->waitExit(), 128 + SIGTERM);
   ExpectTerminalGivenBack(*screen);
