@@ -50,8 +50,8 @@ int32_t AuditCounters::*ProgramCounter(const char* extension) {
 void ShowArrowText(const char* path, const char* namePart, const char* extension,
                    const char* memberPart, const char* memberExtension) {
   // Cut to lineBuffer; the ScanWindow shows no more than 76 characters anyway.
-  std::snprintf(lineBuffer, sizeof lineBuffer, kArrowText, path, namePart, extension, memberPart,
-                memberExtension);
+  FormatText(lineBuffer, sizeof lineBuffer, kArrowText, path, namePart, extension, memberPart,
+             memberExtension);
   WindowLine(lineBuffer);
 }
 

@@ -13,6 +13,7 @@
 #include "scan/drive_scan.h"
 #include "scan/tree_walk.h"
 #include "support/fatal_error.h"
+#include "support/text_convert.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void ShowRunTotals(int32_t startTime) {
   const AuditCounters& t = runTotals;
   char line[kLineCapacity];
   auto show = [&line](const char* format, auto... values) {
-    std::snprintf(line, sizeof line, format, values...);
+    FormatText(line, sizeof line, format, values...);
     WindowLine(line);
   };
   long others = static_cast<long>(

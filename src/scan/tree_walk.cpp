@@ -85,7 +85,7 @@ void RecordVolumeLabel(const char* namePart, const char* extension) {
 
 void NoteOtherFile(const char* path, const char* namePart, const char* extension) {
   ++runTotals.files;
-  std::snprintf(fullNameBuffer, sizeof fullNameBuffer, "%s%s.%s", path, namePart, extension);
+  FormatText(fullNameBuffer, sizeof fullNameBuffer, "%s%s.%s", path, namePart, extension);
   if (runOptions.displayMode[0] == 'A') WindowLine(fullNameBuffer);
 }
 

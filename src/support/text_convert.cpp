@@ -1,5 +1,6 @@
 #include "support/text_convert.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -41,4 +42,11 @@ void CopySubstring(char* destination, const char* source, int16_t start, int16_t
   int i = 0;
   for (; i < length; ++i) destination[i] = source[start - 1 + i];
   destination[i < 0 ? 0 : i] = '\0';
+}
+
+void FormatText(char* buffer, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, size, format, args);
+  va_end(args);
 }

@@ -15,5 +15,9 @@ void FormatDosTime(char* text, uint16_t time);  // text: kTimeTextSize bytes
 // Splits at the first dot. The name part is cut to fit namePartSize; the
 // extension keeps at most four characters, so "EXEC" never equals "EXE".
 void SplitFileName(const char* name, char* namePart, size_t namePartSize, char* extension);
+// Formats into a bounded buffer; what does not fit is cut (screen texts are
+// cut to their rows anyway).
+void FormatText(char* buffer, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 // Copies length characters from position start (1 = first) and terminates.
 void CopySubstring(char* destination, const char* source, int16_t start, int16_t length);
