@@ -17,10 +17,6 @@ constexpr uint16_t kEmmNameOffset = 10;
 constexpr uint8_t kEmmMinimumVersion = 0x32;  // LIM EMS 3.2
 constexpr int kEmmFatalStatus = 1;
 
-struct ExpandedMemory {
-  uint8_t version;  // BCD-like: high nibble major, low nibble minor
-};
-
 uint8_t Ah(uint16_t ax) { return static_cast<uint8_t>(ax >> 8); }
 
 const char* ProcessorName(int processorClass) {
@@ -46,14 +42,15 @@ bool EmmDeviceNamePresent() {
 
 // The checks run in order and the first failure ends the test, so a missing
 // manager is never called.
-bool ExpandedMemoryPresent(ExpandedMemory* emm) {
+// The version byte holds the major number in its high nibble.
+bool ExpandedMemoryPresent(uint8_t* version) {
   if (!EmmDeviceNamePresent()) return false;
   if (Ah(EmmCall(0x40).ax) != 0) return false;
   if (Ah(EmmCall(0x41).ax) != 0) return false;
-  EmmRegisters version = EmmCall(0x46);
-  if (Ah(version.ax) != 0) return false;
-  emm->version = static_cast<uint8_t>(version.ax);
-  return emm->version >= kEmmMinimumVersion;
+  EmmRegisters answer = EmmCall(0x46);
+  if (Ah(answer.ax) != 0) return false;
+  *version = static_cast<uint8_t>(answer.ax);
+  return *version >= kEmmMinimumVersion;
 }
 
 EmmRegisters UnallocatedPageCount() {
@@ -66,14 +63,13 @@ EmmRegisters UnallocatedPageCount() {
 }
 
 void WriteExpandedMemory() {
-  ExpandedMemory emm{};
-  if (!ExpandedMemoryPresent(&emm)) return;
+  uint8_t version = 0;
+  if (!ExpandedMemoryPresent(&version)) return;
   uint16_t total = static_cast<uint16_t>(UnallocatedPageCount().dx << 4);
   ListingWrite("\t\tExpanded Memory (Total) .............. %dK\r\n", Kilobytes(total));
   uint16_t available = static_cast<uint16_t>(UnallocatedPageCount().bx << 4);
   ListingWrite("\t\tExpanded Memory (Available) .......... %dK\r\n", Kilobytes(available));
-  ListingWrite("\t\tExpanded Memory Version .............. %d.%d\r\n", emm.version / 16,
-               emm.version % 16);
+  ListingWrite("\t\tExpanded Memory Version .............. %d.%d\r\n", version / 16, version % 16);
 }
 
 void WriteClockAndProcessor() {
