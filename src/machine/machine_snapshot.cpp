@@ -41,8 +41,8 @@ bool EmmDeviceNamePresent() {
 }
 
 // The checks run in order and the first failure ends the test, so a missing
-// manager is never called.
-// The version byte holds the major number in its high nibble.
+// manager is never called. The version byte holds the major number in its
+// high nibble.
 bool ExpandedMemoryPresent(uint8_t* version) {
   if (!EmmDeviceNamePresent()) return false;
   if (Ah(EmmCall(0x40).ax) != 0) return false;
