@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "e2e_support.h"
@@ -12,20 +13,25 @@ namespace {
 
 using e2e::Row;
 
-// The drive line the table shows for a host directory, from statvfs.
+// The drive line the table shows for a host directory, from statvfs. Free
+// space moves while other tests write, so the Available figure is masked.
 std::string DriveLine(char letter, const std::string& dir, const char* type, const char* network) {
   struct statvfs fs {};
   statvfs(dir.c_str(), &fs);
-  unsigned long long cluster = fs.f_frsize;
-  char capacity[24], available[24], line[96];
-  std::snprintf(capacity, sizeof capacity, "%9llu", cluster * fs.f_blocks);
-  if (fs.f_bavail == 0)
-    available[0] = '\0';
-  else
-    std::snprintf(available, sizeof available, "%9llu", cluster * fs.f_bavail);
-  std::snprintf(line, sizeof line, "   %c:    %9s    %9s    %s    %s", letter, capacity, available,
+  char capacity[24], line[96];
+  std::snprintf(capacity, sizeof capacity, "%9llu",
+                static_cast<unsigned long long>(fs.f_frsize) * fs.f_blocks);
+  std::snprintf(line, sizeof line, "   %c:    %9s    <available>    %s    %s", letter, capacity,
                 type, network);
-  return Row(line);
+  std::string text = line;
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// The row with its Available figure masked and its trailing blanks cut.
+std::string MaskAvailable(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return std::regex_replace(row, std::regex(R"(^(   .:    +\d+    ) *\d+(    ))"),
+                            "$1<available>$2");
 }
 
 class PromptsE2e : public ::testing::Test {
@@ -46,8 +52,8 @@ TEST_F(PromptsE2e, DriveTableShowsTheMappedDrives) {
   EXPECT_EQ(screen->row(7), Row(" -----   ---------    ---------    ----------    -------"));
   // The map names no A: or B:, F: is removable (listed only as A: or B:
   // would be) and G:'s directory is missing.
-  EXPECT_EQ(screen->row(8), DriveLine('C', c.path(), "Fixed     ", "Local "));
-  EXPECT_EQ(screen->row(9), DriveLine('E', e.path(), "Fixed     ", "Remote"));
+  EXPECT_EQ(MaskAvailable(screen->row(8)), DriveLine('C', c.path(), "Fixed     ", "Local "));
+  EXPECT_EQ(MaskAvailable(screen->row(9)), DriveLine('E', e.path(), "Fixed     ", "Remote"));
   EXPECT_EQ(screen->row(10), Row(""));
 }
 
