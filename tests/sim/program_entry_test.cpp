@@ -71,6 +71,16 @@ TEST_F(ProgramEntry, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
   EXPECT_EQ(lines[9], "Y        COM        1   1-01-80  12:00a  ----     C:\\");
 }
 
+TEST_F(ProgramEntry, APageWithHeadingsHoldsFiftyThreeLines) {
+  StartPage(kHeadingsCode);
+  for (int i = 0; i < 54; ++i) WriteProgramLine("C:\\", "X", "COM", 1, " 1-01-80", "12:00a", 0);
+  std::vector<std::string> lines = ListingLines();
+  // 8 header lines and 53 program lines, then the next page's header.
+  ASSERT_EQ(lines.size(), 8u + 53 + 8 + 1);
+  EXPECT_EQ(lines[8 + 53][0], '\f');
+  EXPECT_EQ(listingReport.lineCount, 9);
+}
+
 TEST_F(ProgramEntry, ShowsTheFullNameOnlyInModesAAndP) {
   for (char mode : {'A', 'P', 'D', 'N'}) {
     WindowLine("");
