@@ -47,6 +47,10 @@ bench: all
 install: all
 	cmake --install $(BUILD)
 
+# The Debian package, in $(BUILD)/talvikon_*.deb.
+deb: all
+	cd $(BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD)/talvikon_*.deb
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' '*.hpp')
 
