@@ -23,22 +23,23 @@ std::array<SearchSlot, 64> slots;
 uint32_t generationClock = 0;
 uint64_t slotClock = 0;
 
-// The slot of hostDir, else an unused one, else the one least recently used,
-// preferring slots whose searches have ended.
+// Which of two slots to give away first: an unused one, then one whose
+// searches have ended, then the one used least recently.
+bool GivenAwayBefore(const SearchSlot& a, const SearchSlot& b) {
+  if ((a.generation == 0) != (b.generation == 0)) return a.generation == 0;
+  if (a.live != b.live) return !a.live;
+  return a.lastUse < b.lastUse;
+}
+
+// The slot that already reads hostDir, else the one given away first.
 uint32_t TakeSlot(const std::string& hostDir) {
   uint32_t choice = 0;
   for (uint32_t i = 0; i < slots.size(); ++i) {
-    const SearchSlot& slot = slots[i];
-    if (slot.generation != 0 && slot.hostDir == hostDir) {
+    if (slots[i].generation != 0 && slots[i].hostDir == hostDir) {
       choice = i;
       break;
     }
-    const SearchSlot& best = slots[choice];
-    bool better = slot.generation == 0     ? best.generation != 0
-                  : best.generation == 0   ? false
-                  : slot.live != best.live ? !slot.live
-                                           : slot.lastUse < best.lastUse;
-    if (better) choice = i;
+    if (GivenAwayBefore(slots[i], slots[choice])) choice = i;
   }
   SearchSlot& slot = slots[choice];
   if (slot.generation == 0 || slot.hostDir != hostDir) {

@@ -56,6 +56,8 @@ std::string DosLabelText(const std::string& hostLabel);
 // The file system label of a device from libblkid or /dev/disk/by-label; ""
 // when the host does not know one.
 std::string HostVolumeLabel(const std::string& device);
+// The label that libblkid finds in the file system on a device or image.
+std::string ProbedVolumeLabel(const std::string& device);
 
 // Lexical clean-up of an absolute host path: no "//", "." or "..", no
 // trailing slash except for "/".

@@ -9,9 +9,7 @@
 #include "platform/posix/dos_view.h"
 #include "platform/posix/drives.h"
 
-namespace {
-
-std::string ProbedLabel(const std::string& device) {
+std::string ProbedVolumeLabel(const std::string& device) {
   std::string label;
   blkid_probe probe = blkid_new_probe_from_filename(device.c_str());
   if (!probe) return label;
@@ -24,6 +22,8 @@ std::string ProbedLabel(const std::string& device) {
   blkid_free_probe(probe);
   return label;
 }
+
+namespace {
 
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
@@ -70,6 +70,6 @@ std::string DosLabelText(const std::string& hostLabel) {
 
 std::string HostVolumeLabel(const std::string& device) {
   if (device.compare(0, 5, "/dev/") != 0) return "";
-  std::string label = ProbedLabel(device);
+  std::string label = ProbedVolumeLabel(device);
   return label.empty() ? LinkedLabel(device) : label;
 }
