@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -131,6 +132,20 @@ TEST_F(DosView, ChangedDirectoryIsReadAgainByTheNextSearch) {
   EXPECT_EQ(Names("C:\\*.*", 0), (std::vector<std::string>{"ONE.TXT"}));
   MakeFile("two.txt");
   EXPECT_EQ(Names("C:\\*.*", 0), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DosStamp, TimesBeyondTheCalendarStayInRange) {
+  uint16_t date = 0, time = 0;
+  DosStampOf(INT64_MAX / 2, &date, &time);
+  EXPECT_EQ(date, (127 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(time, (23 << 11) | (58 << 5));
+  DosStampOf(INT64_MIN / 2, &date, &time);
+  EXPECT_EQ(date, (1 << 5) | 1);
+  EXPECT_EQ(time, 0);
 }
 
 }  // namespace

@@ -27,8 +27,6 @@ struct Found {
   int64_t modified;
 };
 
-int64_t Nanoseconds(const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; }
-
 // Symbolic links to directories, mount points and special files are marked
 // system so that the scan never enters or opens them: every file is counted
 // once, on one file system, with no link loops.
@@ -151,8 +149,10 @@ int ReadDirectoryView(const std::string& hostDir, bool root, const std::string& 
   }
   view->device = dir.st_dev;
   view->inode = dir.st_ino;
-  view->modified = Nanoseconds(dir.st_mtim);
-  view->changed = Nanoseconds(dir.st_ctim);
+  view->modified[0] = dir.st_mtim.tv_sec;
+  view->modified[1] = dir.st_mtim.tv_nsec;
+  view->changed[0] = dir.st_ctim.tv_sec;
+  view->changed[1] = dir.st_ctim.tv_nsec;
   std::vector<Found> found;
   int error = ReadEntries(fd, dir, view, &found);
   if (error != 0) return error;
@@ -166,7 +166,8 @@ int ReadDirectoryView(const std::string& hostDir, bool root, const std::string& 
 void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time) {
   time_t t = static_cast<time_t>(seconds);
   struct tm local;
-  int year = 0;
+  // A time too far out for the calendar falls on its side of the range.
+  int year = seconds < 0 ? 0 : 9999;
   if (::localtime_r(&t, &local)) year = local.tm_year + 1900;
   if (year < 1980) {
     *date = (1 << 5) | 1;

@@ -38,7 +38,7 @@ struct DirectoryView {
   std::string hostNames;           // host names, each terminated by '\0'
   // The directory as it stood when read; a change shows in these.
   uint64_t device = 0, inode = 0;
-  int64_t modified = 0, changed = 0;  // nanoseconds
+  int64_t modified[2] = {}, changed[2] = {};  // seconds, nanoseconds
 };
 
 // Reads hostDir: one readdir pass, one fstatat per entry. A root has the

@@ -22,13 +22,15 @@ struct CachedView {
 std::array<CachedView, kViewLimit> cache;
 uint64_t useClock = 0;
 
-int64_t Nanoseconds(const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; }
+bool Same(const timespec& t, const int64_t seen[2]) {
+  return t.tv_sec == seen[0] && t.tv_nsec == seen[1];
+}
 
 bool Unchanged(const DirectoryView& view) {
   struct stat st;
   return ::stat(view.hostDir.c_str(), &st) == 0 && st.st_dev == view.device &&
-         st.st_ino == view.inode && Nanoseconds(st.st_mtim) == view.modified &&
-         Nanoseconds(st.st_ctim) == view.changed;
+         st.st_ino == view.inode && Same(st.st_mtim, view.modified) &&
+         Same(st.st_ctim, view.changed);
 }
 
 CachedView* Cached(const std::string& hostDir) {
