@@ -13,6 +13,7 @@ namespace {
 constexpr char kMandatoryMessage[] = "This is a MANDATORY field - must be entered";
 constexpr char kHelpLine1[] = "  No HELP available  ";
 constexpr char kHelpLine2[] = "Press any key to exit";
+constexpr size_t kStatusWidth = 78;
 constexpr char kRunningCounts[] = "Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld";
 
 void Bell() { DosConsoleWrite("\a"); }
@@ -113,8 +114,15 @@ void StatusLine(const char* text) {
   ScreenGetPosition(&row, &column);
   ScreenSetAttribute(attrStatus);
   ScreenMove(24, 0);
-  // Texts longer than the bar are cut at its 78 columns.
-  ScreenPrint(" %-78.78s", text);
+  // " %-78s": a blank, then the text padded to 78 columns; longer texts are
+  // cut there. Built by hand: the walk shows its counts after every file.
+  char bar[kStatusWidth + 2];
+  size_t length = strnlen(text, kStatusWidth);
+  bar[0] = ' ';
+  std::memcpy(bar + 1, text, length);
+  std::memset(bar + 1 + length, ' ', kStatusWidth - length);
+  bar[kStatusWidth + 1] = '\0';
+  ScreenPut(bar);
   PlaceCursor(row, column);
   ScreenSetAttribute(attrNormal);
 }
