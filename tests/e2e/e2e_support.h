@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,11 +61,14 @@ struct Launch {
   int rows = 25;
   int cols = 80;
   std::string term = "xterm-256color";
+  bool unprivileged = false;              // run as nobody, so permissions count
+  std::vector<std::string> wrapper = {};  // a command that runs the program given after it
 };
 
 inline std::unique_ptr<PtyScreen> StartTalvikon(const Launch& launch) {
   PtyOptions options;
-  options.argv = {TALVIKON_BINARY};
+  options.argv = launch.wrapper;
+  options.argv.push_back(TALVIKON_BINARY);
   options.env = launch.env;
   options.env.emplace_back("TALVIKON_DRIVES", launch.drives);
   options.env.emplace_back("TZ", "UTC");
@@ -72,6 +76,7 @@ inline std::unique_ptr<PtyScreen> StartTalvikon(const Launch& launch) {
   options.rows = launch.rows;
   options.cols = launch.cols;
   options.term = launch.term;
+  options.unprivileged = launch.unprivileged;
   return std::make_unique<PtyScreen>(options);
 }
 
@@ -136,6 +141,81 @@ inline bool AnswerPrompts(PtyScreen& screen, const Answers& answers, int scanTim
     if (!WaitForPrompt(screen, step.nextRow, step.nextPrompt, timeout)) return false;
   }
   return true;
+}
+
+// Every row of the screen, top to bottom.
+inline std::vector<std::string> ScreenRows(const PtyScreen& screen, int rows = 25) {
+  std::vector<std::string> out;
+  for (int r = 0; r < rows; ++r) out.push_back(screen.row(r));
+  return out;
+}
+
+// The terminal modes the program left on after it ended, named; "" when the
+// alternate screen is left, the cursor visible and the keypad mode off.
+inline std::string ModesLeftBehind(const PtyScreen& screen) {
+  std::string left;
+  if (screen.altScreen) left += "alternate screen; ";
+  if (!screen.cursorVisible) left += "hidden cursor; ";
+  if (screen.keypadModeOn()) left += "keypad mode; ";
+  return left;
+}
+
+// A ScanWindow row: the text in the frame's interior.
+inline std::string WindowRow(const std::string& text) {
+  std::string interior = " " + text;
+  interior.resize(78, ' ');
+  return "\u2551" + interior + "\u2551";
+}
+
+// The listing's lines without their CR LF; a last line that lacks one is kept
+// as it stands, and a bare LF stays inside its line.
+inline std::vector<std::string> ListingLines(const std::string& listing) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(listing.substr(start));
+      break;
+    }
+    lines.push_back(listing.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// A ProgramLine (attribute letters) or a MemberLine ("????  >"), whole.
+inline bool IsEntryLine(const std::string& line) {
+  static const std::regex entry(
+      R"(.{8} .{3} [ \d]{7}\d+  .{8}  .{6}  ([r-][h-][s-][a-]     |\?{4}  >  )[A-Z]:\\.*)");
+  return std::regex_match(line, entry);
+}
+
+// One whole run through the five prompts to the run-again question, which is
+// answered N.
+struct AuditResult {
+  bool reachedEnd = false;        // the run-again question came
+  std::vector<std::string> rows;  // the screen at that question
+  int exitStatus = -1;
+  std::string listing;
+  std::string terminalBytes;  // everything the program wrote to the terminal
+};
+
+inline AuditResult RunAudit(const Launch& launch, const Answers& answers,
+                            int scanTimeoutMs = 60000) {
+  AuditResult result;
+  auto screen = StartTalvikon(launch);
+  result.reachedEnd = AnswerPrompts(*screen, answers, scanTimeoutMs);
+  result.rows = ScreenRows(*screen);
+  if (result.reachedEnd) {
+    screen->type("n");
+    result.exitStatus = screen->waitExit(10000);
+  }
+  result.terminalBytes = screen->raw;
+  std::string name = answers.outputName.empty() ? "TALVIKON.TK!" : answers.outputName;
+  std::ifstream in(launch.workingDirectory + "/" + name, std::ios::binary);
+  result.listing.assign(std::istreambuf_iterator<char>(in), {});
+  return result;
 }
 
 }  // namespace e2e

@@ -4,6 +4,7 @@
 // Used by the end-to-end tests (through e2e_support.h).
 #pragma once
 #include <fcntl.h>
+#include <grp.h>  // setgroups
 #include <poll.h>
 #include <pty.h>  // forkpty (in libc since glibc 2.34; -lutil is a stub)
 #include <signal.h>
@@ -29,6 +30,7 @@ struct PtyOptions {
   int rows = 25;
   int cols = 80;
   std::string term = "xterm-256color";
+  bool unprivileged = false;  // the child runs as nobody (uid and gid 65534)
 };
 
 class PtyScreen {
@@ -214,6 +216,11 @@ class PtyScreen {
     unsetenv("COLUMNS");
     unsetenv("NO_COLOR");
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    // Root passes every permission check; access faults need an ordinary user.
+    if (options.unprivileged &&
+        (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+         setresuid(65534, 65534, 65534) != 0))
+      _exit(125);
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
       _exit(126);
     std::vector<char*> a;
