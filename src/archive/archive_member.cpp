@@ -76,12 +76,11 @@ bool OpenArchive(const char* path, const char* namePart, const char* extension,
                  int32_t AuditCounters::*typeCounter) {
   ++runTotals.files;
   ++(runTotals.*typeCounter);
-  int length =
-      std::snprintf(fullNameBuffer, sizeof fullNameBuffer, "%s%s.%s", path, namePart, extension);
+  size_t length = FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
   if (runOptions.displayMode[0] == 'A') WindowLine(fullNameBuffer);
   if (runOptions.explodeArchives[0] == 'N') return false;
   // A cut full name would name some other file.
-  if (length < 0 || static_cast<size_t>(length) >= sizeof fullNameBuffer) return false;
+  if (length >= sizeof fullNameBuffer) return false;
   archiveFile = DosOpenFile(fullNameBuffer, "rb");
   return archiveFile >= 0;
 }

@@ -14,7 +14,7 @@ constexpr char kMandatoryMessage[] = "This is a MANDATORY field - must be entere
 constexpr char kHelpLine1[] = "  No HELP available  ";
 constexpr char kHelpLine2[] = "Press any key to exit";
 constexpr size_t kStatusWidth = 78;
-constexpr char kRunningCounts[] = "Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld";
+constexpr size_t kWindowWidth = 76;
 
 void Bell() { DosConsoleWrite("\a"); }
 
@@ -133,18 +133,57 @@ void WindowLine(const char* text) {
   ScreenScrollUp(11, 1, 22, 78, attrWindow);
   ScreenMove(22, 2);
   ScreenSetAttribute(attrWindow);
-  ScreenPrint("%-76.76s", text);
+  // "%-76.76s": exactly 76 columns, cut or padded; built by hand, as the walk
+  // adds a line for every file in display mode A.
+  char line[kWindowWidth + 1];
+  size_t length = strnlen(text, kWindowWidth);
+  std::memcpy(line, text, length);
+  std::memset(line + length, ' ', kWindowWidth - length);
+  line[kWindowWidth] = '\0';
+  ScreenPut(line);
   ScreenSetAttribute(attrNormal);
   ScreenFlush();
 }
 
+// Appends text, or a signed number in decimal ("%ld"), to a bounded text.
+struct TextBuilder {
+  char* text;
+  size_t size;
+  size_t length = 0;
+  void Add(const char* part) {
+    for (; *part && length + 1 < size; ++part) text[length++] = *part;
+    text[length] = '\0';
+  }
+  void Add(long value) {
+    char digits[24];
+    int count = 0;
+    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : value;
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0) digits[count++] = '-';
+    char ordered[24];
+    for (int i = 0; i < count; ++i) ordered[i] = digits[count - 1 - i];
+    ordered[count] = '\0';
+    Add(ordered);
+  }
+};
+
+// "Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld", built by
+// hand: the walk shows it after every file. Counts too wide for the bar are
+// cut, as StatusLine cuts them.
 void ShowRunningCounts() {
-  // Counts wide enough to overflow the bar are cut, as StatusLine cuts them.
-  if (std::snprintf(lineBuffer, sizeof lineBuffer, kRunningCounts, diskNumber,
-                    static_cast<long>(runTotals.directories), static_cast<long>(runTotals.files),
-                    static_cast<long>(runTotals.exe + runTotals.archiveExe + runTotals.com +
-                                      runTotals.archiveCom)) < 0)
-    return;
+  const AuditCounters& t = runTotals;
+  TextBuilder counts{lineBuffer, sizeof lineBuffer};
+  counts.Add("Disks: ");
+  counts.Add(long{diskNumber});
+  counts.Add(", Directories: ");
+  counts.Add(long{t.directories});
+  counts.Add(", Total files: ");
+  counts.Add(long{t.files});
+  counts.Add(", EXE+COM: ");
+  counts.Add(long{t.exe + t.archiveExe + t.com + t.archiveCom});
   StatusLine(lineBuffer);
 }
 

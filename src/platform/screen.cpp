@@ -89,7 +89,14 @@ void ScreenFlush() {
 void ScreenSetAttribute(uint8_t attribute) { textScreen.attribute = attribute; }
 
 void ScreenPut(const char* text) {
-  for (const char* p = text; *p; ++p) PutByte(static_cast<uint8_t>(*p));
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; ++p) {
+    // Most bytes are plain characters short of the row's end.
+    if (*p >= 0x20 && textScreen.column < kScreenCols - 1) {
+      textScreen.cells[textScreen.row][textScreen.column++] = {*p, textScreen.attribute};
+      continue;
+    }
+    PutByte(*p);
+  }
 }
 
 void ScreenPrint(const char* format, ...) {

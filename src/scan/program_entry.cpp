@@ -7,6 +7,7 @@
 #include "dialogue/screen_entry.h"
 #include "report/page_layout.h"
 #include "support/fatal_error.h"
+#include "support/text_convert.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ void WriteProgramLine(const char* path, const char* namePart, const char* extens
   if (ListingWrite(kLocation, path) < 0) ReportFatalError();
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
   ++listingReport.lineCount;
-  std::snprintf(fullNameBuffer, sizeof fullNameBuffer, "%s%s.%s", path, namePart, extension);
-  if (runOptions.displayMode[0] == 'A' || runOptions.displayMode[0] == 'P')
+  if (runOptions.displayMode[0] == 'A' || runOptions.displayMode[0] == 'P') {
+    FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
     WindowLine(fullNameBuffer);
+  }
 }

@@ -17,6 +17,14 @@ constexpr size_t kPatternLength = sizeof kPattern - 1;
 constexpr size_t kEntryNamePartSize = 16;
 constexpr const char* kProgramTexts[] = {".COM", ".EXE", ".BAT", ".PIF", ".APP", ".ACC"};
 
+// Whether the name contains text, a dot and three characters: the same as
+// strstr, found by looking only behind the name's dots.
+bool ContainsDotText(const char* name, const char* text) {
+  for (const char* dot = std::strchr(name, '.'); dot; dot = std::strchr(dot + 1, '.'))
+    if (std::strncmp(dot, text, 4) == 0) return true;
+  return false;
+}
+
 bool IsDotEntry(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
@@ -37,22 +45,22 @@ void HandleFile(const FindRecord& record) {
   const char* name = record.name;
   bool classified = false;
   for (const char* program : kProgramTexts) {
-    if (std::strstr(name, program)) {
+    if (ContainsDotText(name, program)) {
       WriteProgramLine(dirPath, namePart, extension, record.size, dateText, timeText,
                        record.attribute);
       classified = true;
       break;
     }
   }
-  if (std::strstr(name, ".ZIP")) {
+  if (ContainsDotText(name, ".ZIP")) {
     ListZipMembers(dirPath, namePart, extension);
     classified = true;
   }
-  if (std::strstr(name, ".ARC")) {
+  if (ContainsDotText(name, ".ARC")) {
     ListArcMembers(dirPath, namePart, extension);
     classified = true;
   }
-  if (std::strstr(name, ".PAK")) {
+  if (ContainsDotText(name, ".PAK")) {
     ListPakMembers(dirPath, namePart, extension);
     classified = true;
   }
@@ -85,8 +93,9 @@ void RecordVolumeLabel(const char* namePart, const char* extension) {
 
 void NoteOtherFile(const char* path, const char* namePart, const char* extension) {
   ++runTotals.files;
-  FormatText(fullNameBuffer, sizeof fullNameBuffer, "%s%s.%s", path, namePart, extension);
-  if (runOptions.displayMode[0] == 'A') WindowLine(fullNameBuffer);
+  if (runOptions.displayMode[0] != 'A') return;  // the full name is only for the window
+  FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
+  WindowLine(fullNameBuffer);
 }
 
 void WalkDirectory() {

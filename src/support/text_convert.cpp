@@ -4,21 +4,51 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// Writes value right-aligned in width places (padding with pad) and returns
+// the end; values of up to three digits, which is all a DosDate or DosTime
+// field holds. Done by hand: the walk converts every entry it finds.
+char* PutNumber(char* at, int value, int width, char pad) {
+  char digits[3];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < 3);
+  for (int i = count; i < width; ++i) *at++ = pad;
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+}  // namespace
+
+// "%2d-%02d-%2.2d": day, month, year of the century (100-107 after 2099).
 void FormatDosDate(char* text, uint16_t date) {
   int day = date & 0x1F;
   int month = (date >> 5) & 0x0F;
   int year = (date >> 9) + 80;
   if (year > 99) year -= 100;
-  std::snprintf(text, kDateTextSize, "%2d-%02d-%2.2d", day, month, year);
+  char* at = PutNumber(text, day, 2, ' ');
+  *at++ = '-';
+  at = PutNumber(at, month, 2, '0');
+  *at++ = '-';
+  at = PutNumber(at, year, 2, '0');
+  *at = '\0';
 }
 
+// "%2d:%02d%c" on a 12-hour clock with a or p.
 void FormatDosTime(char* text, uint16_t time) {
   int minutes = (time >> 5) & 0x3F;
   int hours = time >> 11;
   char suffix = hours < 12 ? 'a' : 'p';
   if (hours == 0) hours = 12;
   if (hours > 12) hours -= 12;
-  std::snprintf(text, kTimeTextSize, "%2d:%02d%c", hours, minutes, suffix);
+  char* at = PutNumber(text, hours, 2, ' ');
+  *at++ = ':';
+  at = PutNumber(at, minutes, 2, '0');
+  *at++ = suffix;
+  *at = '\0';
 }
 
 void SplitFileName(const char* name, char* namePart, size_t namePartSize, char* extension) {
@@ -49,4 +79,19 @@ void FormatText(char* buffer, size_t size, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(buffer, size, format, args);
   va_end(args);
+}
+
+size_t FormFullName(char* buffer, size_t size, const char* path, const char* namePart,
+                    const char* extension) {
+  size_t length = 0;
+  auto add = [&](const char* part) {
+    for (; *part; ++part, ++length)
+      if (length + 1 < size) buffer[length] = *part;
+  };
+  add(path);
+  add(namePart);
+  add(".");
+  add(extension);
+  buffer[length < size ? length : size - 1] = '\0';
+  return length;
 }

@@ -19,5 +19,9 @@ void SplitFileName(const char* name, char* namePart, size_t namePartSize, char* 
 // cut to their rows anyway).
 void FormatText(char* buffer, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// The full name "%s%s.%s" of path, name part and extension, cut to fit;
+// returns the length it needs, as snprintf does. Made for every file shown.
+size_t FormFullName(char* buffer, size_t size, const char* path, const char* namePart,
+                    const char* extension);
 // Copies length characters from position start (1 = first) and terminates.
 void CopySubstring(char* destination, const char* source, int16_t start, int16_t length);
