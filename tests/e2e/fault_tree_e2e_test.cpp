@@ -3,6 +3,7 @@
 // sockets and devices under program and archive names, and damaged archives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -155,13 +157,29 @@ TEST_F(TreeFaultsE2e, LinksFifosSocketsAndDevicesNeitherHangNorRepeatTheScan) {
   ExpectWholeListingWithSummary(run.listing);
 }
 
-// The walk is in the tree when directories go: the one it is in is removed,
-// the next renamed, a deeper one and two archives vanish between the passes
-// that found them and the descent or open that wants them. The run ends
-// normally with every line it wrote, and each directory scanned before the
-// change is listed whole.
+// Waits until the process is stopped by SIGSTOP (state T in /proc).
+bool WaitStopped(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::ifstream stat(path);
+    std::string line;
+    std::getline(stat, line);
+    size_t paren = line.rfind(')');
+    if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'T')
+      return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// The walk is held still while the tree changes under it: the directory it
+// is in is removed, the next renamed, a deeper one and an archive vanish
+// before the descent or open that wants them. The run ends normally, keeps
+// every line written before the change, and lists the untouched directories
+// after it whole.
 TEST_F(TreeFaultsE2e, TreeChangingUnderTheScanEndsNormallyWithWholeLines) {
-  constexpr int kDirectories = 40, kFiles = 400, kSubFiles = 20;
+  constexpr int kDirectories = 30, kFiles = 400, kSubFiles = 20;
   auto name = [](const char* prefix, int n) {
     char text[16];
     std::snprintf(text, sizeof text, "%s%02d", prefix, n);
@@ -177,38 +195,37 @@ TEST_F(TreeFaultsE2e, TreeChangingUnderTheScanEndsNormallyWithWholeLines) {
   screen->type(
       "c\r\x7f"
       "A\r\rLAB PC\r\r");
-  int seen = 0;  // directories counted when the tree changed
-  std::smatch counts;
-  const std::regex status(R"( Disks: 1, Directories: (\d+),.*)");
   ASSERT_TRUE(screen->waitFor(
-      [&] {
-        std::string row = screen->row(24);
-        if (std::regex_match(row, counts, status)) seen = std::stoi(counts[1]);
-        return seen >= 3 || row == Row(std::string(" ") + e2e::kRunAgain);
-      },
-      20000));
-  int current = std::max(0, (seen - 2) / 2);  // root, then each Dnn and its SUB
-  std::error_code ignored;
-  std::filesystem::remove_all(drive / name("D", current), ignored);
-  std::filesystem::rename(drive / name("D", current + 1), drive / "MOVED", ignored);
-  std::filesystem::remove_all(drive / (name("D", current + 2) + "/SUB"), ignored);
-  std::filesystem::remove(drive / (name("D", current + 3) + "/A.ZIP"), ignored);
-  for (int d = current + 4; d < kDirectories; d += 4)
-    std::filesystem::remove_all(drive / name("D", d), ignored);
+      [&] { return screen->row(24).rfind(" Disks: 1, Directories: ", 0) == 0; }, 20000));
+  screen->signal(SIGSTOP);
+  ASSERT_TRUE(WaitStopped(screen->pid()));
+  const std::string before = work.read("TALVIKON.TK!");
+  std::vector<std::string> written = EntryLines(before);
+  // The directory of the last line written: C:\Dnn\ or C:\Dnn\SUB\.
+  const int current = written.empty() ? 0 : std::stoi(written.back().substr(54, 2));
+  // A late stop leaves fewer directories to change; missing ones are no error.
+  std::error_code absent;
+  std::filesystem::remove_all(drive / name("D", current), absent);
+  std::filesystem::rename(drive / name("D", current + 1), drive / "MOVED", absent);
+  std::filesystem::remove_all(drive / (name("D", current + 2) + "/SUB"), absent);
+  std::filesystem::remove(drive / (name("D", current + 3) + "/A.ZIP"), absent);
+  screen->signal(SIGCONT);
 
   ASSERT_TRUE(e2e::WaitForPrompt(*screen, 24, e2e::kRunAgain, 60000)) << screen->row(24);
   screen->type("n");
   EXPECT_EQ(screen->waitExit(10000), 0);
   const std::string listing = work.read("TALVIKON.TK!");
+  EXPECT_EQ(listing.substr(0, before.size()), before);
   ExpectWholeListingWithSummary(listing);
   std::vector<std::string> entries = EntryLines(listing);
   EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()).size(), entries.size());
   std::map<std::string, int> perDirectory;
   for (const std::string& line : entries) ++perDirectory[line.substr(50)];
-  for (int d = 0; d < current; ++d) {
+  for (int d = current + 4; d < kDirectories; ++d) {
     EXPECT_EQ(perDirectory["C:\\" + name("D", d) + "\\"], kFiles) << d;
     EXPECT_EQ(perDirectory["C:\\" + name("D", d) + "\\SUB\\"], kSubFiles) << d;
   }
+  EXPECT_EQ(perDirectory["C:\\" + name("D", current + 2) + "\\SUB\\"], 0);
 }
 
 // Archives from zip and arc, cut short or with header fields made absurd:

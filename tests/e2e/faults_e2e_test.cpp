@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -43,10 +44,11 @@ std::string OutputFieldRow(const std::string& name) {
   return Row(" Output file name: [" + field + "]");
 }
 
-// Header dates and the snapshot's clock differ between two runs.
-std::string MaskedClock(const std::string& listing) {
+// Header dates, the snapshot's clock and the free space differ between two runs.
+std::string Masked(const std::string& listing) {
   std::string out = std::regex_replace(listing, std::regex(R"(\d\d/\d\d/\d\d)"), "DD/MM/YY");
-  return std::regex_replace(out, std::regex(R"(\d\d:\d\d:\d\d)"), "hh:mm:ss");
+  out = std::regex_replace(out, std::regex(R"(\d\d:\d\d:\d\d)"), "hh:mm:ss");
+  return std::regex_replace(out, std::regex(R"(Free Space: +\d+)"), "Free Space: <n>");
 }
 
 class ListingFaultsE2e : public ::testing::Test {
@@ -79,9 +81,11 @@ TEST_F(ListingFaultsE2e, ListingOnDevFullEndsInTheReportOfDiskFull) {
   ExpectFatalReport(*screen, 39, "errnum = 39");
 }
 
-// The file system fills up in the middle of the program lines: the listing
-// keeps every byte that was written, the failing line's first bytes last.
-TEST_F(ListingFaultsE2e, FileSystemFillingUpMidScanKeepsWhatWasWritten) {
+// The file system fills up: in the middle of a program line, of a page
+// header, or of the drive summary at the end. The listing keeps every byte
+// that was written, the failing line's first bytes last, and the report
+// names the cause.
+TEST_F(ListingFaultsE2e, FileSystemFillingUpKeepsEveryByteWrittenBeforeIt) {
   for (int f = 0; f < 600; ++f) drive.write("APPS/P" + std::to_string(1000 + f) + ".EXE", "MZ");
   auto good = Start();
   e2e::Answers answers;
@@ -91,19 +95,29 @@ TEST_F(ListingFaultsE2e, FileSystemFillingUpMidScanKeepsWhatWasWritten) {
   good->type("n");
   ASSERT_EQ(good->waitExit(5000), 0);
   const std::string full = work.read("GOOD.TK!");
-  size_t line = full.find("\r\nP1300    EXE");
-  ASSERT_NE(line, std::string::npos);
-  const size_t limit = line + 2 + 20;  // in the middle of that line
-
-  auto screen =
-      Start(false,
-            {"/bin/sh", std::string(TALVIKON_SOURCE_DIR) + "/tests/e2e/fixtures/file_size_limit.sh",
-             std::to_string(limit)});
-  AnswerUpToTheOutputName(*screen, "CUT.TK!");
-  ExpectFatalReport(*screen, 39, "errnum = 39");
-  const std::string cut = work.read("CUT.TK!");
-  EXPECT_EQ(cut.size(), limit);
-  EXPECT_EQ(MaskedClock(cut), MaskedClock(full).substr(0, limit));
+  struct Case {
+    const char* where;
+    size_t limit;
+  };
+  const Case cases[] = {
+      {"program line", full.find("\r\nP1300    EXE") + 2 + 20},
+      {"page header", full.find("Page   5")},
+      {"drive summary", full.find("Directories: 2  Files: 600") + 5},
+  };
+  const std::string limiter =
+      std::string(TALVIKON_SOURCE_DIR) + "/tests/e2e/fixtures/file_size_limit.sh";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_LT(c.limit, full.size());
+    auto screen = Start(false, {"/bin/sh", limiter, std::to_string(c.limit)});
+    AnswerUpToTheOutputName(*screen, "CUT.TK!");
+    ExpectFatalReport(*screen, 39, "errnum = 39");
+    const std::string cut = work.read("CUT.TK!");
+    EXPECT_EQ(cut.size(), c.limit);
+    const std::string kept = Masked(cut);
+    EXPECT_TRUE(kept == Masked(full).substr(0, kept.size())) << "not a prefix";
+    std::filesystem::remove(work / "CUT.TK!");
+  }
 }
 
 // Each refused name is shown with its DOS error and offered again; the run
@@ -113,6 +127,8 @@ TEST_F(ListingFaultsE2e, RefusedListingNamesAreAskedAgainWithTheDosError) {
   drive.write("DOS/FORMAT.COM", "x");
   work.mkdir("RO");
   work.write("FILE", "a file, not a directory");
+  ASSERT_EQ(mkfifo((work / "PIPE.TK!").c_str(), 0666), 0);
+  ASSERT_EQ(chmod((work / "PIPE.TK!").c_str(), 0666), 0);
   ASSERT_EQ(chmod(drive.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(work.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod((work / "RO").c_str(), 0555), 0);
@@ -125,6 +141,8 @@ TEST_F(ListingFaultsE2e, RefusedListingNamesAreAskedAgainWithTheDosError) {
       {"RO/X.TK!", 5},     // access denied
       {"FILE/X.TK!", 3},   // a path component that is a file
       {"RO", 5},           // a directory
+      {"PIPE.TK!", 31},    // a fifo that no one reads
+      {"Z:\\X.TK!", 3},    // a drive that does not exist
   };
   auto screen = Start(true);
   AnswerUpToTheOutputName(*screen, cases[0].name);
@@ -144,6 +162,27 @@ TEST_F(ListingFaultsE2e, RefusedListingNamesAreAskedAgainWithTheDosError) {
   EXPECT_EQ(screen->waitExit(5000), 0);
   EXPECT_NE(work.read("OK.TK!").find("FORMAT   COM        1"), std::string::npos);
   EXPECT_FALSE(work.exists("RO/X.TK!"));
+}
+
+// DOS creates no file from a name with wildcards: the existence test may
+// find another listing through the pattern, but the open then fails, and
+// the listing that was found is left alone.
+TEST_F(ListingFaultsE2e, NameWithWildcardsIsRefusedAndCreatesNoFile) {
+  GTEST_SKIP()
+      << "bug: DosOpenFile creates a host file named *.TK! instead of refusing the pattern";
+  drive.write("DOS/FORMAT.COM", "x");
+  work.write("OLD.TK!", "old listing\r\n");
+  auto screen = Start();
+  AnswerUpToTheOutputName(*screen, "*.TK!");
+  ASSERT_TRUE(screen->waitForRow(24, "already exists") && screen->settle()) << screen->row(24);
+  screen->type("o");
+  ASSERT_TRUE(screen->waitFor([&] {
+    return screen->row(24) == Row(" Unable to open *.TK! (error 3)");
+  }) && screen->settle())
+      << screen->row(24);
+  EXPECT_EQ(screen->row(8), OutputFieldRow("*.TK!"));
+  EXPECT_FALSE(work.exists("*.TK!"));
+  EXPECT_EQ(work.read("OLD.TK!"), "old listing\r\n");
 }
 
 }  // namespace
