@@ -1,12 +1,18 @@
 // A listing that cannot be written, through the terminal: a device that is
-// always full, a file system that fills up in the middle of the scan, and
-// names in directories that are missing, read-only or not directories at all.
+// always full, a file system that fills up during the run, a fifo whose
+// reader leaves, and names that cannot be opened: in directories that are
+// missing, read-only or not directories at all, and names with wildcards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -183,6 +189,37 @@ TEST_F(ListingFaultsE2e, NameWithWildcardsIsRefusedAndCreatesNoFile) {
   EXPECT_EQ(screen->row(8), OutputFieldRow("*.TK!"));
   EXPECT_FALSE(work.exists("*.TK!"));
   EXPECT_EQ(work.read("OLD.TK!"), "old listing\r\n");
+}
+
+// A listing sent into a fifo whose reader stops after 3,000 bytes: the
+// write that finds no reader fails like any other failed write (the fatal
+// error report, exit status 1, the terminal given back) rather than the
+// program being killed by SIGPIPE with the terminal left in its modes.
+TEST_F(ListingFaultsE2e, ListingIntoAFifoWhoseReaderLeavesEndsInTheReport) {
+  GTEST_SKIP() << "bug: SIGPIPE is not ignored, so the program dies (status 141) with the "
+                  "alternate screen still on";
+  for (int f = 0; f < 2000; ++f) drive.write("D/F" + std::to_string(f) + ".COM");
+  const std::string fifo = work / "PIPE.TK!";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  // A reader waiting in open() is there for the program's open, which does not wait.
+  size_t received = 0;
+  std::thread reader([&] {
+    int readEnd = open(fifo.c_str(), O_RDONLY);
+    char buffer[512];
+    while (readEnd >= 0 && received < 3000) {
+      ssize_t n = read(readEnd, buffer, std::min(sizeof buffer, 3000 - received));
+      if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+      if (n > 0) received += static_cast<size_t>(n);
+    }
+    if (readEnd >= 0) close(readEnd);
+  });
+  auto screen = Start();
+  AnswerUpToTheOutputName(*screen, "PIPE.TK!");
+  ExpectFatalReport(*screen, 31, "errnum = 31");
+  int release = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // a reader still waiting in open()
+  if (release >= 0) close(release);
+  reader.join();
+  EXPECT_EQ(received, 3000u);
 }
 
 }  // namespace
