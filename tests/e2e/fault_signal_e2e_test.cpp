@@ -88,7 +88,8 @@ TEST_F(SignalFaultsE2e, EndingSignalsMidScanCloseTheListingOnALineEnd) {
 // The screen is drawn again in full after the terminal grows back, so the
 // totals screen is the one an undisturbed run shows.
 TEST_F(SignalFaultsE2e, TerminalShrunkAndRestoredMidScanShowsTheWholeTotalsScreen) {
-  auto totalsScreen = [](PtyScreen& screen) {
+  auto totalsScreen = [](PtyScreen& screen, const char* run) {
+    SCOPED_TRACE(run);
     EXPECT_TRUE(e2e::WaitForPrompt(screen, 24, e2e::kRunAgain, 60000)) << screen.row(24);
     std::vector<std::string> rows = e2e::ScreenRows(screen);
     static const std::regex elapsed(R"(Analysis ran for \d+\.\d\d seconds)");
@@ -99,13 +100,13 @@ TEST_F(SignalFaultsE2e, TerminalShrunkAndRestoredMidScanShowsTheWholeTotalsScree
     EXPECT_EQ(e2e::ModesLeftBehind(screen), "");
     return rows;
   };
-  std::vector<std::string> undisturbed = totalsScreen(*StartScan());
+  std::vector<std::string> undisturbed = totalsScreen(*StartScan(), "undisturbed");
 
   auto screen = StartScan();
   screen->resize(10, 40);
   screen->waitFor([] { return false; }, 150);  // reads what the small terminal gets
   screen->resize(25, 80);
-  std::vector<std::string> rows = totalsScreen(*screen);
+  std::vector<std::string> rows = totalsScreen(*screen, "resized");
   EXPECT_EQ(rows, undisturbed);
   EXPECT_EQ(rows[12], WindowRow("No of disks=1, directories=41, files=20000"));
   EXPECT_EQ(rows[21], WindowRow("Analysis ran for d.dd seconds"));
