@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Audits generated trees through a terminal in display modes N and A, side by
 # side with find(1) on the same tree; reports times, ratios and peak memory.
-# Usage: bench/walk/run.sh [FILES ...]   (default: 20000 200000)
+# Usage: [RUNS=5] bench/walk/run.sh [FILES ...]   (default: 20000 200000)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -11,24 +11,29 @@ mkdir -p "$work/out"
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(20000 200000)
 
-seconds() { python3 -c 'import sys,time; print(f"{time.time():.3f}")'; }
+seconds() { date +%s.%N; }
 peak_mb() { awk -F: '/Maximum resident/ {printf "%.1f", $2/1024}' "$1"; }
 
 for files in "${sizes[@]}"; do
   tree="$work/tree-$files"
   [ -d "$tree" ] || python3 "$here/make_tree.py" "$tree" "$files" >/dev/null
   sync
-  # Warm the caches once, then time each contender in turn.
+  # Warm the caches once, then time the three contenders in turn, RUNS
+  # rounds, and take each one's median: the machines are shared and noisy.
   find "$tree" -printf '%s %T@ %p\n' >/dev/null
-  t0=$(seconds); find "$tree" -printf '%s %T@ %p\n' >/dev/null; t1=$(seconds)
-  find_s=$(python3 -c "print(f'{$t1-$t0:.2f}')")
-  declare -A analysis
-  for mode in N A; do
-    rm -f "$work/out/LIST$mode.TK!"
-    analysis[$mode]=$(python3 "$here/drive_run.py" "$binary" "$tree" "$mode" "$work/out/LIST$mode.TK!" "$work/out/time-$mode.txt")
+  finds=(); ns=(); as=()
+  for round in $(seq "${RUNS:-5}"); do
+    t0=$(seconds); find "$tree" -printf '%s %T@ %p\n' >/dev/null; t1=$(seconds)
+    finds+=("$(python3 -c "print(f'{$t1-$t0:.2f}')")")
+    for mode in N A; do
+      rm -f "$work/out/LIST$mode.TK!"
+      # The program's own "Analysis ran for" figure: the scan, without the prompts.
+      t=$(python3 "$here/drive_run.py" "$binary" "$tree" "$mode" "$work/out/LIST$mode.TK!" "$work/out/time-$mode.txt")
+      if [ "$mode" = N ]; then ns+=("$t"); else as+=("$t"); fi
+    done
   done
-  # The program's own "Analysis ran for" figure: the scan, without the prompts.
-  n_s=${analysis[N]}; a_s=${analysis[A]}
+  median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+  find_s=$(median "${finds[@]}"); n_s=$(median "${ns[@]}"); a_s=$(median "${as[@]}")
   printf '%7d files: find %6.2fs | mode N %6.2fs (%.2fx find) | mode A %6.2fs (%.2fx mode N) | peak RSS N %s MB, A %s MB\n' \
     "$files" "$find_s" "$n_s" "$(python3 -c "print($n_s/max($find_s,0.001))")" \
     "$a_s" "$(python3 -c "print($a_s/max($n_s,0.001))")" \

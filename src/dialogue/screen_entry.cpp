@@ -13,8 +13,8 @@ namespace {
 constexpr char kMandatoryMessage[] = "This is a MANDATORY field - must be entered";
 constexpr char kHelpLine1[] = "  No HELP available  ";
 constexpr char kHelpLine2[] = "Press any key to exit";
-constexpr size_t kStatusWidth = 78;
-constexpr size_t kWindowWidth = 76;
+constexpr int kStatusWidth = 78;
+constexpr int kWindowWidth = 76;
 
 void Bell() { DosConsoleWrite("\a"); }
 
@@ -115,14 +115,9 @@ void StatusLine(const char* text) {
   ScreenSetAttribute(attrStatus);
   ScreenMove(24, 0);
   // " %-78s": a blank, then the text padded to 78 columns; longer texts are
-  // cut there. Built by hand: the walk shows its counts after every file.
-  char bar[kStatusWidth + 2];
-  size_t length = strnlen(text, kStatusWidth);
-  bar[0] = ' ';
-  std::memcpy(bar + 1, text, length);
-  std::memset(bar + 1 + length, ' ', kStatusWidth - length);
-  bar[kStatusWidth + 1] = '\0';
-  ScreenPut(bar);
+  // cut there.
+  ScreenPutField(" ", 1);
+  ScreenPutField(text, kStatusWidth);
   PlaceCursor(row, column);
   ScreenSetAttribute(attrNormal);
 }
@@ -133,14 +128,7 @@ void WindowLine(const char* text) {
   ScreenScrollUp(11, 1, 22, 78, attrWindow);
   ScreenMove(22, 2);
   ScreenSetAttribute(attrWindow);
-  // "%-76.76s": exactly 76 columns, cut or padded; built by hand, as the walk
-  // adds a line for every file in display mode A.
-  char line[kWindowWidth + 1];
-  size_t length = strnlen(text, kWindowWidth);
-  std::memcpy(line, text, length);
-  std::memset(line + length, ' ', kWindowWidth - length);
-  line[kWindowWidth] = '\0';
-  ScreenPut(line);
+  ScreenPutField(text, kWindowWidth);  // "%-76.76s"
   ScreenSetAttribute(attrNormal);
   ScreenFlush();
 }

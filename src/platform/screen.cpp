@@ -89,14 +89,36 @@ void ScreenFlush() {
 void ScreenSetAttribute(uint8_t attribute) { textScreen.attribute = attribute; }
 
 void ScreenPut(const char* text) {
-  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; ++p) {
-    // Most bytes are plain characters short of the row's end.
-    if (*p >= 0x20 && textScreen.column < kScreenCols - 1) {
-      textScreen.cells[textScreen.row][textScreen.column++] = {*p, textScreen.attribute};
-      continue;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  while (*p) {
+    // Runs of plain characters short of the row's end go straight into the
+    // cells; the rest (control bytes, the last column) take PutByte.
+    int row = textScreen.row;
+    int column = textScreen.column;
+    uint8_t attribute = textScreen.attribute;
+    ScreenCell* cell = &textScreen.cells[row][column];
+    while (*p >= 0x20 && column < kScreenCols - 1) {
+      cell->ch = *p++;
+      cell->attr = attribute;
+      ++cell;
+      ++column;
     }
-    PutByte(*p);
+    textScreen.column = column;
+    if (*p) PutByte(*p++);
   }
+}
+
+void ScreenPutField(const char* text, int width) {
+  int column = textScreen.column;
+  if (width > kScreenCols - column) width = kScreenCols - column;
+  if (width <= 0) return;
+  ScreenCell* cell = &textScreen.cells[textScreen.row][column];
+  uint8_t attribute = textScreen.attribute;
+  size_t length = strnlen(text, static_cast<size_t>(width));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+  for (size_t i = 0; i < length; ++i) cell[i] = {bytes[i], attribute};
+  for (size_t i = length; i < static_cast<size_t>(width); ++i) cell[i] = {' ', attribute};
+  textScreen.column = column + width < kScreenCols ? column + width : kScreenCols - 1;
 }
 
 void ScreenPrint(const char* format, ...) {

@@ -37,6 +37,10 @@ void ScreenSetAttribute(uint8_t attribute);
 // Puts text at the output position: BS, TAB, LF and CR act; other bytes
 // (control bytes included) are stored as characters; the last column wraps.
 void ScreenPut(const char* text);
+// Puts exactly width cells from the output position, within its row: the
+// text cut or padded with blanks ("%-*.*s"), every byte stored as a
+// character. The StatusLine and the ScanWindow lines are such fields.
+void ScreenPutField(const char* text, int width);
 void ScreenPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ScreenEraseToEndOfLine();
 void ScreenEraseToEndOfScreen();

@@ -17,6 +17,7 @@ struct SearchSlot {
   uint32_t generation = 0;  // 0: never used; changes when the slot is given to another directory
   bool live = false;        // a search in it has not yet reached its end
   uint64_t lastUse = 0;
+  uint64_t viewSerial = 0;  // the view its searches read, while it is cached
 };
 
 std::array<SearchSlot, 64> slots;
@@ -151,6 +152,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
     return false;
   }
   uint32_t slot = TakeSlot(dir);
+  slots[slot].viewSerial = view->serial;
   record->searchSlot = slot;
   record->searchGeneration = slots[slot].generation;
   record->searchMask = attributeMask;
@@ -167,9 +169,13 @@ bool DosFindNext(FindRecord* record) {
   if (slot.generation == 0 || slot.generation != record->searchGeneration)
     return EndOfSearch(nullptr);
   slot.lastUse = ++slotClock;
-  int hostError = 0;
-  const DirectoryView* view = ViewOf(slot.hostDir, false, &hostError);
-  if (!view) return EndOfSearch(&slot);
+  const DirectoryView* view = CachedViewBySerial(slot.viewSerial);
+  if (!view) {
+    int hostError = 0;
+    view = ViewOf(slot.hostDir, false, &hostError);
+    if (!view) return EndOfSearch(&slot);
+    slot.viewSerial = view->serial;
+  }
   if (!PositionHolds(*view, *record))
     record->position = PositionAfter(*view, record->name, record->attribute);
   return Advance(*view, record) || EndOfSearch(&slot);

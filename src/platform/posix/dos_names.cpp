@@ -1,11 +1,10 @@
 // DOS 8.3 names for host names: names that fit keep them, the others get
 // aliases NAME~N.EXT the way long-name file systems make them.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/posix/dos_view.h"
@@ -33,38 +32,128 @@ bool FitsAsIs(std::string_view name) {
   return true;
 }
 
-bool EndsWithExtension(std::string_view hostName, const std::string& ext) {
-  if (hostName.size() < ext.size() + 1) return false;
-  std::string_view tail = hostName.substr(hostName.size() - ext.size() - 1);
+bool EndsWithExtension(std::string_view hostName, const char* ext, size_t extLength) {
+  if (hostName.size() < extLength + 1) return false;
+  std::string_view tail = hostName.substr(hostName.size() - extLength - 1);
   if (tail[0] != '.') return false;
-  for (size_t i = 0; i < ext.size(); ++i)
+  for (size_t i = 0; i < extLength; ++i)
     if (Upper(tail[i + 1]) != ext[i]) return false;
   return true;
 }
 
+// Up to limit DOS characters of text (see DosCharacters) into out, with the
+// spaces left out.
+size_t DosCharactersInto(std::string_view text, char* out, size_t limit) {
+  size_t length = 0;
+  bool inCharacter = false;
+  for (char c : text) {
+    if (length == limit) break;
+    if (c == ' ') continue;
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte < 0xC0 && inCharacter) continue;
+    inCharacter = byte >= 0xC0;
+    out[length++] = IsDosNameChar(Upper(c)) ? Upper(c) : '_';
+  }
+  return length;
+}
+
+// A DOS name of up to 12 characters, packed so that names compare and hash
+// as two words: the directory's names are made without allocating strings.
+struct Key {
+  uint64_t low = 0, high = 0;
+  bool operator==(const Key& other) const { return low == other.low && high == other.high; }
+};
+
+Key KeyOf(const char* text, size_t length) {
+  char bytes[16] = {};
+  std::memcpy(bytes, text, length < 16 ? length : 16);
+  Key key;
+  std::memcpy(&key.low, bytes, 8);
+  std::memcpy(&key.high, bytes + 8, 8);
+  return key;
+}
+
+// An open-addressing table of keys with a number each: the claimed names,
+// and the next alias number of each base and extension.
+class KeyTable {
+ public:
+  explicit KeyTable(size_t count) {
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    slots_.resize(size);
+  }
+  // The slot of key: found, or the empty one where it would go.
+  struct Slot {
+    Key key;
+    int value = 0;
+    bool used = false;
+  };
+  Slot& Find(const Key& key) {
+    size_t mask = slots_.size() - 1;
+    size_t at = (key.low * 0x9E3779B97F4A7C15ull ^ key.high * 0xC2B2AE3D27D4EB4Full) >> 20 & mask;
+    while (slots_[at].used && !(slots_[at].key == key)) at = (at + 1) & mask;
+    return slots_[at];
+  }
+  // Claims key; false when it was claimed already.
+  bool Claim(const Key& key) {
+    Slot& slot = Find(key);
+    if (slot.used) return false;
+    slot.key = key;
+    slot.used = true;
+    return true;
+  }
+
+ private:
+  std::vector<Slot> slots_;
+};
+
+struct AliasParts {
+  char base[6];
+  size_t baseLength;
+  char ext[3];
+  size_t extLength;
+};
+
 // The alias's base (before ~N) and extension.
-void AliasParts(std::string_view hostName, std::string* base, std::string* ext) {
-  std::string kept;
-  for (char c : hostName)
-    if (c != ' ') kept += c;
-  size_t start = kept.find_first_not_of('.');
-  kept = start == std::string::npos ? "" : kept.substr(start);
-  size_t dot = kept.rfind('.');
-  *base = DosCharacters(std::string_view(kept).substr(0, dot));
-  *ext = dot == std::string::npos ? "" : DosCharacters(std::string_view(kept).substr(dot + 1));
-  if (base->empty()) *base = "_";
-  if (base->size() > 6) base->resize(6);
-  if (ext->size() > 3) ext->resize(3);
+AliasParts AliasPartsOf(std::string_view hostName) {
+  size_t start = 0;  // leading dots and spaces are dropped
+  while (start < hostName.size() && (hostName[start] == '.' || hostName[start] == ' ')) ++start;
+  std::string_view rest = hostName.substr(start);
+  size_t dot = rest.rfind('.');
+  AliasParts parts{};
+  parts.baseLength = DosCharactersInto(rest.substr(0, dot), parts.base, sizeof parts.base);
+  if (parts.baseLength == 0) {
+    parts.base[0] = '_';
+    parts.baseLength = 1;
+  }
+  if (dot != std::string_view::npos)
+    parts.extLength = DosCharactersInto(rest.substr(dot + 1), parts.ext, sizeof parts.ext);
   // A long extension must not turn a file into a program or an archive:
   // "tool.exe2" gets EX~, "data.accdb" AC~, "x.zipx" ZI~.
   for (const char* classified : kClassified)
-    if (*ext == classified && !EndsWithExtension(hostName, *ext)) (*ext)[2] = '~';
+    if (parts.extLength == 3 && std::memcmp(parts.ext, classified, 3) == 0 &&
+        !EndsWithExtension(hostName, parts.ext, 3))
+      parts.ext[2] = '~';
+  return parts;
 }
 
-std::string AliasName(const std::string& base, const std::string& ext, int number) {
-  std::string tail = "~" + std::to_string(number);
-  std::string name = base.substr(0, std::min(base.size(), 8 - tail.size())) + tail;
-  return ext.empty() ? name : name + "." + ext;
+// NAME~N.EXT into out (13 bytes); its length.
+size_t AliasName(const AliasParts& parts, int number, char* out) {
+  char tail[8];
+  int tailLength = std::snprintf(tail, sizeof tail, "~%d", number);
+  size_t keep = std::min(parts.baseLength, static_cast<size_t>(8 - tailLength));
+  size_t length = 0;
+  std::memcpy(out, parts.base, keep);
+  length += keep;
+  std::memcpy(out + length, tail, static_cast<size_t>(tailLength));
+  length += static_cast<size_t>(tailLength);
+  if (parts.extLength > 0) {
+    out[length++] = '.';
+    std::memcpy(out + length, parts.ext, parts.extLength);
+    length += parts.extLength;
+  }
+  out[length] = '\0';
+  return length;
 }
 
 }  // namespace
@@ -92,27 +181,36 @@ std::vector<std::string> DosNamesFor(const std::vector<std::string_view>& hostNa
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return hostNames[a] < hostNames[b]; });
   std::vector<std::string> names(hostNames.size());
-  std::unordered_set<std::string> claimed;
-  claimed.reserve(hostNames.size() * 2);
+  KeyTable claimed(hostNames.size());
   for (uint32_t i : order) {
-    if (!FitsAsIs(hostNames[i])) continue;
-    std::string upper(hostNames[i]);
-    for (char& c : upper) c = Upper(c);
-    if (claimed.insert(upper).second) names[i] = upper;
+    std::string_view host = hostNames[i];
+    if (!FitsAsIs(host)) continue;
+    char upper[13];
+    for (size_t k = 0; k < host.size(); ++k) upper[k] = Upper(host[k]);
+    if (claimed.Claim(KeyOf(upper, host.size()))) names[i].assign(upper, host.size());
   }
   // Numbers already tried for a base and extension; claims only grow, so
   // the smallest free number is never below it.
-  std::unordered_map<std::string, int> nextNumber;
+  KeyTable nextNumber(hostNames.size());
   for (uint32_t i : order) {
     if (!names[i].empty()) continue;
-    std::string base, ext;
-    AliasParts(hostNames[i], &base, &ext);
-    int& number = nextNumber.try_emplace(base + "." + ext, 1).first->second;
-    for (; number <= kLastAliasNumber; ++number) {
-      std::string alias = AliasName(base, ext, number);
-      if (claimed.insert(alias).second) {
-        names[i] = alias;
-        ++number;
+    AliasParts parts = AliasPartsOf(hostNames[i]);
+    char partsKey[10];
+    std::memcpy(partsKey, parts.base, parts.baseLength);
+    partsKey[parts.baseLength] = '.';
+    std::memcpy(partsKey + parts.baseLength + 1, parts.ext, parts.extLength);
+    KeyTable::Slot& next = nextNumber.Find(KeyOf(partsKey, parts.baseLength + 1 + parts.extLength));
+    if (!next.used) {
+      next.used = true;
+      next.key = KeyOf(partsKey, parts.baseLength + 1 + parts.extLength);
+      next.value = 1;
+    }
+    for (; next.value <= kLastAliasNumber; ++next.value) {
+      char alias[13];
+      size_t length = AliasName(parts, next.value, alias);
+      if (claimed.Claim(KeyOf(alias, length))) {
+        names[i].assign(alias, length);
+        ++next.value;
         break;
       }
     }

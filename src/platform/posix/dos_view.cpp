@@ -96,7 +96,9 @@ ViewEntry MakeEntry(const char* name, uint8_t attribute, uint64_t size, int64_t 
   entry.hostName = hostName;
   entry.attribute = attribute;
   DosStampOf(modified, &entry.date, &entry.time);
-  std::snprintf(entry.name, sizeof entry.name, "%s", name);
+  size_t length = strnlen(name, sizeof entry.name - 1);
+  std::memcpy(entry.name, name, length);
+  entry.name[length] = '\0';
   return entry;
 }
 

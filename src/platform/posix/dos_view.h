@@ -39,6 +39,7 @@ struct DirectoryView {
   // The directory as it stood when read; a change shows in these.
   uint64_t device = 0, inode = 0;
   int64_t modified[2] = {}, changed[2] = {};  // seconds, nanoseconds
+  uint64_t serial = 0;  // given by the cache, never reused: names this reading
 };
 
 // Reads hostDir: one readdir pass, one fstatat per entry. A root has the
@@ -62,6 +63,9 @@ uint32_t PositionAfter(const DirectoryView& view, const char* name, uint8_t attr
 // Valid until the next call.
 const DirectoryView* ViewOf(const std::string& hostDir, bool fresh, int* hostError);
 void ForgetDirectoryView(const std::string& hostDir);
+// The cached view of that serial, or nullptr once it has been dropped: a
+// search goes back to its own view without comparing directory names.
+const DirectoryView* CachedViewBySerial(uint64_t serial);
 // Also forgets the directory components resolved lately.
 void ForgetAllDirectoryViews();
 

@@ -21,6 +21,7 @@ struct CachedView {
 
 std::array<CachedView, kViewLimit> cache;
 uint64_t useClock = 0;
+uint64_t serialClock = 0;
 
 bool Same(const timespec& t, const int64_t seen[2]) {
   return t.tv_sec == seen[0] && t.tv_nsec == seen[1];
@@ -69,10 +70,20 @@ const DirectoryView* ViewOf(const std::string& hostDir, bool fresh, int* hostErr
     *hostError = error;
     return nullptr;
   }
+  view->serial = ++serialClock;
   slot = PlaceFor();
   slot->view = std::move(view);
   slot->lastUse = ++useClock;
   return slot->view.get();
+}
+
+const DirectoryView* CachedViewBySerial(uint64_t serial) {
+  for (CachedView& slot : cache)
+    if (slot.view && slot.view->serial == serial) {
+      slot.lastUse = ++useClock;
+      return slot.view.get();
+    }
+  return nullptr;
 }
 
 void ForgetDirectoryView(const std::string& hostDir) {
