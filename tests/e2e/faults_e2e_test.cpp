@@ -174,8 +174,6 @@ TEST_F(ListingFaultsE2e, RefusedListingNamesAreAskedAgainWithTheDosError) {
 // find another listing through the pattern, but the open then fails, and
 // the listing that was found is left alone.
 TEST_F(ListingFaultsE2e, NameWithWildcardsIsRefusedAndCreatesNoFile) {
-  GTEST_SKIP()
-      << "bug: DosOpenFile creates a host file named *.TK! instead of refusing the pattern";
   drive.write("DOS/FORMAT.COM", "x");
   work.write("OLD.TK!", "old listing\r\n");
   auto screen = Start();
@@ -196,8 +194,6 @@ TEST_F(ListingFaultsE2e, NameWithWildcardsIsRefusedAndCreatesNoFile) {
 // error report, exit status 1, the terminal given back) rather than the
 // program being killed by SIGPIPE with the terminal left in its modes.
 TEST_F(ListingFaultsE2e, ListingIntoAFifoWhoseReaderLeavesEndsInTheReport) {
-  GTEST_SKIP() << "bug: SIGPIPE is not ignored, so the program dies (status 141) with the "
-                  "alternate screen still on";
   for (int f = 0; f < 2000; ++f) drive.write("D/F" + std::to_string(f) + ".COM");
   const std::string fifo = work / "PIPE.TK!";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos.h"
@@ -25,6 +26,17 @@ struct Resolved {
 };
 std::array<Resolved, 64> resolved;
 uint64_t resolveClock = 0;
+
+// Whole directories resolved lately, by start directory and DOS path: a walk
+// resolves each level from its parent's entry here instead of from the root,
+// so a deep tree costs one component per level, not all of its ancestors.
+std::unordered_map<std::string, std::string> resolvedDirs;
+constexpr size_t kResolvedDirsLimit = 1024;
+
+void RememberDirectory(const std::string& key, const std::string& hostDir) {
+  if (resolvedDirs.size() >= kResolvedDirsLimit) resolvedDirs.clear();
+  resolvedDirs[key] = hostDir;
+}
 
 std::string UpperCase(const std::string& text) {
   std::string upper = text;
@@ -109,6 +121,34 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
   std::vector<std::string> parts = Components(rest);
   *lastPart = parts.back();
   parts.pop_back();
+  // Paths without "." or ".." go through resolvedDirs; empty parts (the
+  // separator after the drive, doubled separators) name nothing.
+  bool plain = true;
+  int named = 0;
+  std::string key = dir, parentKey, lastNamed;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (part == "." || part == "..") plain = false;
+    parentKey = key;
+    key += '\\';
+    key += UpperCase(part);
+    lastNamed = part;
+    ++named;
+  }
+  plain = plain && named > 0;
+  if (plain) {
+    if (auto found = resolvedDirs.find(key); found != resolvedDirs.end()) {
+      *hostDir = found->second;
+      return 0;
+    }
+    if (auto parent = resolvedDirs.find(parentKey); parent != resolvedDirs.end()) {
+      std::string hostName = MemoizedHostName(parent->second, lastNamed);
+      if (hostName.empty()) return kDosErrPathNotFound;
+      *hostDir = Joined(parent->second, hostName);
+      RememberDirectory(key, *hostDir);
+      return 0;
+    }
+  }
   for (const std::string& part : parts) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -124,6 +164,7 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
     if (hostName.empty()) return kDosErrPathNotFound;
     dir = Joined(dir, hostName);
   }
+  if (plain) RememberDirectory(key, dir);
   *hostDir = dir;
   return 0;
 }
@@ -141,4 +182,5 @@ int ResolveDosFile(const char* dosPath, std::string* hostPath) {
 
 void ForgetResolvedPaths() {
   for (Resolved& r : resolved) r = Resolved{};
+  resolvedDirs.clear();
 }

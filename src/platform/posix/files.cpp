@@ -138,6 +138,15 @@ int DosOpenFile(const char* name, const char* mode) {
     errorNumber = kDosErrTooManyOpen;
     return -1;
   }
+  // DOS takes no wildcards in a name to open or create: "*.TK!" must never
+  // become a host file of that name.
+  const char* lastPart = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') lastPart = p + 1;
+  if (std::strpbrk(lastPart, "*?")) {
+    errorNumber = mode[0] == 'r' ? kDosErrFileNotFound : kDosErrPathNotFound;
+    return -1;
+  }
   std::string hostPath;
   if (int error = ResolveDosFile(name, &hostPath)) {
     errorNumber = error;

@@ -48,6 +48,9 @@ void PlatformStart() {
   Install(SIGHUP, OnEndingSignal, true);
   // Ours rather than curses' handler: the resize is taken at the next drawing.
   Install(SIGWINCH, OnResize, false);
+  // A listing on a pipe whose reader left must fail its write (and reach the
+  // fatal error report), not kill the program with the terminal still raw.
+  ::signal(SIGPIPE, SIG_IGN);
   std::atexit(GiveBackAtExit);
 }
 
