@@ -177,51 +177,47 @@ TEST_F(RunControl, AllLocalHardDisksSkipsRemovableAndRemoteDrives) {
   EXPECT_EQ(diskNumber, 2);
 }
 
-TEST_F(RunControl, DisketteSeriesAsksForEachDisk) {
-  sim::Drive a = sim::pc.drives[0];
-  a.exists = true;
-  a.root.AddFile("SETUP.EXE");
-  sim::pc.drives[0] = a;
-  sim::Type("a");
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::Type("ID");
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::Type(" ");  // the diskette is in
+class DisketteSeries : public RunControl {
+ protected:
+  // A fresh machine with SETUP.EXE in drive A:, and the five answers of a
+  // run that names drive a (lower case) followed by keys.
+  void StartSeries(const std::string& keys) {
+    sim::Reset();
+    sim::StandardDrives();
+    sim::Drive& a = sim::pc.drives[0];
+    a.exists = true;
+    a.root.AddFile("SETUP.EXE");
+    sim::Type("a");
+    sim::PressEnter();
+    sim::PressEnter();
+    sim::PressEnter();
+    sim::Type("ID");
+    sim::PressEnter();
+    sim::PressEnter();
+    sim::Type(keys);
+  }
+};
+
+TEST_F(DisketteSeries, AsksForTheFirstDisketteInTheNamedDrive) {
+  StartSeries("");
+  EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+  EXPECT_STREQ(runOptions.drive, "A:");
+  EXPECT_EQ(sim::Row(24), Padded(" Place diskette #1 in drive A: - press any key when ready"));
+}
+
+TEST_F(DisketteSeries, AnyKeyStartsTheDisketteAndOnlyYOrNAnswerTheQuestion) {
+  StartSeries(" ");  // the diskette is in
   EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
   EXPECT_EQ(sim::Row(24), Padded(" Analyse another diskette for the same file (Y/N)"));
-  EXPECT_STREQ(runOptions.drive, "A:");
-
-  sim::Reset();
-  sim::StandardDrives();
-  sim::pc.drives[0] = a;
-  sim::Type("a");
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::Type("ID");
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::PressScan(sim::kScanF1);
-  sim::Type("qy x");  // q is ignored; y asks for the next diskette
+  StartSeries(" qy");            // q is ignored; y asks for the next diskette
+  sim::PressScan(sim::kScanF1);  // any key, also one without a character
   EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
   EXPECT_EQ(diskNumber, 2);
-  sim::Type("nn");
-  // Resume is not possible after OutOfKeys; run the whole series afresh.
-  sim::Reset();
-  sim::StandardDrives();
-  sim::pc.drives[0] = a;
-  sim::Type("a");
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::Type("ID");
-  sim::PressEnter();
-  sim::PressEnter();
-  sim::Type(" y n");
-  sim::Type("n");
+  EXPECT_EQ(sim::Row(24), Padded(" Analyse another diskette for the same file (Y/N)"));
+}
+
+TEST_F(DisketteSeries, EachYesAddsADiskAndTheirLinesContinueThePage) {
+  StartSeries(" y nn");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(diskNumber, 2);
   EXPECT_EQ(runTotals.exe, 2);
