@@ -138,12 +138,28 @@ TEST_F(FileIo, HandlesAreCheckedAndLimited) {
   EXPECT_EQ(errorNumber, kDosErrInvalidHandle);
 }
 
-TEST_F(FileIo, CloseAllKeepsWhatWasWritten) {
+// At exit and on a signal every whole line written stays; the start of a
+// line whose end never came is dropped, so a listing holds whole lines only.
+TEST_F(FileIo, CloseAllKeepsTheWholeLinesWritten) {
   int handle = DosOpenFile("C:\\KEEP.TK!", "wb");
   ASSERT_GE(handle, 0);
   ASSERT_EQ(DosWriteFile(handle, "kept", 4), 4);
+  ASSERT_EQ(DosWriteFile(handle, " line\r\n", 7), 7);
+  ASSERT_EQ(DosWriteFile(handle, "half a li", 9), 9);
   PosixCloseAllFiles();
-  EXPECT_EQ(ReadHostFile("KEEP.TK!"), "kept");
+  EXPECT_EQ(ReadHostFile("KEEP.TK!"), "kept line\r\n");
+}
+
+TEST_F(FileIo, ALineGoesOutWhenItEndsAndAtClose) {
+  int handle = DosOpenFile("C:\\LINE.TK!", "wb");
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(DosWriteFile(handle, "NAME     EXT ", 13), 13);
+  EXPECT_EQ(ReadHostFile("LINE.TK!"), "");
+  ASSERT_EQ(DosWriteFile(handle, "C:\\\r\n", 5), 5);
+  EXPECT_EQ(ReadHostFile("LINE.TK!"), "NAME     EXT C:\\\r\n");
+  ASSERT_EQ(DosWriteFile(handle, "no line end", 11), 11);
+  EXPECT_EQ(DosCloseFile(handle), 0);
+  EXPECT_EQ(ReadHostFile("LINE.TK!"), "NAME     EXT C:\\\r\nno line end");
 }
 
 }  // namespace

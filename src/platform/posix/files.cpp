@@ -124,6 +124,28 @@ long ReadBuffered(OpenFile* file, unsigned char* out, size_t n) {
   return static_cast<long>(done);
 }
 
+// Writes all n bytes; false with errorNumber set from the failure itself.
+bool WriteAll(OpenFile* file, const unsigned char* bytes, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t wrote = ::write(file->fd, bytes + done, n - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      SetErrorFromHost(wrote < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// Writes out what waits in a writing file's buffer.
+bool FlushPending(OpenFile* file) {
+  size_t pending = file->bufferLength;
+  file->bufferLength = 0;
+  return WriteAll(file, file->buffer, pending);
+}
+
 }  // namespace
 
 int DosOpenFile(const char* name, const char* mode) {
@@ -173,16 +195,14 @@ long DosWriteFile(int handle, const void* data, size_t n) {
     return -1;
   }
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t wrote = ::write(file->fd, bytes + done, n - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      SetErrorFromHost(wrote < 0 ? errno : ENOSPC);
-      return -1;
-    }
-    done += static_cast<size_t>(wrote);
-  }
+  // The pieces of a line wait in the buffer for the line's end and go out in
+  // one write: a failure is still reported at the line it hits, and a line
+  // is never left half written by an interruption between its pieces.
+  if (file->bufferLength + n > kReadBufferSize && !FlushPending(file)) return -1;
+  if (n > kReadBufferSize) return WriteAll(file, bytes, n) ? static_cast<long>(n) : -1;
+  std::memcpy(file->buffer + file->bufferLength, bytes, n);
+  file->bufferLength += n;
+  if (n > 0 && bytes[n - 1] == '\n' && !FlushPending(file)) return -1;
   return static_cast<long>(n);
 }
 
@@ -215,10 +235,16 @@ bool DosSeekForward(int handle, uint64_t distance) {
 int DosCloseFile(int handle) {
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
+  bool flushed = !file->writing || FlushPending(file);
+  int flushError = errorNumber;
   int result = ::close(file->fd);
   int error = errno;
   file->fd = -1;
   if (file->writing) ForgetDirectoryView(file->hostDir);
+  if (!flushed) {
+    errorNumber = flushError;
+    return -1;
+  }
   // Linux has closed the descriptor even when close() was interrupted.
   if (result != 0 && error != EINTR) {
     SetErrorFromHost(error);
@@ -229,6 +255,7 @@ int DosCloseFile(int handle) {
 
 void PosixCloseAllFiles() {
   // Also called from signal handlers: only close(), nothing that allocates.
+  // What waits in a buffer is at most part of a line, and is dropped.
   for (OpenFile& file : files) {
     if (file.fd < 0) continue;
     ::close(file.fd);
