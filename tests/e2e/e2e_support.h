@@ -2,8 +2,11 @@
 // a temporary directory tree, starting the program on chosen drives in a
 // chosen working directory, and answering the five prompts of a run.
 #pragma once
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,6 +56,20 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Sets an entry's modification time (UTC; the program runs with TZ=UTC),
+// on the entry itself rather than a link's target. False when it fails.
+inline bool SetEntryTime(const std::string& path, int year, int month, int day, int hour,
+                         int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  timespec times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 struct Launch {
   std::string drives;                                    // TALVIKON_DRIVES, e.g. "C=/tmp/x"

@@ -92,14 +92,7 @@ class NamesE2e : public ::testing::Test {
   // A one-byte file dated 15 March 1990, 01:10 UTC.
   void WriteDated(const std::string& relative) {
     drive.write(relative, "x");
-    std::tm tm{};
-    tm.tm_year = 90;
-    tm.tm_mon = 2;
-    tm.tm_mday = 15;
-    tm.tm_hour = 1;
-    tm.tm_min = 10;
-    timespec times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (drive / relative).c_str(), times, 0), 0) << relative;
+    ASSERT_TRUE(e2e::SetEntryTime(drive / relative, 1990, 3, 15, 1, 10)) << relative;
   }
   // A ProgramLine of such a file after its name part.
   static std::string Tail(const std::string& extension, const std::string& directory) {

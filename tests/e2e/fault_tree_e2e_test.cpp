@@ -30,14 +30,7 @@ using e2e::WindowRow;
 
 // 15 March 1990, 01:10 UTC, on the entry itself rather than a link's target.
 void SetTime(const std::string& path) {
-  std::tm tm{};
-  tm.tm_year = 90;
-  tm.tm_mon = 2;
-  tm.tm_mday = 15;
-  tm.tm_hour = 1;
-  tm.tm_min = 10;
-  timespec times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  ASSERT_TRUE(e2e::SetEntryTime(path, 1990, 3, 15, 1, 10)) << path;
 }
 
 std::vector<std::string> EntryLines(const std::string& listing) {

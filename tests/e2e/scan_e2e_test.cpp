@@ -31,16 +31,8 @@ std::string WindowRow(const std::string& text) {
   return "\u2551" + interior + "\u2551";
 }
 
-// 15 March 1990, 01:10 (UTC: the program runs with TZ=UTC).
 void SetTime(const std::string& path, int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  timeval times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
-  ASSERT_EQ(lutimes(path.c_str(), times), 0) << path;
+  ASSERT_TRUE(e2e::SetEntryTime(path, year, month, day, hour, minute)) << path;
 }
 
 std::string Masked(std::string listing) {
