@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "platform/dos.h"
+#include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
 namespace {

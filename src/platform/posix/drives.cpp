@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -51,18 +50,12 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int64_t MonotonicMilliseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 DriveTable& Drives() {
   if (mapGiven) {
     // Every path lookup asks for the drives; whether a mapped directory is
     // there is checked again at most once a second, not at every lookup.
     static int64_t checkedAt = -1;
-    int64_t now = MonotonicMilliseconds();
+    int64_t now = PosixMonotonicMillis();
     if (checkedAt < 0 || now - checkedAt >= 1000) {
       for (HostDrive& drive : mapDrives)
         drive.exists = !drive.root.empty() && IsDirectory(drive.root);

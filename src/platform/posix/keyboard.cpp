@@ -9,6 +9,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/posix/key_map.h"
+#include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 #include "platform/screen_backend.h"
 

@@ -1,6 +1,7 @@
 // What the parts of the Linux platform layer ask of each other. Not for the
 // program's logic.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // drives.cpp: reads TALVIKON_DRIVES; on a malformed map writes a one-line
@@ -12,6 +13,9 @@ void PosixCloseAllFiles();
 // terminal.cpp: gives the terminal back (endwin, clear and home, cursor
 // shape); safe to call more than once and when the screen never opened.
 void PosixRestoreTerminal();
+// clock.cpp: a coarse monotonic clock in milliseconds, for pacing the
+// drawing and for checks that need not be made at every call.
+int64_t PosixMonotonicMillis();
 // terminal.cpp: console text written while the screen is open is kept and
 // shown after the terminal is restored.
 void PosixFlushConsole();

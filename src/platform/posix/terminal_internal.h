@@ -36,6 +36,3 @@ void PosixActOnSignals();
 [[noreturn]] void PosixEndBySignal(int signalNumber);
 // process.cpp: true once after each SIGWINCH.
 bool PosixTakeResize();
-
-// clock.cpp: a coarse monotonic clock for pacing the drawing.
-int64_t PosixMonotonicMillis();
