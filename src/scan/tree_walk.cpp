@@ -30,12 +30,9 @@ bool IsDotEntry(const char* name) {
 }
 
 void HandleFile(const FindRecord& record) {
-  char dateText[kDateTextSize], timeText[kTimeTextSize];
+  if (record.attribute & kAttrDirectory) return;  // the directory pass takes these
   char namePart[kEntryNamePartSize], extension[kExtensionSize];
-  FormatDosDate(dateText, record.date);
-  FormatDosTime(timeText, record.time);
   SplitFileName(record.name, namePart, sizeof namePart, extension);
-  if (record.attribute & kAttrDirectory) return;
   if (record.attribute & kAttrLabel) {
     RecordVolumeLabel(namePart, extension);
     return;
@@ -46,6 +43,10 @@ void HandleFile(const FindRecord& record) {
   bool classified = false;
   for (const char* program : kProgramTexts) {
     if (ContainsDotText(name, program)) {
+      // Only a program line shows the entry's date and time.
+      char dateText[kDateTextSize], timeText[kTimeTextSize];
+      FormatDosDate(dateText, record.date);
+      FormatDosTime(timeText, record.time);
       WriteProgramLine(dirPath, namePart, extension, record.size, dateText, timeText,
                        record.attribute);
       classified = true;
