@@ -7,6 +7,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "support/text_convert.h"
 
 namespace {
 
@@ -144,17 +145,8 @@ struct TextBuilder {
   }
   void Add(long value) {
     char digits[24];
-    int count = 0;
-    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : value;
-    do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude > 0);
-    if (value < 0) digits[count++] = '-';
-    char ordered[24];
-    for (int i = 0; i < count; ++i) ordered[i] = digits[count - 1 - i];
-    ordered[count] = '\0';
-    Add(ordered);
+    *PutDecimal(digits, value, 0, ' ') = '\0';
+    Add(digits);
   }
 };
 

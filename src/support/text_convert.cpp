@@ -4,24 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Writes value right-aligned in width places (padding with pad) and returns
-// the end; values of up to three digits, which is all a DosDate or DosTime
-// field holds. Done by hand: the walk converts every entry it finds.
-char* PutNumber(char* at, int value, int width, char pad) {
-  char digits[3];
+char* PutDecimal(char* at, long value, int width, char pad) {
+  char digits[24];
   int count = 0;
+  unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : value;
   do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < 3);
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (value < 0) digits[count++] = '-';
   for (int i = count; i < width; ++i) *at++ = pad;
   while (count > 0) *at++ = digits[--count];
   return at;
 }
-
-}  // namespace
 
 // "%2d-%02d-%2.2d": day, month, year of the century (100-107 after 2099).
 void FormatDosDate(char* text, uint16_t date) {
@@ -29,11 +24,11 @@ void FormatDosDate(char* text, uint16_t date) {
   int month = (date >> 5) & 0x0F;
   int year = (date >> 9) + 80;
   if (year > 99) year -= 100;
-  char* at = PutNumber(text, day, 2, ' ');
+  char* at = PutDecimal(text, day, 2, ' ');
   *at++ = '-';
-  at = PutNumber(at, month, 2, '0');
+  at = PutDecimal(at, month, 2, '0');
   *at++ = '-';
-  at = PutNumber(at, year, 2, '0');
+  at = PutDecimal(at, year, 2, '0');
   *at = '\0';
 }
 
@@ -44,9 +39,9 @@ void FormatDosTime(char* text, uint16_t time) {
   char suffix = hours < 12 ? 'a' : 'p';
   if (hours == 0) hours = 12;
   if (hours > 12) hours -= 12;
-  char* at = PutNumber(text, hours, 2, ' ');
+  char* at = PutDecimal(text, hours, 2, ' ');
   *at++ = ':';
-  at = PutNumber(at, minutes, 2, '0');
+  at = PutDecimal(at, minutes, 2, '0');
   *at++ = suffix;
   *at = '\0';
 }

@@ -15,6 +15,11 @@ void FormatDosTime(char* text, uint16_t time);  // text: kTimeTextSize bytes
 // Splits at the first dot. The name part is cut to fit namePartSize; the
 // extension keeps at most four characters, so "EXEC" never equals "EXE".
 void SplitFileName(const char* name, char* namePart, size_t namePartSize, char* extension);
+// Writes value in decimal, right-aligned in width places filled with pad
+// ("%*ld", "%0*ld"), without a terminator; returns the end. at needs room for
+// width characters or 20, whichever is more. Made by hand: the walk converts
+// every entry it finds and counts after every file.
+char* PutDecimal(char* at, long value, int width, char pad);
 // Formats into a bounded buffer; what does not fit is cut (screen texts are
 // cut to their rows anyway).
 void FormatText(char* buffer, size_t size, const char* format, ...)
