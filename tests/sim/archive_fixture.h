@@ -14,12 +14,9 @@ class ArchiveTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    OpenListing();
-    listingReport.lineCount = 10;
+    StartScanning();
     listingReport.pageNumber = 1;
-    runOptions.displayMode[0] = 'A';
     runOptions.explodeArchives[0] = 'Y';
-    ScreenOpen();
     ScreenBox(0, attrWindow, 10, 0, 23, 79);
     util = &sim::pc.drives[2].root.AddDirectory("UTIL");
   }

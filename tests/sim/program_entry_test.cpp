@@ -10,12 +10,8 @@ class ProgramEntry : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    OpenListing();
-    listingReport.lineCount = 10;
-    runOptions.displayMode[0] = 'A';
-    ScreenOpen();
+    StartScanning();
   }
-  std::string LastLine() { return ListingLines().back(); }
 };
 
 TEST_F(ProgramEntry, WritesTheProgramLineUnderTheHeadings) {
@@ -104,8 +100,7 @@ TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtThatLine) {
   for (long failAfter : failures) {
     sim::Reset();
     sim::StandardDrives();
-    OpenListing();
-    listingReport.lineCount = 10;
+    StartScanning();
     sim::pc.writeFault = {failAfter, kDosErrDiskFull};
     int status = -1;
     try {

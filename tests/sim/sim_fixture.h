@@ -22,6 +22,14 @@ class SimTest : public ::testing::Test {
     listingReport.file = DosOpenFile("C:\\LISTING.TK!", "wb");
     ASSERT_GE(listingReport.file, 0);
   }
+  // The state a listing writer meets during a scan: the listing open part
+  // way down a page, a display mode, the screen open.
+  void StartScanning(char displayMode = 'A') {
+    OpenListing();
+    listingReport.lineCount = 10;
+    runOptions.displayMode[0] = displayMode;
+    ScreenOpen();
+  }
   std::string Listing() const { return sim::ReadFile("C:\\LISTING.TK!"); }
   // The listing split at CR LF (a form feed stays at the start of its line).
   std::vector<std::string> ListingLines() const {

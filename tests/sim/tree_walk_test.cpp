@@ -9,11 +9,8 @@ class TreeWalk : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    OpenListing();
-    listingReport.lineCount = 10;
-    runOptions.displayMode[0] = 'A';
+    StartScanning();
     runOptions.explodeArchives[0] = 'N';
-    ScreenOpen();
     // The listing is on C:; the walked drive is D:.
     sim::Drive& d = sim::pc.drives[3];
     d.exists = true;
