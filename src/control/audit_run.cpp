@@ -24,19 +24,14 @@ int32_t ClockNow() {
   return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
 }
 
+// The banner rows fill rows 0-2; the rest is blank under an empty bar.
 void DrawScreen() {
-  ScreenMove(0, 0);
   ScreenSetAttribute(attrNormal);
-  ScreenEraseToEndOfScreen();
   for (int row = 0; row < 3; ++row) {
     ScreenMove(row, 0);
     ScreenPut(bannerLines[row]);
   }
-  ScreenMove(24, 0);
-  ScreenSetAttribute(attrStatus);
-  ScreenEraseToEndOfLine();
-  ScreenSetAttribute(attrNormal);
-  ScreenFlush();
+  ClearBelow(3);
 }
 
 void DrawScanWindow() {
