@@ -143,7 +143,7 @@ bool AddEntries(const FatVolume& v, uint64_t offset, uint64_t length,
       --*budget;
       uint8_t attribute = raw[11];
       if (raw[0] == 0xE5 || (attribute & 0x3F) == 0x0F) continue;
-      DosEntry entry;
+      DosEntry entry{};
       NameOf(raw, entry.name);
       entry.attribute = attribute;
       entry.time = Le16(raw + 22);
