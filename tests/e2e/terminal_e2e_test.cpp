@@ -276,7 +276,7 @@ TEST_F(TerminalE2e, DriveMapEntriesWithoutTheirDirectoryAreWarnedAbout) {
       "TALVIKON_DRIVES: warning: entry \"" + missing + "\": \"" + missing.substr(2) +
           "\": No such file or directory; drive C: is invalid",
       "TALVIKON_DRIVES: warning: entry \"" + plain + "\": \"" + plain.substr(2) +
-          "\": Not a directory; drive E: is invalid",
+          "\": not a directory, nor a FAT, partitioned or ISO 9660 disk image; drive E: is invalid",
       "TALVIKON_DRIVES: warning: entry \"" + blank + "\": \"" + drive.path() +
           " \": No such file or directory; drive F: is invalid",
   };

@@ -10,6 +10,7 @@
 #include "platform/dos_rules.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/image_drives.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ bool EndOfSearch(SearchSlot* slot) {
 }  // namespace
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+  if (ImageDriveOfPath(pattern)) return ImageFindFirst(pattern, attributeMask, record);
   std::memset(record, 0, sizeof *record);
   std::string dir, last;
   if (int error = ResolveDosDirectory(pattern, &dir, &last)) {
@@ -118,6 +120,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
 }
 
 bool DosFindNext(FindRecord* record) {
+  if (IsImageSearch(*record)) return ImageFindNext(record);
   if (record->searchSlot >= slots.size()) return EndOfSearch(nullptr);
   SearchSlot& slot = slots[record->searchSlot];
   if (slot.generation == 0 || slot.generation != record->searchGeneration)
