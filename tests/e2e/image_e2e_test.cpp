@@ -1,0 +1,146 @@
+// Disk images audited through the terminal: a diskette series of five
+// images named on the command line (one with a ZIP inside, one with a
+// subdirectory, one hidden file), in one listing; a hard-disk image and a
+// CD image named in TALVIKON_DRIVES, with DOS's figures in their summaries.
+// The images are left as they were.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+class ImageE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v mformat >/dev/null && command -v zip >/dev/null") != 0)
+      GTEST_SKIP() << "mtools and zip are needed";
+  }
+  bool Run(const std::string& command) {
+    std::string line = "cd '" + work.path() + "' && export TZ=UTC MTOOLS_SKIP_CHECK=1 " +
+                       "PATH=$PATH:/usr/sbin:/sbin && { " + command + "; } >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(work / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::vector<std::string> EntryLines(const std::string& listing) {
+    std::vector<std::string> lines;
+    for (const std::string& line : e2e::ListingLines(listing))
+      if (e2e::IsEntryLine(line) || line.compare(0, 6, "Drive ") == 0) lines.push_back(line);
+    return lines;
+  }
+  e2e::TempDir work;
+};
+
+TEST_F(ImageE2e, FiveDisketteImagesGiveOneListingInTheirOrder) {
+  ASSERT_TRUE(
+      Run("mkdir in && printf 'MZ1' > in/a && printf 'MZ22' > in/b && printf 'echo' > in/c && "
+          "touch -d '1990-01-02 03:04:00' in/a && touch -d '1995-12-31 23:58:00' in/b in/c && "
+          "cp -p in/a in/INSTALL.EXE && (cd in && zip -qX ../tools.zip INSTALL.EXE b) && touch -d "
+          "'1994-07-08 09:10:00' tools.zip && "
+          "for n in 1 2 3 4 5; do mformat -i d$n.img -C -f 360 -v DISK$n ::; done && "
+          "mcopy -m -i d1.img in/a ::/FIRST.EXE && mcopy -m -i d2.img in/b ::/SECOND.COM && "
+          "mcopy -m -i d3.img tools.zip ::/TOOLS.ZIP && mmd -i d4.img ::/BIN && "
+          "mcopy -m -i d4.img in/c ::/BIN/RUN.BAT && mcopy -m -i d5.img in/a ::/HIDE.EXE && "
+          "mattrib -i d5.img +h ::/HIDE.EXE && stat -c '%Y %X %s' d*.img > before"));
+  e2e::Launch launch;
+  launch.drives = "C=" + work.path();
+  launch.workingDirectory = work.path();
+  for (int n = 1; n <= 5; ++n)
+    launch.arguments.push_back(work / ("d" + std::to_string(n) + ".img"));
+  auto screen = e2e::StartTalvikon(launch);
+  ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
+  // A: is listed as a diskette drive before any diskette is in it.
+  EXPECT_NE(screen->text().find("   A:" + std::string(30, ' ') + "Removeable    Local "),
+            std::string::npos);
+  screen->type("a\r");
+  ASSERT_TRUE(e2e::WaitForPrompt(*screen, 5, e2e::kDisplayPrompt));
+  screen->type("\r");
+  ASSERT_TRUE(e2e::WaitForPrompt(*screen, 6, e2e::kExplodePrompt));
+  screen->type("\r");
+  ASSERT_TRUE(e2e::WaitForPrompt(*screen, 7, e2e::kMachinePrompt));
+  screen->type("LAB PC\r");
+  ASSERT_TRUE(e2e::WaitForPrompt(*screen, 8, e2e::kOutputPrompt));
+  screen->type("\r");
+  for (int n = 1; n <= 5; ++n) {
+    std::string place =
+        " Place diskette #" + std::to_string(n) + " in drive A: - press any key when ready";
+    ASSERT_TRUE(e2e::WaitForPrompt(*screen, 24, e2e::Row(place))) << n;
+    screen->type(" ");
+    ASSERT_TRUE(e2e::WaitForPrompt(*screen, 24,
+                                   e2e::Row(" Analyse another diskette for the same file (Y/N)")));
+    screen->type(n < 5 ? "y" : "n");
+  }
+  ASSERT_TRUE(screen->waitForText(e2e::kRunAgain, 10000) && screen->settle());
+  EXPECT_NE(screen->text().find("No of disks=5, directories=6, files=5"), std::string::npos);
+  screen->type("n");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  const std::vector<std::string> expected = {
+      "FIRST    EXE        3   2-01-90   3:04a  ---a     A:\\",
+      "SECOND   COM        4  31-12-95  11:58p  ---a     A:\\",
+      "INSTALL  EXE        3   2-01-90   3:04a  ????  >  A:\\TOOLS.ZIP",
+      "RUN      BAT        4  31-12-95  11:58p  ---a     A:\\BIN\\",
+      "HIDE     EXE        3   2-01-90   3:04a  -h-a     A:\\",
+  };
+  EXPECT_EQ(EntryLines(Read("TALVIKON.TK!")), expected) << Read("TALVIKON.TK!");
+  ASSERT_TRUE(Run("stat -c '%Y %X %s' d*.img > after && cmp before after"))
+      << "the images' times and sizes changed";
+}
+
+TEST_F(ImageE2e, HardDiskAndCdImagesAreDrivesWithDosFigures) {
+  if (std::system("command -v mkfs.fat >/dev/null && command -v genisoimage >/dev/null") != 0)
+    GTEST_SKIP() << "dosfstools and genisoimage are needed";
+  ASSERT_TRUE(Run(
+      "mkfs.fat -C -F 16 -s 4 -n HARDDISK hd.img 16384 && mkdir -p cd/DOS && "
+      "printf 'MZ' > cd/DOS/SETUP.EXE && touch -d '1996-05-04 10:20:30' cd/DOS/SETUP.EXE && "
+      "genisoimage -quiet -V INSTALLCD -o cd.iso cd && "
+      "isoinfo -d -i cd.iso | grep 'Volume size is' | sed 's|.*: ||' > blocks && "
+      "printf 'MZ' > x && touch -d '2001-02-03 14:15:00' x && mcopy -m -i hd.img x ::/TOOL.EXE && "
+      "mdir -i hd.img ::/ | grep 'bytes free' > free && "
+      "fsck.fat -n -v hd.img | tail -1 | sed 's|.*/||; s| .*||' > clusters"));
+  e2e::Launch launch;
+  launch.drives = "C=" + (work / "hd.img") + ";D=" + (work / "cd.iso");
+  launch.workingDirectory = work.path();
+  e2e::Answers answers;
+  e2e::AuditResult result = e2e::RunAudit(launch, answers);
+  ASSERT_TRUE(result.reachedEnd);
+  EXPECT_EQ(result.exitStatus, 0);
+  std::string free = Read("free");
+  std::string digits;
+  for (char c : free)
+    if (c >= '0' && c <= '9') digits += c;
+  // "All local hard disks": C: alone; the CD is remote.
+  std::vector<std::string> lines = EntryLines(result.listing);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "TOOL     EXE        2   3-02-01   2:15p  ---a     C:\\");
+  long capacity = std::stol(Read("clusters")) * 2048;  // clusters of 4 sectors
+  char summary[128];
+  std::snprintf(summary, sizeof summary,
+                "Drive C: 'HARDDISK   '   Capacity: %9ld   Free Space: %9s", capacity,
+                digits.c_str());
+  EXPECT_EQ(lines[1], summary);
+  // The CD alone, named at the drive prompt.
+  answers.drive = "d";
+  answers.outputName = "CD.TK!";
+  result = e2e::RunAudit(launch, answers);
+  std::string shown;
+  for (const std::string& row : result.rows) shown += row + "\n";
+  ASSERT_TRUE(result.reachedEnd) << shown;
+  lines = EntryLines(result.listing);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "SETUP    EXE        2   4-05-96  10:20a  r---     D:\\DOS\\");
+  std::snprintf(summary, sizeof summary,
+                "Drive D: 'INSTALLCD  '   Capacity: %9ld   Free Space: %9d",
+                std::stol(Read("blocks")) * 2048, 0);
+  EXPECT_EQ(lines[1], summary);
+}
+
+}  // namespace
