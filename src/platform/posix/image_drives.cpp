@@ -165,7 +165,11 @@ const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
 }
 
 bool SameDosName(const std::string& typed, const char* stored) {
-  return Upper(typed) == Upper(stored);
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  size_t i = 0;
+  for (; i < typed.size() && stored[i]; ++i)
+    if (upper(typed[i]) != upper(stored[i])) return false;
+  return i == typed.size() && stored[i] == '\0';
 }
 
 int ImageDriveOfPath(const char* dosPath) {
