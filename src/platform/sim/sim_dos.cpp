@@ -1,6 +1,7 @@
 // DOS services of the simulated PC: drives, directory search, clock,
 // keyboard, console and exit.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
+#include "platform/provenance.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -226,4 +228,9 @@ void DosExit(int status) {
 void DosDisketteInserted(int drive, int diskNumber) {
   pc.diskettes.push_back(std::string(1, static_cast<char>('@' + drive)) + ":" +
                          std::to_string(diskNumber));
+}
+
+bool DosProvenancePath(const char* dosPath, char* out, size_t capacity) {
+  if (capacity > 0) std::snprintf(out, capacity, "%s", dosPath);
+  return true;
 }
