@@ -23,8 +23,10 @@ class ArchiveE2e : public ::testing::Test {
     // zip and arc store local times: both sides run in UTC.
     Shell("touch -d '1990-03-15 01:10:00' *.*");
   }
+  // Every command of the line, not only the first, runs in UTC.
   void Shell(const std::string& command) {
-    std::string line = "cd '" + source.path() + "' && TZ=UTC " + command + " </dev/null >/dev/null";
+    std::string line =
+        "export TZ=UTC; cd '" + source.path() + "' && " + command + " </dev/null >/dev/null";
     ASSERT_EQ(std::system(line.c_str()), 0) << command;
   }
   // Runs the program on drive C with explode on and returns the listing's
