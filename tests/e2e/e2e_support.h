@@ -78,7 +78,7 @@ struct Launch {
   int rows = 25;
   int cols = 80;
   std::string term = "xterm-256color";
-  bool unprivileged = false;              // run as nobody, so permissions count
+  bool unprivileged = false;              // not as root (nobody), so permissions count
   std::vector<std::string> wrapper = {};  // a command that runs the program given after it
 };
 

@@ -83,7 +83,7 @@ class TreeFaultsE2e : public ::testing::Test {
   e2e::TempDir work;
 };
 
-// As nobody: LOCKED (000) can be neither read nor entered, NOREAD (0311)
+// As an ordinary user: LOCKED (000) can be neither read nor entered, NOREAD (0311)
 // entered but not read, SECRET.ZIP not opened. Each is counted, none ends
 // the walk, and OPEN after them is scanned.
 TEST_F(TreeFaultsE2e, DirectoriesAndArchivesThatCannotBeReadAreCountedAndPassed) {
@@ -115,6 +115,7 @@ TEST_F(TreeFaultsE2e, DirectoriesAndArchivesThatCannotBeReadAreCountedAndPassed)
 // is entered or opened, the fifo cannot hang the scan, the endless device
 // is not read, and the linked directory's file is listed once.
 TEST_F(TreeFaultsE2e, LinksFifosSocketsAndDevicesNeitherHangNorRepeatTheScan) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
   drive.write("REAL.EXE", "MZ");
   drive.write("REALDIR/INSIDE.COM", "c");
   ASSERT_EQ(symlink("LOOP", (drive / "LOOP").c_str()), 0);
