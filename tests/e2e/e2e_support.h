@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -206,6 +207,22 @@ inline bool IsEntryLine(const std::string& line) {
   static const std::regex entry(
       R"(.{8} .{3} [ \d]{7}\d+  .{8}  .{6}  ([r-][h-][s-][a-]     |\?{4}  >  )[A-Z]:\\.*)");
   return std::regex_match(line, entry);
+}
+
+// Waits until the process is stopped by SIGSTOP (state T in /proc).
+inline bool WaitStopped(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::ifstream stat(path);
+    std::string line;
+    std::getline(stat, line);
+    size_t paren = line.rfind(')');
+    if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'T')
+      return true;
+    usleep(1000);
+  }
+  return false;
 }
 
 // One whole run through the five prompts to the run-again question, which is

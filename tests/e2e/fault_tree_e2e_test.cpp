@@ -151,22 +151,6 @@ TEST_F(TreeFaultsE2e, LinksFifosSocketsAndDevicesNeitherHangNorRepeatTheScan) {
   ExpectWholeListingWithSummary(run.listing);
 }
 
-// Waits until the process is stopped by SIGSTOP (state T in /proc).
-bool WaitStopped(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  for (int tries = 0; tries < 5000; ++tries) {
-    std::ifstream stat(path);
-    std::string line;
-    std::getline(stat, line);
-    size_t paren = line.rfind(')');
-    if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'T')
-      return true;
-    usleep(1000);
-  }
-  return false;
-}
-
 // The walk is held still while the tree changes under it: the directory it
 // is in is removed, the next renamed, a deeper one and an archive vanish
 // before the descent or open that wants them. The run ends normally, keeps
@@ -192,7 +176,7 @@ TEST_F(TreeFaultsE2e, TreeChangingUnderTheScanEndsNormallyWithWholeLines) {
   ASSERT_TRUE(screen->waitFor(
       [&] { return screen->row(24).rfind(" Disks: 1, Directories: ", 0) == 0; }, 20000));
   screen->signal(SIGSTOP);
-  ASSERT_TRUE(WaitStopped(screen->pid()));
+  ASSERT_TRUE(e2e::WaitStopped(screen->pid()));
   const std::string before = work.read("TALVIKON.TK!");
   std::vector<std::string> written = EntryLines(before);
   // The directory of the last line written: C:\Dnn\ or C:\Dnn\SUB\.
