@@ -140,10 +140,14 @@ TEST_F(TreeWalk, DisplayModesChooseWhatTheWindowShows) {
 TEST_F(TreeWalk, RefreshesTheRunningCountsAfterEveryFile) {
   Root().AddFile("A.COM");
   Root().AddFile("B.TXT");
+  Root().AddDirectory("SUB").AddFile("C.EXE");
   diskNumber = 1;
   Walk();
-  const std::string counts = " Disks: 1, Directories: 1, Total files: 2, EXE+COM: 1";
-  EXPECT_EQ(sim::Row(24), counts + std::string(80 - counts.size(), ' '));
+  EXPECT_EQ(sim::pc.statusTexts, (std::vector<std::string>{
+                                     " Disks: 1, Directories: 1, Total files: 1, EXE+COM: 1",
+                                     " Disks: 1, Directories: 1, Total files: 2, EXE+COM: 1",
+                                     " Disks: 1, Directories: 2, Total files: 3, EXE+COM: 2",
+                                 }));
 }
 
 TEST_F(TreeWalk, AnUnreadableDirectoryCountsButShowsNothingInside) {

@@ -111,6 +111,11 @@ struct Pc {
   long bytesWritten = 0;
 
   // What the program did.
+  // The StatusLine texts (row 24 without its trailing blanks) in the order
+  // they stood, sampled whenever the program searches a directory, writes
+  // a file, reads a key or flushes the screen; a text is added when it
+  // differs from the one before.
+  std::vector<std::string> statusTexts;
   std::string console;
   int bells = 0;
   int flushes = 0;
@@ -142,6 +147,10 @@ void PressEsc();
 // are in the current directory (the root of the current drive).
 Node* FindPath(const std::string& dosPath);
 std::string ReadFile(const std::string& dosPath);  // "" when missing
+
+// Adds the StatusLine's text to pc.statusTexts when it changed; the sim's
+// services call it.
+void NoteStatusLine();
 
 // Screen reading: a whole row as text (80 characters), one cell's attribute.
 std::string Row(int row);

@@ -135,6 +135,7 @@ int DosOpenFile(const char* name, const char* mode) {
 }
 
 long DosWriteFile(int handle, const void* data, size_t n) {
+  sim::NoteStatusLine();
   sim::OpenFile* file = sim::Handle(handle);
   if (!file) return -1;
   if (!file->writing) {
