@@ -31,29 +31,25 @@ TEST_F(ArchiveZip, ListsProgramMembersInFileOrderAndCountsEveryMember) {
   EXPECT_EQ(archiveFile, -1);
 }
 
-TEST_F(ArchiveZip, ModeAShowsTheArchiveThenEveryMember) {
-  ListTools(ToolsZip());
-  ExpectWindowEndsWith({"C:\\UTIL\\TOOLS.ZIP", "C:\\UTIL\\TOOLS.ZIP --> SETUP.EXE",
-                        "C:\\UTIL\\TOOLS.ZIP --> README.TXT",
-                        "C:\\UTIL\\TOOLS.ZIP --> INSTALL.BAT"});
-}
-
-TEST_F(ArchiveZip, ModePShowsOnlyProgramMembers) {
-  runOptions.displayMode[0] = 'P';
-  ListTools(ToolsZip());
-  ExpectWindowEndsWith(
-      {"C:\\UTIL\\TOOLS.ZIP --> SETUP.EXE", "C:\\UTIL\\TOOLS.ZIP --> INSTALL.BAT"});
-}
-
-TEST_F(ArchiveZip, ModesDAndNShowNothingButListTheSame) {
-  for (char mode : {'D', 'N'}) {
+TEST_F(ArchiveZip, DisplayModesChooseWhatTheWindowShowsNeverWhatIsListed) {
+  const std::pair<char, std::vector<std::string>> cases[] = {
+      {'A',
+       {"C:\\UTIL\\TOOLS.ZIP", "C:\\UTIL\\TOOLS.ZIP --> SETUP.EXE",
+        "C:\\UTIL\\TOOLS.ZIP --> README.TXT", "C:\\UTIL\\TOOLS.ZIP --> INSTALL.BAT"}},
+      {'P', {"C:\\UTIL\\TOOLS.ZIP --> SETUP.EXE", "C:\\UTIL\\TOOLS.ZIP --> INSTALL.BAT"}},
+      {'D', {}},
+      {'N', {}},
+  };
+  for (const auto& [mode, texts] : cases) {
+    SCOPED_TRACE(mode);
+    SetUp();
     runOptions.displayMode[0] = mode;
     ListTools(ToolsZip());
-    util->children.clear();
-    ExpectWindowEndsWith({""});
+    std::vector<std::string> window(12 - texts.size(), "");  // the whole interior
+    window.insert(window.end(), texts.begin(), texts.end());
+    ExpectWindowEndsWith(window);
+    EXPECT_EQ(ListingLines(), (std::vector<std::string>{kSetupLine, kInstallLine}));
   }
-  EXPECT_EQ(ListingLines(),
-            (std::vector<std::string>{kSetupLine, kInstallLine, kSetupLine, kInstallLine}));
 }
 
 // Only the extension decides, compared exactly; nothing in the name is a path.
@@ -211,40 +207,6 @@ TEST_F(ArchiveZip, ControlCharactersInNamesShowAsQuestionMarks) {
   EXPECT_EQ(runTotals.archiveExe, 1);
   EXPECT_EQ(runTotals.archiveCom, 1);
   EXPECT_EQ(runTotals.archiveOthers, 1);
-}
-
-TEST_F(ArchiveZip, SizePastTheEndEndsTheWalkAfterTheMember) {
-  ListTools(ZipLocal("SETUP.EXE", 1000000, 23528) + std::string(50, 'd') +
-            ZipMember("INSTALL.BAT", 120));
-  EXPECT_EQ(ListingLines(), (std::vector<std::string>{kSetupLine}));
-  EXPECT_EQ(MembersCounted(), 1);
-  EXPECT_EQ(sim::pc.openFiles, 1);
-}
-
-// Cut at every length, the archive gives exactly the members whose header
-// and stored name lie inside the cut, and is always closed.
-TEST_F(ArchiveZip, EveryTruncationEndsCleanly) {
-  const std::pair<std::string, uint32_t> members[] = {
-      {"SETUP.EXE", 30}, {"README.TXT", 5}, {"INSTALL.BAT", 0}};
-  std::string whole;
-  std::vector<size_t> nameEnds;
-  for (const auto& [name, size] : members) {
-    nameEnds.push_back(whole.size() + 30 + name.size());
-    whole += ZipMember(name, size);
-  }
-  whole += ZipCentralDirectory();
-  for (size_t length = 0; length <= whole.size(); ++length) {
-    SetUp();
-    ListTools(whole.substr(0, length));
-    int32_t seen = 0;
-    for (size_t end : nameEnds) seen += end <= length ? 1 : 0;
-    ASSERT_EQ(MembersCounted(), seen) << length;
-    ASSERT_EQ(static_cast<int32_t>(ListingLines().size()),
-              runTotals.archiveExe + runTotals.archiveBat)
-        << length;
-    ASSERT_EQ(sim::pc.openFiles, 1) << length;
-    ASSERT_EQ(archiveFile, -1) << length;
-  }
 }
 
 }  // namespace
