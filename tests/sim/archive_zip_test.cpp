@@ -56,26 +56,39 @@ TEST_F(ArchiveZip, DisplayModesChooseWhatTheWindowShowsNeverWhatIsListed) {
 TEST_F(ArchiveZip, StoredNamesAreSplitAtTheirFirstDot) {
   struct Case {
     const char* stored;
+    int32_t AuditCounters::*counter;
     const char* line;  // "" for a member that is only counted
   };
   const Case cases[] = {
-      {"setup.exe", ""},
-      {"BIN/SETUP.EXE", "BIN/SETUP EXE       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
-      {"MAKEFILE", ""},
-      {"V1.2/SETUP.EXE", ""},
-      {"SETUP.EXEC", ""},
-      {"", ""},
-      {"A.COM", "A        COM       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"setup.exe", &AuditCounters::archiveOthers, ""},
+      {"BIN/SETUP.EXE", &AuditCounters::archiveExe,
+       "BIN/SETUP EXE       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"MAKEFILE", &AuditCounters::archiveOthers, ""},
+      {"V1.2/SETUP.EXE", &AuditCounters::archiveOthers, ""},
+      {"SETUP.EXEC", &AuditCounters::archiveOthers, ""},
+      {"", &AuditCounters::archiveOthers, ""},
+      {"A.COM", &AuditCounters::archiveCom,
+       "A        COM       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"GO.BAT", &AuditCounters::archiveBat,
+       "GO       BAT       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"WP.PIF", &AuditCounters::archivePif,
+       "WP       PIF       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"CLOCK.ACC", &AuditCounters::archiveAcc,
+       "CLOCK    ACC       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"PAINT.APP", &AuditCounters::archiveApp,
+       "PAINT    APP       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
     SetUp();
     ListTools(ZipMember(c.stored, 10) + ZipCentralDirectory());
     bool program = c.line[0] != '\0';
     EXPECT_EQ(ListingLines(),
-              program ? std::vector<std::string>{c.line} : std::vector<std::string>{})
-        << c.stored;
-    EXPECT_EQ(runTotals.archiveOthers, program ? 0 : 1) << c.stored;
-    EXPECT_EQ(MembersCounted(), 1) << c.stored;
+              program ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    AuditCounters expected{};
+    expected.files = expected.zip = 1;
+    expected.*c.counter = 1;
+    ExpectCounters(expected);
   }
 }
 
