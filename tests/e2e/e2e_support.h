@@ -81,6 +81,7 @@ struct Launch {
   std::string term = "xterm-256color";
   bool unprivileged = false;              // not as root (nobody), so permissions count
   std::vector<std::string> wrapper = {};  // a command that runs the program given after it
+  std::string timeZone = "UTC";           // TZ of the program
 };
 
 inline std::unique_ptr<PtyScreen> StartTalvikon(const Launch& launch) {
@@ -89,7 +90,7 @@ inline std::unique_ptr<PtyScreen> StartTalvikon(const Launch& launch) {
   options.argv.push_back(TALVIKON_BINARY);
   options.env = launch.env;
   options.env.emplace_back("TALVIKON_DRIVES", launch.drives);
-  options.env.emplace_back("TZ", "UTC");
+  options.env.emplace_back("TZ", launch.timeZone);
   options.workingDirectory = launch.workingDirectory;
   options.rows = launch.rows;
   options.cols = launch.cols;
