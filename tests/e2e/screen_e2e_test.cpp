@@ -85,32 +85,46 @@ TEST_F(ScreenE2e, StatusBarIsBlackOnGreyInColourAndReverseVideoWithNoColor) {
   }
 }
 
+// Without UTF-8 the frame comes from the terminal's own line-drawing set,
+// which has single lines only.
 TEST_F(ScreenE2e, HelpPopupCoversItsRectangleAndLeavesTheScreenAsBefore) {
-  auto screen = Start();
-  ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
-  std::vector<std::string> before = Rows(*screen);
-  std::vector<std::u32string> expected;
-  for (int r = 12; r <= 15; ++r) expected.push_back(screen->row32(r));
-  expected[0].replace(27, 25, U"╔" + std::u32string(23, U'═') + U"╗");
-  expected[1].replace(29, 21, U"  No HELP available  ");
-  expected[2].replace(29, 21, U"Press any key to exit");
-  expected[1][27] = expected[1][51] = expected[2][27] = expected[2][51] = U'║';
-  expected[3].replace(27, 25, U"╚" + std::u32string(23, U'═') + U"╝");
+  struct Case {
+    const char* locale;
+    std::u32string corners;  // upper left, upper right, lower left, lower right
+    char32_t horizontal, vertical;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", U"╔╗╚╝", U'═', U'║'},
+      {"C", U"┌┐└┘", U'─', U'│'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    auto screen = Start({{"LC_ALL", c.locale}});
+    ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
+    std::vector<std::string> before = Rows(*screen);
+    std::vector<std::u32string> expected;
+    for (int r = 12; r <= 15; ++r) expected.push_back(screen->row32(r));
+    expected[0].replace(27, 25, c.corners[0] + std::u32string(23, c.horizontal) + c.corners[1]);
+    expected[1].replace(29, 21, U"  No HELP available  ");
+    expected[2].replace(29, 21, U"Press any key to exit");
+    expected[1][27] = expected[1][51] = expected[2][27] = expected[2][51] = c.vertical;
+    expected[3].replace(27, 25, c.corners[2] + std::u32string(23, c.horizontal) + c.corners[3]);
 
-  screen->fkey(1);
-  ASSERT_TRUE(screen->waitForRow(14, "Press any key to exit"));
-  ASSERT_TRUE(screen->settle());
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(screen->row(12 + i), PtyScreen::utf8(expected[i])) << "row " << 12 + i;
-  EXPECT_EQ(screen->cursor(), (std::pair{14, 50}));
-  EXPECT_EQ(screen->cell(12, 27).bg, 7);  // the frame in 70h
-  EXPECT_EQ(screen->cell(13, 29).bg, 0);  // the texts in 07h
+    screen->fkey(1);
+    ASSERT_TRUE(screen->waitForRow(14, "Press any key to exit"));
+    ASSERT_TRUE(screen->settle());
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(screen->row(12 + i), PtyScreen::utf8(expected[i])) << "row " << 12 + i;
+    EXPECT_EQ(screen->cursor(), (std::pair{14, 50}));
+    EXPECT_EQ(screen->cell(12, 27).bg, 7);  // the frame in 70h
+    EXPECT_EQ(screen->cell(13, 29).bg, 0);  // the texts in 07h
 
-  screen->type("x");
-  ASSERT_TRUE(screen->waitFor([&] { return screen->row(14) == before[14]; }));
-  ASSERT_TRUE(screen->settle());
-  EXPECT_EQ(Rows(*screen), before);
-  EXPECT_EQ(screen->cursor(), (std::pair{4, 46}));
+    screen->type("x");
+    ASSERT_TRUE(screen->waitFor([&] { return screen->row(14) == before[14]; }));
+    ASSERT_TRUE(screen->settle());
+    EXPECT_EQ(Rows(*screen), before);
+    EXPECT_EQ(screen->cursor(), (std::pair{4, 46}));
+  }
 }
 
 TEST_F(ScreenE2e, RunAgainYesStartsANewRunAndNoLeavesABlankTerminal) {
