@@ -106,6 +106,12 @@ void LookForDirectory(ZipDirectory* directory) {
       limit = record;
     }
   }
+  // Markers with no ZIP64 end record to resolve them (Info-ZIP zip -fz
+  // writing to a pipe): where the directory lies is not known.
+  if (limit == endRecord && (offset == kZip64Marker || size == kZip64Marker)) {
+    directory->state = ZipDirectory::kUnreadable;
+    return;
+  }
   if (offset > limit || size > limit - offset) return;
   directory->start = directory->cursor = offset;
   directory->end = offset + size;

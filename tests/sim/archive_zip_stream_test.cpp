@@ -145,7 +145,8 @@ TEST_F(ArchiveZipStream, LyingDirectoryEndsTheWalkAtTheStreamedMember) {
   });
 }
 
-// Without an end record at the end of the file (a stream cut short) the
+// Without an end record at the end of the file (a stream cut short), or
+// with one that names no ZIP64 end record for its markers, the
 // descriptor is searched for behind the data: the first whose compressed
 // size is its distance from the data's start and that a header follows.
 TEST_F(ArchiveZipStream, CutStreamTakesTheSizesFromTheDescriptor) {
@@ -169,6 +170,9 @@ TEST_F(ArchiveZipStream, CutStreamTakesTheSizesFromTheDescriptor) {
       {"unsigned", cut(Tools(Descriptor::kUnsigned)), {kSetupLine, kInstallLine}},
       {"signed with 64-bit sizes", cut(Tools(Descriptor::kSigned64)), {kSetupLine, kInstallLine}},
       {"no directory at all", tools, {kSetupLine, kInstallLine}},
+      {"ZIP64 markers in the end record without ZIP64 end records",
+       Tools().local + Tools().Central() + StreamZip::End(0xFFFFFFFF, Tools().DirectorySize(), 2),
+       {kSetupLine, kInstallLine}},
       {"signature inside the data", cut(decoy), {kSetupLine, kInstallLine}},
       {"descriptor across a window's end", sized(73700), {kSetupLine, kInstallLine}},
       {"descriptor across a window's end, later", sized(73710), {kSetupLine, kInstallLine}},
