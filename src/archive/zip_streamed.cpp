@@ -260,6 +260,11 @@ bool FromDescriptor(ZipDirectory* directory, const StreamedMember& member, Strea
   uint64_t at = member.dataStart;
   while (at < fileSize) {
     uint64_t length = std::min<uint64_t>(kWindowSize, fileSize - at);
+    // Small members follow one another inside what the window holds.
+    uint64_t heldEnd = directory->windowStart + directory->windowLength;
+    if (at >= directory->windowStart && at < heldEnd &&
+        (heldEnd - at >= 2 * kSearchOverlap || heldEnd == fileSize))
+      length = heldEnd - at;
     const uint8_t* bytes = WindowBytes(directory, at, length, fileSize);
     if (!bytes) return false;
     bool last = at + length == fileSize;
