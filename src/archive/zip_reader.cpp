@@ -1,5 +1,7 @@
 // ListZipMembers: the walk over a ZIP archive's local file headers, one
 // forward pass that reads headers and stored names and seeks over the data.
+// Only a streamed member sends it to the central directory or the data
+// descriptor for the sizes its header lacks (zip_streamed.cpp).
 #include <cstdint>
 
 #include "archive/archive_entry.h"
