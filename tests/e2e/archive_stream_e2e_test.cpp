@@ -16,8 +16,12 @@ namespace {
 
 // Writes the named files to standard output as a ZIP that cannot be sought
 // back into: every member streamed, its sizes in a descriptor behind it.
+// "zip64" forces ZIP64 members; "zip64-end" lowers zipfile's ZIP64 limit so
+// that the directory's entries and end records take their ZIP64 forms too.
 constexpr char kPythonStream[] = R"(import sys, zipfile
 zip64 = sys.argv[1] == "zip64"
+if sys.argv[1] == "zip64-end":
+    zipfile.ZIP64_LIMIT = 100
 with zipfile.ZipFile(sys.stdout.buffer, "w") as archive:
     for name in sys.argv[2:]:
         info = zipfile.ZipInfo.from_file(name)
@@ -92,6 +96,8 @@ TEST_F(ArchiveStreamE2e, EveryProgramMemberOfAStreamedArchiveIsListed) {
       {"zip ZIP64 to a pipe", std::string("zip -q -fz -") + kFiles + " | cat"},
       {"Python to a pipe", std::string("python3 stream.py zip32") + kFiles + " | cat"},
       {"Python ZIP64 to a pipe", std::string("python3 stream.py zip64") + kFiles + " | cat"},
+      {"Python with ZIP64 end records",
+       std::string("python3 stream.py zip64-end") + kFiles + " | cat"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MemberLinesOf(c.whole), kAllPrograms) << c.what;
