@@ -151,7 +151,6 @@ TEST_F(ArchiveZipStream, LyingDirectoryEndsTheWalkAtTheStreamedMember) {
 // size is its distance from the data's start and that a header follows.
 TEST_F(ArchiveZipStream, CutStreamTakesTheSizesFromTheDescriptor) {
   auto cut = [](const StreamZip& zip) { return zip.local + zip.Central().substr(0, 30); };
-  std::string descriptor = DescriptorBytes(Descriptor::kSigned, 1, 100, 23528);
   StreamZip decoy;  // a signature inside the data at another distance
   decoy.Streamed("SETUP.EXE", 100, 23528).Plain("INSTALL.BAT", 120);
   decoy.local.replace(30 + 9 + 10, 16, DescriptorBytes(Descriptor::kSigned, 1, 5, 5));
