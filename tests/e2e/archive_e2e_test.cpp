@@ -66,12 +66,13 @@ TEST_F(ArchiveE2e, InfoZipArchiveListsItsProgramMembersInFileOrder) {
 }
 
 // zip -fd leaves the compressed size to the data descriptor behind the
-// data, so the walk cannot find the next header and ends in the data.
-TEST_F(ArchiveE2e, StreamedZipListsOnlyItsFirstMember) {
+// data; the central directory tells where the next header starts.
+TEST_F(ArchiveE2e, StreamedZipListsEveryMember) {
   Shell("zip -q -fd '" + drive / "UTIL/TOOLS.ZIP" + "' SETUP.EXE INSTALL.BAT");
   EXPECT_EQ(MemberLines(),
             (std::vector<std::string>{
-                "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"}));
+                "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP",
+                "INSTALL  BAT       11  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"}));
 }
 
 TEST_F(ArchiveE2e, Zip64ArchiveListsTrueSizesFromItsExtendedRecords) {

@@ -115,9 +115,10 @@ TEST_F(ArchiveZip, SkipsExtraFieldsOfAnyLength) {
   }
 }
 
-// Sizes given after the data (flag bit 3) are unknown at the header: the
-// member is listed with size 0 and the walk ends in its data.
-TEST_F(ArchiveZip, StreamedMemberIsListedWithSizeZeroAndEndsTheWalk) {
+// Sizes given after the data (flag bit 3) are unknown at the header, and
+// this end record names an empty directory before the data: the member is
+// listed with size 0 and the walk ends in its data.
+TEST_F(ArchiveZip, StreamedMemberWithAnEmptyDirectoryEndsTheWalk) {
   std::string descriptor = "PK\x07\x08";
   Put32(descriptor, 0x12345678);
   Put32(descriptor, 120);

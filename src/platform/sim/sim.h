@@ -121,6 +121,7 @@ struct Pc {
   int flushes = 0;
   std::vector<std::string> opened;  // names passed to DosOpenFile, in order
   int openFiles = 0;
+  uint64_t farthestRead = 0;  // where the farthest read of any file ended
 };
 extern Pc pc;
 
