@@ -264,6 +264,23 @@ TEST_F(TerminalE2e, AltWithAKeyInAFieldRingsTheBellAndKeepsTheText) {
   EXPECT_EQ(screen->row(7), Row(" Machine Identification:  Lab" + std::string(28, ' ')));
 }
 
+// The README's example session, key for key, all typed ahead at once: the
+// answers arrive in order, none rings the bell, and the N typed before the
+// scan ends the program at the end-of-run question.
+TEST_F(TerminalE2e, TheReadmeSessionTypedAheadRunsToItsEnd) {
+  auto screen = e2e::StartTalvikon(At(25, 80));
+  ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
+  screen->type(
+      "\r\x7f"
+      "A\r\rFront desk PC\r\rn");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_EQ(screen->bells, 0);
+  ExpectTerminalGivenBack(*screen);
+  const std::string listing = work.read("TALVIKON.TK!");
+  EXPECT_NE(listing.find("\t\tAudit of Machine Id: Front desk PC\r\n"), std::string::npos);
+  EXPECT_NE(listing.find("CHESS    EXE        2"), std::string::npos);
+}
+
 // Entries that parse but name no directory are each named on standard error
 // before the screen opens, and once more after the terminal is given back.
 TEST_F(TerminalE2e, DriveMapEntriesWithoutTheirDirectoryAreWarnedAbout) {
