@@ -36,17 +36,19 @@ std::string ReadAll(int fd) {
 }
 
 // Runs talvikon with these arguments, standard input from a file, standard
-// output and errors into pipes (neither is a terminal).
+// output and errors into pipes (neither is a terminal), or standard output
+// into the file named by output.
 PlainRun RunWithoutTerminal(const std::vector<std::string>& arguments,
                             const std::string& drives = "C=/tmp",
-                            const std::string& input = "/dev/null") {
+                            const std::string& input = "/dev/null",
+                            const std::string& output = "") {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(input.c_str(), O_RDONLY);
     dup2(in, 0);
-    dup2(out[1], 1);
+    dup2(output.empty() ? out[1] : open(output.c_str(), O_WRONLY), 1);
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
@@ -88,6 +90,15 @@ TEST(CommandLineE2e, VersionPrintsTheOneVersionString) {
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.out, "talvikon " TALVIKON_VERSION "\n") << option;
     EXPECT_EQ(run.err, "") << option;
+  }
+}
+
+// A help text that cannot be written is a failure, not a success.
+TEST(CommandLineE2e, HelpOrVersionThatCannotBeWrittenEndsWithStatusOne) {
+  for (const char* option : {"--help", "--version"}) {
+    PlainRun run = RunWithoutTerminal({option}, "C=/tmp", "/dev/null", "/dev/full");
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.err, "talvikon: cannot write to standard output\n") << option;
   }
 }
 

@@ -46,7 +46,8 @@ constexpr char kUsageTail[] =
     "  NO_COLOR         a monochrome screen\n"
     "\n"
     "Exit status: 0 done; 1 the listing could not be written or the terminal\n"
-    "is unusable; 2 a usage or drive-map error; 128+N ended by signal N.\n"
+    "cannot be used; 2 a usage error, standard input or output that is not a\n"
+    "terminal, or a malformed TALVIKON_DRIVES; 128+N ended by signal N.\n"
     "\n"
     "Full documentation: man talvikon\n";
 
