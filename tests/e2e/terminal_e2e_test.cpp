@@ -150,14 +150,23 @@ class TerminalE2e : public ::testing::Test {
   e2e::TempDir work;
 };
 
-TEST_F(TerminalE2e, StandardOutputToAFileIsRefusedAndTheFileStaysEmpty) {
-  e2e::Launch launch = At(25, 80);
-  launch.wrapper = {"sh", "-c", "exec \"$0\" >" + (work / "out.txt")};
-  auto screen = e2e::StartTalvikon(launch);
-  EXPECT_EQ(screen->waitExit(5000), 2);
-  EXPECT_EQ(screen->row(0), Row("talvikon: standard output is not a terminal"));
-  EXPECT_EQ(screen->row(1), Row(""));
-  EXPECT_EQ(work.read("out.txt"), "");
+// The other stream stays the terminal: it shows the one line of stderr and
+// nothing else, and a file given as standard output stays empty.
+TEST_F(TerminalE2e, AStreamThatIsNotATerminalIsNamedWithStatusTwo) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" </dev/null", "talvikon: standard input is not a terminal"},
+      {" >" + (work / "out.txt"), "talvikon: standard output is not a terminal"},
+  };
+  for (const auto& [redirection, message] : cases) {
+    SCOPED_TRACE(redirection);
+    work.write("out.txt");
+    e2e::Launch launch = At(25, 80);
+    launch.wrapper = {"sh", "-c", "exec \"$0\"" + redirection};
+    auto screen = e2e::StartTalvikon(launch);
+    EXPECT_EQ(screen->waitExit(5000), 2);
+    EXPECT_EQ(screen->raw, message + "\r\n");
+    EXPECT_EQ(work.read("out.txt"), "");
+  }
 }
 
 TEST_F(TerminalE2e, ADumbTerminalIsRefusedLikeAnUnknownOne) {
