@@ -1,5 +1,6 @@
 // DOS services of the simulated PC: drives, directory search, clock,
 // keyboard, console and exit.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -112,7 +113,10 @@ bool Advance(FindRecord* record) {
     record->date = e.date;
     record->time = e.time;
     record->size = e.size;
-    std::snprintf(record->name, sizeof record->name, "%s", Upper(e.name).c_str());
+    std::string name = Upper(e.name);
+    size_t length = std::min(name.size(), sizeof record->name - 1);  // NAME.EXT fits
+    std::memcpy(record->name, name.data(), length);
+    record->name[length] = '\0';
     return true;
   }
   errorNumber = kDosErrNoMoreFiles;
