@@ -3,6 +3,7 @@
 // drawing or key wait (so the listing keeps whole lines), and every way out
 // gives the terminal back.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -73,10 +74,12 @@ void PosixEndBySignal(int signalNumber) {
   PosixFlushConsole();
   std::fflush(stdout);
   // Ctrl-\ ends the program like Ctrl-C; the terminal is already given
-  // back, so a core of what is left would only litter the directory.
+  // back, so a core of what is left would only litter the directory (or the
+  // host's crash collector, which the size limit alone does not stop).
   if (signalNumber == SIGQUIT) {
     struct rlimit none {};
     setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0);
   }
   signal(signalNumber, SIG_DFL);
   sigset_t mask;
