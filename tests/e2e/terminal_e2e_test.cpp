@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <utility>
@@ -299,6 +300,32 @@ TEST_F(TerminalE2e, TheReadmeSessionTypedAheadRunsToItsEnd) {
   const std::string listing = work.read("TALVIKON.TK!");
   EXPECT_NE(listing.find("\t\tAudit of Machine Id: Front desk PC\r\n"), std::string::npos);
   EXPECT_NE(listing.find("CHESS    EXE        2"), std::string::npos);
+}
+
+// The README's way to audit a Wine prefix: its drive_c as C:. Mapping the
+// home directory instead finds nothing, since ~/.wine is hidden and hidden
+// directories are not entered.
+TEST_F(TerminalE2e, AWinePrefixIsAuditedThroughItsDriveC) {
+  e2e::TempDir home;
+  home.write(".wine/drive_c/windows/notepad.exe", "MZ");
+  home.write(".wine/drive_c/Program Files/Tool/tool.exe", "MZ");
+  auto programLines = [&](const std::string& root) {
+    e2e::Launch launch = At(25, 80);
+    launch.drives = "C=" + root;
+    std::filesystem::remove(work / "TALVIKON.TK!");
+    e2e::AuditResult result = e2e::RunAudit(launch, e2e::Answers{});
+    EXPECT_TRUE(result.reachedEnd) << root;
+    std::vector<std::string> lines;
+    for (const std::string& line : e2e::ListingLines(result.listing))
+      if (e2e::IsEntryLine(line)) lines.push_back(line.substr(0, 21) + line.substr(50));
+    return lines;
+  };
+  EXPECT_EQ(programLines(home.path()), std::vector<std::string>{});
+  const std::vector<std::string> expected = {
+      "TOOL     EXE        2C:\\PROGRA~1\\TOOL\\",
+      "NOTEPAD  EXE        2C:\\WINDOWS\\",
+  };
+  EXPECT_EQ(programLines(home / ".wine/drive_c"), expected);
 }
 
 // Entries that parse but name no directory are each named on standard error
