@@ -184,8 +184,7 @@ TEST_F(ScreenE2e, ShrinkingThenRestoringTheTerminalShowsTheSizeNoticeThenTheWhol
   std::vector<std::string> before = Rows(*screen);
   screen->resize(12, 50);
   const std::vector<std::string> notice = {
-      Row("TALVIKON needs a terminal of at least 80x24; this", 50),
-      Row("one is 50x12", 50)};
+      Row("TALVIKON needs a terminal of at least 80x24; this", 50), Row("one is 50x12", 50)};
   ASSERT_TRUE(screen->waitFor([&] { return screen->row(1) == notice[1]; })) << screen->row(1);
   ASSERT_TRUE(screen->settle());
   std::vector<std::string> small(12, Row("", 50));
