@@ -114,8 +114,9 @@ bool Advance(FindRecord* record) {
     record->time = e.time;
     record->size = e.size;
     std::string name = Upper(e.name);
-    name.resize(std::min(name.size(), sizeof record->name - 1));
-    std::memcpy(record->name, name.c_str(), name.size() + 1);
+    size_t length = std::min(name.size(), sizeof record->name - 1);  // NAME.EXT fits
+    std::memcpy(record->name, name.data(), length);
+    record->name[length] = '\0';
     return true;
   }
   errorNumber = kDosErrNoMoreFiles;
@@ -131,6 +132,11 @@ void ForgetSimSearches() { searchDirs.clear(); }
 using sim::pc;
 
 void PlatformStart() {}
+
+const char* DosHostErrorText(int number) {
+  if (pc.hostErrorText.empty() || number != pc.writeFault.errorNumber) return nullptr;
+  return pc.hostErrorText.c_str();
+}
 
 DosVersion DosGetVersion() { return pc.version; }
 
