@@ -116,6 +116,14 @@ struct Pc {
   int flushes = 0;
   std::vector<std::string> opened;  // names passed to DosOpenFile, in order
   int openFiles = 0;
+
+  // Standard error and the host (platform/host.h).
+  std::string errorStream;  // everything written to standard error
+  bool errorIsTerminal = false;
+  int errorColumns = 80;
+  int64_t millis = 0;  // the monotonic clock; each read adds millisStep
+  int64_t millisStep = 0;
+  std::string hostRoots[26];  // host directory of each drive; "" = no host path
 };
 extern Pc pc;
 

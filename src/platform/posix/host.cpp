@@ -1,0 +1,49 @@
+// Standard error, the clock and host paths for runs without the screen and
+// for the CSV companion.
+#include "platform/host.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/posix/dos_view.h"
+#include "platform/posix/posix_internal.h"
+
+namespace {
+
+constexpr int kDefaultColumns = 80;
+
+}  // namespace
+
+bool ErrorStreamIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+int ErrorStreamColumns() {
+  struct winsize size {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultColumns;
+  return size.ws_col;
+}
+
+void ErrorStreamWrite(const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t wrote = ::write(STDERR_FILENO, text, length);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;  // nowhere else to say it
+    text += wrote;
+    length -= static_cast<size_t>(wrote);
+  }
+}
+
+void ErrorStreamWrite(const char* text) { ErrorStreamWrite(text, std::strlen(text)); }
+
+int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
+
+bool HostPathOf(const char* dosPath, char* out, size_t size) {
+  std::string hostPath;
+  out[0] = '\0';
+  if (ResolveDosFile(dosPath, &hostPath) != 0 || hostPath.size() >= size) return false;
+  std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
+  return true;
+}
