@@ -18,6 +18,7 @@ char fullNameBuffer[kPathCapacity + 16];
 char volumeLabel[12];
 char attrText[5];
 int archiveFile;
+ScanDisplay scanDisplay;
 
 namespace {
 
@@ -58,4 +59,5 @@ void ResetRunState() {
   std::memset(volumeLabel, 0, sizeof volumeLabel);
   std::memset(attrText, 0, sizeof attrText);
   archiveFile = -1;
+  scanDisplay = ScanDisplay::kScreen;
 }

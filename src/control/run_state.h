@@ -70,6 +70,10 @@ struct DriveInfo {
   uint32_t totalClusters;
 };
 
+// Where the scan's reports go (dialogue/scan_display.cpp): the ScanWindow
+// and StatusLine of the screen, or the progress line of a run without it.
+enum class ScanDisplay : uint8_t { kScreen, kProgressLine };
+
 constexpr uint8_t attrNormal = 7;
 constexpr uint8_t attrStatus = 0x70;
 constexpr uint8_t attrWindow = 2;
@@ -92,6 +96,7 @@ extern char fullNameBuffer[kPathCapacity + 16];
 extern char volumeLabel[12];
 extern char attrText[5];
 extern int archiveFile;  // DOS handle of the archive being read, -1 for none
+extern ScanDisplay scanDisplay;
 
 // Gives every record its initial value (program start; tests between cases).
 void ResetRunState();

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "control/run_state.h"
-#include "dialogue/screen_entry.h"
 #include "report/page_layout.h"
+#include "scan/file_types.h"
+#include "scan/scan_report.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -16,20 +17,6 @@ namespace {
 constexpr char kFixedColumns[] = "%-8s %-3s %8llu  %8s  %6s  %s  ";
 constexpr char kLocation[] = "   %s";
 constexpr char kLineEnd[] = "\r\n";
-constexpr int kLastLineOfPage = 60;
-
-void CountType(const char* extension) {
-  struct Type {
-    const char* extension;
-    int32_t AuditCounters::*counter;
-  };
-  static constexpr Type kTypes[] = {
-      {"COM", &AuditCounters::com}, {"EXE", &AuditCounters::exe}, {"BAT", &AuditCounters::bat},
-      {"PIF", &AuditCounters::pif}, {"ACC", &AuditCounters::acc}, {"APP", &AuditCounters::app},
-  };
-  for (const Type& type : kTypes)
-    if (std::strcmp(extension, type.extension) == 0) ++(runTotals.*type.counter);
-}
 
 }  // namespace
 
@@ -44,17 +31,14 @@ void FormatAttributes(uint8_t attribute) {
 void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
                       const char* dateText, const char* timeText, uint8_t attribute) {
   ++runTotals.files;
-  CountType(extension);
-  if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);
+  if (const ProgramType* type = ProgramTypeOf(extension)) ++(runTotals.*type->fileCounter);
+  MakeRoomForEntryLine();
   FormatAttributes(attribute);
   if (ListingWrite(kFixedColumns, namePart, extension, static_cast<unsigned long long>(size),
                    dateText, timeText, attrText) < 0)
     ReportFatalError();
   if (ListingWrite(kLocation, path) < 0) ReportFatalError();
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
-  ++listingReport.lineCount;
-  if (runOptions.displayMode[0] == 'A' || runOptions.displayMode[0] == 'P') {
-    FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
-    WindowLine(fullNameBuffer);
-  }
+  CountEntryLine();
+  ReportProgramFile(path, namePart, extension);
 }
