@@ -79,15 +79,19 @@ void ShowDriveLines() {
 
 }  // namespace
 
-void SelectDrive() {
+void SurveyDrives() {
   TestRemovable();
   TestRemote();
+  QueryFreeSpace();
+}
+
+void SelectDrive() {
+  SurveyDrives();
   ScreenSetAttribute(attrNormal);
   ScreenMove(6, 0);
   ScreenPut(kHeading);
   ScreenMove(7, 0);
   ScreenPut(kRule);
-  QueryFreeSpace();
   ShowDriveLines();
   ScreenFlush();
   lineBuffer[0] = '\0';

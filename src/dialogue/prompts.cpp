@@ -38,13 +38,6 @@ char AskOneLetter(char* field, int row, int column, const char* prompt, const ch
   }
 }
 
-// Exists: found (hidden and system files too) and larger than 0 bytes.
-bool ListingExists(const char* name) {
-  FindRecord record;
-  bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
-  return found && record.size > 0;
-}
-
 // Formats a StatusLine text around a file name. When the text would not fit
 // the bar's 78 columns, the name is shown by its end after "...", so the
 // question or the error number stays readable.
@@ -60,6 +53,12 @@ void FormatAroundName(const char* format, const char* name, int number) {
 }
 
 }  // namespace
+
+bool ListingExists(const char* name) {
+  FindRecord record;
+  bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
+  return found && record.size > 0;
+}
 
 void AskDisplayMode() {
   std::snprintf(runOptions.displayMode, sizeof runOptions.displayMode, "P");

@@ -1,0 +1,76 @@
+#include "control/run_steps.h"
+
+#include <cstdio>
+
+#include "machine/machine_snapshot.h"
+#include "platform/dos.h"
+#include "report/page_layout.h"
+#include "scan/drive_scan.h"
+#include "scan/tree_walk.h"
+#include "support/text_convert.h"
+
+namespace {
+
+constexpr int32_t kHundredthsPerDay = 8640000;
+
+}  // namespace
+
+int32_t ClockNow() {
+  DosTimeParts t = DosGetTime();
+  return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+}
+
+bool DisketteMode() { return runOptions.drive[0] == 'A' || runOptions.drive[0] == 'B'; }
+
+void StartListing() {
+  StartPage(kNoHeadingsCode);
+  WriteMachineSnapshot();
+}
+
+void ScanHardDisks() {
+  if (runOptions.drive[0] == '\0') {
+    for (int n = 1; n <= 26; ++n)
+      if (driveTable[n - 1].removable == 0 && driveTable[n - 1].remote == 0) ScanDrive(n);
+  } else {
+    ScanDrive(static_cast<unsigned char>(runOptions.drive[0]) - 64);
+  }
+}
+
+void WalkDiskette() {
+  std::snprintf(scanPath, sizeof scanPath, "%s\\", runOptions.drive);
+  WalkDirectory();
+}
+
+void FormatRunTotals(int32_t startTime, char (&texts)[kRunTotalsLines][kLineCapacity]) {
+  const AuditCounters& t = runTotals;
+  int next = 0;
+  auto add = [&texts, &next](const char* format, auto... values) {
+    FormatText(texts[next++], kLineCapacity, format, values...);
+  };
+  long others = static_cast<long>(
+      t.files - (t.exe + t.com + t.bat + t.pif + t.zip + t.arc + t.pak + t.acc + t.app));
+  add(" ");
+  add("No of disks=%d, directories=%ld, files=%ld", diskNumber, long{t.directories}, long{t.files});
+  add(" ");
+  add("File types: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld", long{t.exe}, long{t.com},
+      long{t.bat}, long{t.pif}, long{t.app}, long{t.acc});
+  add("            ZIP=%ld, ARC=%ld, PAK=%ld, Others=%ld", long{t.zip}, long{t.arc}, long{t.pak},
+      others);
+  add(" ");
+  if (runOptions.explodeArchives[0] == 'N')
+    add("Found in archives: Not checked");
+  else
+    add("Found in archives: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, Others=%ld", long{t.archiveExe},
+        long{t.archiveCom}, long{t.archiveBat}, long{t.archivePif}, long{t.archiveOthers});
+  add(" ");
+  add("Totals: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld", long{t.exe + t.archiveExe},
+      long{t.com + t.archiveCom}, long{t.bat + t.archiveBat}, long{t.pif + t.archivePif},
+      long{t.app + t.archiveApp}, long{t.acc + t.archiveAcc});
+  add(" ");
+  int32_t elapsed = ClockNow() - startTime;
+  if (elapsed < 0) elapsed += kHundredthsPerDay;
+  // The seconds are shown in 32 bits: a run of more than 32,767 seconds
+  // (a long diskette series) still shows its real length.
+  add("Analysis ran for %ld.%02ld seconds", long{elapsed / 100}, long{elapsed % 100});
+  add(" ");
+}
