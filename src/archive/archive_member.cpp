@@ -7,6 +7,7 @@
 #include "archive/archive_entry.h"
 #include "archive/archive_readers.h"
 #include "platform/dos.h"
+#include "report/csv_listing.h"
 #include "report/page_layout.h"
 #include "scan/file_types.h"
 #include "scan/scan_report.h"
@@ -43,6 +44,11 @@ void WriteMemberLine(const char* path, const char* namePart, const char* extensi
   if (ListingWrite(kLocation, path, namePart, extension) < 0) ReportFatalError();
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
   CountEntryLine();
+  if (!CsvListingOpen()) return;
+  char archive[kPathCapacity + 16];
+  FormFullName(archive, sizeof archive, path, namePart, extension);
+  DosStamp stamp{date, time};
+  WriteCsvRow({path, memberPart, memberExtension, size, &stamp, "????", archive});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ AuditCounters runTotals;
 AuditCounters driveBaseline;
 int16_t diskNumber;
 ListingReport listingReport;
+CsvCompanion csvCompanion;
 DriveInfo driveTable[26];
 int16_t dosMajor;
 int16_t dosMinor;
@@ -44,6 +45,7 @@ void ResetRunState() {
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
   diskNumber = 0;
   listingReport = {-1, 9999, 0, 0, false};
+  csvCompanion = {-1};
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
   driveTable[1].present = -1;

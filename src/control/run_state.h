@@ -60,6 +60,12 @@ struct ListingReport {
   bool writeFailed;
 };
 
+// The CSV companion of the listing (report/csv_listing.h), open beside the
+// listing when the run asked for one. Every write of it is checked.
+struct CsvCompanion {
+  int file;  // DOS handle, -1 for none
+};
+
 struct DriveInfo {
   int16_t present;  // 0 or -1
   int16_t removable;
@@ -83,6 +89,7 @@ extern AuditCounters runTotals;
 extern AuditCounters driveBaseline;
 extern int16_t diskNumber;
 extern ListingReport listingReport;
+extern CsvCompanion csvCompanion;
 extern DriveInfo driveTable[26];
 extern int16_t dosMajor;
 extern int16_t dosMinor;

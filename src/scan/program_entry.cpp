@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control/run_state.h"
+#include "report/csv_listing.h"
 #include "report/page_layout.h"
 #include "scan/file_types.h"
 #include "scan/scan_report.h"
@@ -28,8 +29,11 @@ void FormatAttributes(uint8_t attribute) {
   attrText[4] = '\0';
 }
 
-void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
-                      const char* dateText, const char* timeText, uint8_t attribute) {
+namespace {
+
+void WriteLine(const char* path, const char* namePart, const char* extension, uint64_t size,
+               const char* dateText, const char* timeText, uint8_t attribute,
+               const DosStamp* stamp) {
   ++runTotals.files;
   if (const ProgramType* type = ProgramTypeOf(extension)) ++(runTotals.*type->fileCounter);
   MakeRoomForEntryLine();
@@ -40,5 +44,22 @@ void WriteProgramLine(const char* path, const char* namePart, const char* extens
   if (ListingWrite(kLocation, path) < 0) ReportFatalError();
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
   CountEntryLine();
+  if (CsvListingOpen()) WriteCsvRow({path, namePart, extension, size, stamp, attrText, ""});
   ReportProgramFile(path, namePart, extension);
+}
+
+}  // namespace
+
+void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
+                      const char* dateText, const char* timeText, uint8_t attribute) {
+  WriteLine(path, namePart, extension, size, dateText, timeText, attribute, nullptr);
+}
+
+void WriteProgramEntry(const char* path, const char* namePart, const char* extension, uint64_t size,
+                       uint16_t date, uint16_t time, uint8_t attribute) {
+  char dateText[kDateTextSize], timeText[kTimeTextSize];
+  FormatDosDate(dateText, date);
+  FormatDosTime(timeText, time);
+  DosStamp stamp{date, time};
+  WriteLine(path, namePart, extension, size, dateText, timeText, attribute, &stamp);
 }

@@ -32,14 +32,9 @@ void HandleFile(const FindRecord& record) {
   // Classified once, on the whole find name: every class found has its
   // handler, and a file of no class is an other file.
   uint8_t classes = ClassifyFindName(record.name);
-  if (classes & kClassProgram) {
-    // Only a program line shows the entry's date and time.
-    char dateText[kDateTextSize], timeText[kTimeTextSize];
-    FormatDosDate(dateText, record.date);
-    FormatDosTime(timeText, record.time);
-    WriteProgramLine(dirPath, namePart, extension, record.size, dateText, timeText,
-                     record.attribute);
-  }
+  if (classes & kClassProgram)
+    WriteProgramEntry(dirPath, namePart, extension, record.size, record.date, record.time,
+                      record.attribute);
   if (classes & kClassZip) ListZipMembers(dirPath, namePart, extension);
   if (classes & kClassArc) ListArcMembers(dirPath, namePart, extension);
   if (classes & kClassPak) ListPakMembers(dirPath, namePart, extension);
