@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/fatal_error.h"
+
 RunOptions runOptions;
 AuditCounters runTotals;
 AuditCounters driveBaseline;
@@ -62,4 +64,5 @@ void ResetRunState() {
   std::memset(attrText, 0, sizeof attrText);
   archiveFile = -1;
   scanDisplay = ScanDisplay::kScreen;
+  fatalReportOnErrorStream = false;
 }

@@ -6,7 +6,7 @@
 #include "platform/dos.h"
 #include "platform/screen.h"
 
-int ProgramMain() {
+void StartProgram() {
   ResetRunState();
   DosVersion version = DosGetVersion();
   dosMajor = version.major;
@@ -20,6 +20,10 @@ int ProgramMain() {
   }
   bannerLines[0][19] = 'P';
   bannerLines[0][20] = ',';
+}
+
+int ProgramMain() {
+  StartProgram();
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
   while (AuditRun() == 0) {

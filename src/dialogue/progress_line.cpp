@@ -75,12 +75,6 @@ void ProgressDirectory(const char* path) {
 void ProgressCounts() { DrawWhenDue(); }
 
 void ProgressEnd() {
-  if (!progress.active || progress.shownLength == 0) return;
-  char blanks[kProgressCapacity + 2];
-  int length = 0;
-  blanks[length++] = '\r';
-  for (int i = 0; i < progress.shownLength; ++i) blanks[length++] = ' ';
-  blanks[length++] = '\r';
-  ErrorStreamWrite(blanks, static_cast<size_t>(length));
+  if (progress.active) ErrorStreamClearLine();
   progress.shownLength = 0;
 }

@@ -13,6 +13,10 @@ int ErrorStreamColumns();
 // Writes the bytes to standard error as they stand, unbuffered.
 void ErrorStreamWrite(const char* text, size_t length);
 void ErrorStreamWrite(const char* text);
+// Blanks a line left standing without its line feed (a progress line
+// rewritten after carriage returns) and returns to its start; nothing when
+// the last text written ended its line.
+void ErrorStreamClearLine();
 
 // Milliseconds of a clock that never goes back (not the time of day).
 int64_t MonotonicMillis();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/screen.h"
 
 namespace {
@@ -21,7 +22,16 @@ constexpr ErrorName kErrorNames[] = {
     {1001, "can't execute"}, {1002, "domain error"},     {1003, "range error"},
 };
 
+void Say(const char* text) {
+  if (fatalReportOnErrorStream)
+    ErrorStreamWrite(text);
+  else
+    DosConsoleWrite(text);
+}
+
 }  // namespace
+
+bool fatalReportOnErrorStream;
 
 const char* ErrorText(int number, char* buffer, int size) {
   for (const auto& name : kErrorNames)
@@ -39,14 +49,16 @@ void ReportFatalError() {
     ScreenShowCursor();
     ScreenClose();
   }
+  // A progress line standing on standard error gives way to the report.
+  if (fatalReportOnErrorStream) ErrorStreamClearLine();
   char line[64];
   char text[32];
-  DosConsoleWrite("Error detected in program\n");
-  DosConsoleWrite("\nSystem Error Information:\n");
+  Say("Error detected in program\n");
+  Say("\nSystem Error Information:\n");
   std::snprintf(line, sizeof line, "   Error no : %d\n", number);
-  DosConsoleWrite(line);
+  Say(line);
   std::snprintf(line, sizeof line, "   Error msg: %s\n", ErrorText(number, text, sizeof text));
-  DosConsoleWrite(line);
-  DosConsoleWrite("\nProgram Aborting\n");
+  Say(line);
+  Say("\nProgram Aborting\n");
   DosExit(1);
 }

@@ -4,5 +4,8 @@
 #pragma once
 
 [[noreturn]] void ReportFatalError();
+// Set by a run without the screen: the report goes to standard error, so
+// standard output keeps only what the run produces.
+extern bool fatalReportOnErrorStream;
 // The text the report gives for an error number.
 const char* ErrorText(int number, char* buffer, int size);

@@ -16,6 +16,22 @@ namespace {
 
 constexpr int kDefaultColumns = 80;
 
+// The width of a line standing on standard error without its line feed.
+size_t standingWidth;
+size_t standingColumn;
+
+void Track(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n') {
+      standingWidth = standingColumn = 0;
+    } else if (text[i] == '\r') {
+      standingColumn = 0;
+    } else if (++standingColumn > standingWidth) {
+      standingWidth = standingColumn;
+    }
+  }
+}
+
 }  // namespace
 
 bool ErrorStreamIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
@@ -27,6 +43,7 @@ int ErrorStreamColumns() {
 }
 
 void ErrorStreamWrite(const char* text, size_t length) {
+  Track(text, length);
   while (length > 0) {
     ssize_t wrote = ::write(STDERR_FILENO, text, length);
     if (wrote < 0 && errno == EINTR) continue;
@@ -37,6 +54,13 @@ void ErrorStreamWrite(const char* text, size_t length) {
 }
 
 void ErrorStreamWrite(const char* text) { ErrorStreamWrite(text, std::strlen(text)); }
+
+void ErrorStreamClearLine() {
+  if (standingWidth == 0) return;
+  std::string blanks = "\r" + std::string(standingWidth, ' ') + "\r";
+  ErrorStreamWrite(blanks.c_str(), blanks.size());
+  standingWidth = standingColumn = 0;
+}
 
 int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
 

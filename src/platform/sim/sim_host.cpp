@@ -9,7 +9,19 @@ using sim::pc;
 bool ErrorStreamIsTerminal() { return pc.errorIsTerminal; }
 int ErrorStreamColumns() { return pc.errorColumns; }
 void ErrorStreamWrite(const char* text, size_t length) { pc.errorStream.append(text, length); }
-void ErrorStreamWrite(const char* text) { pc.errorStream += text; }
+void ErrorStreamWrite(const char* text) { ErrorStreamWrite(text, std::strlen(text)); }
+
+// The standing line is read back from what was written since the last line feed.
+void ErrorStreamClearLine() {
+  size_t start = pc.errorStream.rfind('\n');
+  start = start == std::string::npos ? 0 : start + 1;
+  size_t width = 0, column = 0;
+  for (size_t i = start; i < pc.errorStream.size(); ++i) {
+    column = pc.errorStream[i] == '\r' ? 0 : column + 1;
+    if (column > width) width = column;
+  }
+  if (width > 0) pc.errorStream += "\r" + std::string(width, ' ') + "\r";
+}
 
 int64_t MonotonicMillis() {
   int64_t now = pc.millis;
