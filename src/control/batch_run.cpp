@@ -3,49 +3,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/program.h"
 #include "control/run_steps.h"
 #include "dialogue/drive_survey.h"
 #include "dialogue/progress_line.h"
-#include "dialogue/prompts.h"
 #include "platform/dos.h"
-#include "platform/host.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
 #include "support/fatal_error.h"
 
 namespace {
 
-constexpr char kRefused[] =
-    "TALVIKON: '%s' already exists; --overwrite or --append says what to do with it\n";
-constexpr char kOpenFailed[] = "TALVIKON: Unable to open %s (error %d: %s)\n";
-
-[[noreturn]] void Fail(const char* format, const char* name, int number = 0) {
-  char text[32];
-  char line[kPathCapacity + 160];
-  std::snprintf(line, sizeof line, format, name, number, ErrorText(number, text, sizeof text));
-  ErrorStreamWrite(line);
-  DosExit(1);
-}
-
-// A file that holds something is never touched unless the run was told what
-// to do with it.
-void CheckExisting(const char* name, ExistingFile existing) {
-  if (existing == ExistingFile::kRefuse && ListingExists(name)) Fail(kRefused, name);
-}
-
-const char* ModeOf(ExistingFile existing) {
-  return existing == ExistingFile::kAppend ? "ab" : "wb";
-}
-
-void OpenFiles(const BatchRequest& request) {
-  const char* mode = ModeOf(request.existing);
-  CheckExisting(runOptions.outputName, request.existing);
-  if (request.csvName[0]) CheckExisting(request.csvName, request.existing);
-  listingReport.file = DosOpenFile(runOptions.outputName, mode);
-  if (listingReport.file < 0) Fail(kOpenFailed, runOptions.outputName, errorNumber);
-  if (request.csvName[0] && OpenCsvListing(request.csvName, mode) < 0)
-    Fail(kOpenFailed, request.csvName, errorNumber);
+void OpenFiles(const RunRequest& request) {
+  CheckExistingFile(runOptions.outputName, request.existing);
+  CheckExistingFile(request.csvName, request.existing);
+  listingReport.file = DosOpenFile(runOptions.outputName, FileMode(request.existing));
+  if (listingReport.file < 0) EndOnOpenFailure(runOptions.outputName);
+  OpenCsvCompanion(request);
 }
 
 // The texts of the ScanWindow's run totals without the blank lines at its
@@ -63,8 +36,7 @@ void PrintRunTotals(int32_t startTime) {
 
 }  // namespace
 
-int BatchAudit(const BatchRequest& request) {
-  StartProgram();
+int BatchAudit(const RunRequest& request) {
   scanDisplay = ScanDisplay::kProgressLine;
   fatalReportOnErrorStream = true;
   runOptions = request.answers;

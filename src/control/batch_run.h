@@ -7,18 +7,8 @@
 #pragma once
 #include "control/run_state.h"
 
-// What to do with a listing (or CSV file) that already holds something.
-enum class ExistingFile : uint8_t { kRefuse, kOverwrite, kAppend };
-
-struct BatchRequest {
-  // drive ("" or "C:"), displayMode, explodeArchives, machineId, outputName,
-  // each as its prompt would have accepted it.
-  RunOptions answers;
-  ExistingFile existing;
-  char csvName[kPathCapacity];  // "" for no CSV companion
-};
-
-// One audit run from the program's start; returns the exit status (0), or
+// One audit run after start-up (StartProgram) with the request's answers,
+// each as its prompt would have accepted it; returns the exit status (0), or
 // ends the program with status 1 when a file is refused or cannot be opened
 // or a listing write fails.
-int BatchAudit(const BatchRequest& request);
+int BatchAudit(const RunRequest& request);

@@ -6,6 +6,7 @@
 #include "support/fatal_error.h"
 
 RunOptions runOptions;
+RunRequest runRequest;
 AuditCounters runTotals;
 AuditCounters driveBaseline;
 int16_t diskNumber;
@@ -46,6 +47,11 @@ void SetRow(char* row, const char* text) {
 
 void ResetRunState() {
   std::memset(&runOptions, 0, sizeof runOptions);
+  // The prompts' own offers; the command line may replace them.
+  std::memset(&runRequest, 0, sizeof runRequest);
+  std::strcpy(runRequest.answers.displayMode, "P");
+  std::strcpy(runRequest.answers.explodeArchives, "Y");
+  std::strcpy(runRequest.answers.outputName, "TALVIKON.TK!");
   std::memset(&runTotals, 0, sizeof runTotals);
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
   diskNumber = 0;

@@ -18,6 +18,19 @@ struct RunOptions {
   char outputName[59];
 };
 
+// What to do with a listing (or CSV file) that already holds something.
+enum class ExistingFile : uint8_t { kRefuse, kOverwrite, kAppend };
+
+// What the command line asks of the runs (control/command_answers.cpp): the
+// answers the prompts offer, or that a run without the screen takes as they
+// stand (drive "" or "C:", display mode, explode, machine id, listing name),
+// what to do with existing files, and the CSV companion's name.
+struct RunRequest {
+  RunOptions answers;
+  ExistingFile existing;
+  char csvName[kPathCapacity];  // "" for none
+};
+
 // Eighteen signed 32-bit counters, always in this order.
 struct AuditCounters {
   int32_t directories;
@@ -85,6 +98,7 @@ constexpr uint8_t attrStatus = 0x70;
 constexpr uint8_t attrWindow = 2;
 
 extern RunOptions runOptions;
+extern RunRequest runRequest;
 extern AuditCounters runTotals;
 extern AuditCounters driveBaseline;
 extern int16_t diskNumber;

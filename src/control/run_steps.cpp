@@ -2,18 +2,53 @@
 
 #include <cstdio>
 
+#include "dialogue/prompts.h"
 #include "machine/machine_snapshot.h"
 #include "platform/dos.h"
+#include "platform/host.h"
+#include "report/csv_listing.h"
 #include "report/page_layout.h"
 #include "scan/drive_scan.h"
 #include "scan/tree_walk.h"
+#include "support/fatal_error.h"
 #include "support/text_convert.h"
 
 namespace {
 
 constexpr int32_t kHundredthsPerDay = 8640000;
+constexpr char kRefused[] =
+    "TALVIKON: '%s' already exists; --overwrite or --append says what to do with it\n";
+constexpr char kOpenFailed[] = "TALVIKON: Unable to open %s (error %d: %s)\n";
 
 }  // namespace
+
+void CheckExistingFile(const char* name, ExistingFile existing) {
+  if (!name[0] || existing != ExistingFile::kRefuse || !ListingExists(name)) return;
+  char line[kPathCapacity + 128];
+  std::snprintf(line, sizeof line, kRefused, name);
+  ErrorStreamWrite(line);
+  DosExit(1);
+}
+
+const char* FileMode(ExistingFile existing) {
+  return existing == ExistingFile::kAppend ? "ab" : "wb";
+}
+
+void EndOnOpenFailure(const char* name) {
+  char text[32];
+  char line[kPathCapacity + 128];
+  std::snprintf(line, sizeof line, kOpenFailed, name, errorNumber,
+                ErrorText(errorNumber, text, sizeof text));
+  ErrorStreamWrite(line);
+  DosExit(1);
+}
+
+void OpenCsvCompanion(const RunRequest& request) {
+  if (!request.csvName[0]) return;
+  CheckExistingFile(request.csvName, request.existing);
+  if (OpenCsvListing(request.csvName, FileMode(request.existing)) < 0)
+    EndOnOpenFailure(request.csvName);
+}
 
 int32_t ClockNow() {
   DosTimeParts t = DosGetTime();

@@ -9,6 +9,16 @@
 
 constexpr int kRunTotalsLines = 12;
 
+// Files the command line names: a name that holds something is never
+// touched unless the request says what to do with it (message on standard
+// error, exit status 1); "" names no file.
+void CheckExistingFile(const char* name, ExistingFile existing);
+const char* FileMode(ExistingFile existing);  // "ab" to append, else "wb"
+// Names the file and errorNumber on standard error and ends with status 1.
+[[noreturn]] void EndOnOpenFailure(const char* name);
+// The CSV companion the request names, if any, opened or the program ended.
+void OpenCsvCompanion(const RunRequest& request);
+
 // Hundredths of a second since midnight.
 int32_t ClockNow();
 // Diskette mode: the drive answer is A: or B:.

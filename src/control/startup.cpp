@@ -1,10 +1,15 @@
 #include <cstdio>
 
+#include "control/batch_run.h"
+#include "control/command_answers.h"
 #include "control/program.h"
 #include "control/run_state.h"
+#include "control/run_steps.h"
 #include "platform/bios.h"
+#include "platform/command_line.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "report/csv_listing.h"
 
 void StartProgram() {
   ResetRunState();
@@ -24,6 +29,10 @@ void StartProgram() {
 
 int ProgramMain() {
   StartProgram();
+  TakeCommandLineAnswers();
+  if (commandLine.batch) return BatchAudit(runRequest);
+  // The CSV companion takes the rows of every run of this invocation.
+  OpenCsvCompanion(runRequest);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
   while (AuditRun() == 0) {
@@ -33,5 +42,6 @@ int ProgramMain() {
   ScreenEraseToEndOfScreen();
   ScreenFlush();
   ScreenClose();
+  CloseCsvListing();
   return 0;
 }

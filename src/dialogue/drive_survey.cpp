@@ -94,7 +94,9 @@ void SelectDrive() {
   ScreenPut(kRule);
   ShowDriveLines();
   ScreenFlush();
-  lineBuffer[0] = '\0';
+  // The letter the command line gave, or nothing (all local hard disks).
+  lineBuffer[0] = runRequest.answers.drive[0];
+  lineBuffer[1] = '\0';
   PrintAt(4, 1, kPrompt);
   FieldEditor(lineBuffer, 4, 46, 1, 'O');
   char echo[8];
