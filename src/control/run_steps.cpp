@@ -17,8 +17,8 @@ namespace {
 
 constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr char kRefused[] =
-    "TALVIKON: '%s' already exists; --overwrite or --append says what to do with it\n";
-constexpr char kOpenFailed[] = "TALVIKON: Unable to open %s (error %d: %s)\n";
+    "talvikon: '%s' already exists; --overwrite or --append says what to do with it\n";
+constexpr char kOpenFailed[] = "talvikon: Unable to open %s (error %d: %s)\n";
 
 }  // namespace
 
