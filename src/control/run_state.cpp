@@ -56,7 +56,8 @@ void ResetRunState() {
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
   diskNumber = 0;
   listingReport = {-1, 9999, 0, 0, false};
-  csvCompanion = {-1};
+  csvCompanion.file = -1;
+  csvCompanion.name[0] = '\0';
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
   driveTable[1].present = -1;

@@ -77,6 +77,7 @@ struct ListingReport {
 // listing when the run asked for one. Every write of it is checked.
 struct CsvCompanion {
   int file;  // DOS handle, -1 for none
+  char name[kPathCapacity];
 };
 
 struct DriveInfo {

@@ -102,6 +102,7 @@ int OpenCsvListing(const char* name, const char* mode) {
   bool holdsRows = std::strcmp(mode, "ab") == 0 &&
                    DosFindFirst(name, kAttrHidden | kAttrSystem, &record) && record.size > 0;
   lastArchive[0] = '\0';
+  std::snprintf(csvCompanion.name, sizeof csvCompanion.name, "%s", name);
   csvCompanion.file = DosOpenFile(name, mode);
   if (csvCompanion.file < 0) return -1;
   if (!holdsRows && DosWriteFile(csvCompanion.file, kCsvHeader, sizeof kCsvHeader - 1) < 0) {
@@ -139,14 +140,15 @@ void WriteCsvRow(const CsvRow& entry) {
     // Not reachable with the capacities above; a cut row would misstate the
     // entry, so the run ends as at a failed write.
     errorNumber = kDosErrGeneralFailure;
-    ReportFatalError();
+    ReportFatalErrorOn(csvCompanion.name);
   }
-  if (DosWriteFile(csvCompanion.file, row, builder.length) < 0) ReportFatalError();
+  if (DosWriteFile(csvCompanion.file, row, builder.length) < 0)
+    ReportFatalErrorOn(csvCompanion.name);
 }
 
 void CloseCsvListing() {
   if (csvCompanion.file < 0) return;
   int closed = DosCloseFile(csvCompanion.file);
   csvCompanion.file = -1;
-  if (closed != 0) ReportFatalError();
+  if (closed != 0) ReportFatalErrorOn(csvCompanion.name);
 }

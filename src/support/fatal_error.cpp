@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/screen.h"
@@ -29,6 +30,19 @@ void Say(const char* text) {
     DosConsoleWrite(text);
 }
 
+// After the DOS texts, the host's own reason, where it gave one, in the
+// form of the host's tools: "talvikon: TALVIKON.TK!: No space left on device".
+void WriteHostReason(int number, const char* fileName) {
+  const char* reason = DosHostErrorText(number);
+  if (!reason) return;
+  char line[kPathCapacity + 128];
+  if (fileName[0])
+    std::snprintf(line, sizeof line, "talvikon: %s: %s\n", fileName, reason);
+  else
+    std::snprintf(line, sizeof line, "talvikon: %s\n", reason);
+  Say(line);
+}
+
 }  // namespace
 
 bool fatalReportOnErrorStream;
@@ -40,7 +54,9 @@ const char* ErrorText(int number, char* buffer, int size) {
   return buffer;
 }
 
-void ReportFatalError() {
+void ReportFatalError() { ReportFatalErrorOn(runOptions.outputName); }
+
+void ReportFatalErrorOn(const char* fileName) {
   int number = errorNumber;
   if (ScreenIsOpen()) {
     ScreenMove(0, 0);
@@ -60,5 +76,6 @@ void ReportFatalError() {
   std::snprintf(line, sizeof line, "   Error msg: %s\n", ErrorText(number, text, sizeof text));
   Say(line);
   Say("\nProgram Aborting\n");
+  WriteHostReason(number, fileName);
   DosExit(1);
 }

@@ -278,7 +278,8 @@ TEST_F(BatchE2e, FullDiskEndsWithTheReportOnStandardError) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
             "Error detected in program\n\nSystem Error Information:\n   Error no : 39\n"
-            "   Error msg: errnum = 39\n\nProgram Aborting\n");
+            "   Error msg: errnum = 39\n\nProgram Aborting\n"
+            "talvikon: /dev/full: No space left on device\n");
   EXPECT_EQ(outcome.out, "");
 }
 

@@ -129,6 +129,11 @@ using sim::pc;
 
 void PlatformStart() {}
 
+const char* DosHostErrorText(int number) {
+  if (pc.hostErrorText.empty() || number != pc.writeFault.errorNumber) return nullptr;
+  return pc.hostErrorText.c_str();
+}
+
 DosVersion DosGetVersion() { return pc.version; }
 
 bool DosIoctlRemovable(int drive, uint8_t* al) {
