@@ -65,6 +65,7 @@ void ProgressStart() {
 }
 
 void ProgressDirectory(const char* path) {
+  ActOnPendingSignals();  // between files: the listing holds whole lines
   if (!progress.active) return;
   size_t length = strnlen(path, sizeof progress.directory - 1);
   std::memcpy(progress.directory, path, length);
@@ -72,7 +73,10 @@ void ProgressDirectory(const char* path) {
   DrawWhenDue();
 }
 
-void ProgressCounts() { DrawWhenDue(); }
+void ProgressCounts() {
+  ActOnPendingSignals();
+  DrawWhenDue();
+}
 
 void ProgressEnd() {
   if (progress.active) ErrorStreamClearLine();

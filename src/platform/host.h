@@ -18,6 +18,12 @@ void ErrorStreamWrite(const char* text);
 // the last text written ended its line.
 void ErrorStreamClearLine();
 
+// Ends the program as SIGINT, SIGTERM or SIGHUP ask, when one has come since
+// the last call: files closed with their whole lines, standard error's line
+// cleared. A run without the screen calls it between files, where the screen
+// run acts on them at every drawing.
+void ActOnPendingSignals();
+
 // Milliseconds of a clock that never goes back (not the time of day).
 int64_t MonotonicMillis();
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -271,6 +272,48 @@ TEST_F(BatchE2e, RunsWithNoTerminalOnAnyStream) {
   EXPECT_NE(work.read("TALVIKON.TK!")
                 .find("TETRIS   EXE     3000   9-04-91   5:00a  ---a     C:\\GAMES\\"),
             std::string::npos);
+}
+
+// A fleet tool's timeout: SIGTERM in the middle of the scan ends the run by
+// the signal, with the listing holding whole lines only.
+TEST_F(BatchE2e, SigtermMidScanEndsTheRunWithWholeLines) {
+  for (int d = 0; d < 20; ++d)
+    for (int f = 0; f < 300; ++f)
+      drive.write("BIG/D" + std::to_string(d) + "/F" + std::to_string(f) + ".EXE", "MZ");
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(work.path().c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(slave, 2);
+    std::vector<std::string> arguments = Batch();
+    std::vector<char*> argv = {const_cast<char*>(TALVIKON_BINARY)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TALVIKON_BINARY, argv.data());
+    _exit(127);
+  }
+  close(slave);
+  char first[64];
+  ASSERT_GT(::read(master, first, sizeof first), 0);  // the first progress line: scanning
+  kill(pid, SIGSTOP);  // held, so the signal arrives mid-scan however fast the machine
+  kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
+  std::string shown = ReadWhole(master);
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  std::string listing = work.read("TALVIKON.TK!");
+  ASSERT_GE(listing.size(), 2u);
+  EXPECT_EQ(listing.substr(listing.size() - 2), "\r\n");
+  EXPECT_EQ(listing.find("Drive C:"), std::string::npos) << "the scan was over";
+  // The progress line was cleared before the end.
+  EXPECT_EQ(shown.substr(shown.size() - 1), "\r");
 }
 
 TEST_F(BatchE2e, FullDiskEndsWithTheReportOnStandardError) {

@@ -11,6 +11,7 @@
 
 #include "platform/posix/dos_view.h"
 #include "platform/posix/posix_internal.h"
+#include "platform/posix/terminal_internal.h"
 
 namespace {
 
@@ -62,12 +63,28 @@ void ErrorStreamClearLine() {
   standingWidth = standingColumn = 0;
 }
 
+void ActOnPendingSignals() { PosixActOnSignals(); }
+
 int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
 
+// The directory through the resolved-directory cache and the entry through
+// the directory's cached view, which the walk has just read: no host call for
+// a file the walk found, so the CSV companion costs the scan little.
 bool HostPathOf(const char* dosPath, char* out, size_t size) {
-  std::string hostPath;
   out[0] = '\0';
-  if (ResolveDosFile(dosPath, &hostPath) != 0 || hostPath.size() >= size) return false;
+  std::string hostDir, last;
+  if (ResolveDosDirectory(dosPath, &hostDir, &last) != 0 || last.empty()) return false;
+  std::string name = last;
+  int hostError = 0;
+  if (const DirectoryView* view = ViewOf(hostDir, false, &hostError)) {
+    std::string upper = last;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (const ViewEntry* entry = FindDosName(*view, upper.c_str()))
+      name = HostNameOf(*view, *entry);
+  }
+  std::string hostPath = hostDir == "/" ? "/" + name : hostDir + "/" + name;
+  if (hostPath.size() >= size) return false;
   std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
   return true;
 }

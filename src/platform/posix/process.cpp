@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -67,6 +68,7 @@ bool PosixTakeResize() {
 void PosixEndBySignal(int signalNumber) {
   PosixCloseAllFiles();
   PosixRestoreTerminal();
+  ErrorStreamClearLine();  // a batch run's progress line
   PosixFlushConsole();
   std::fflush(stdout);
   signal(signalNumber, SIG_DFL);

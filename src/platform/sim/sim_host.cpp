@@ -23,6 +23,8 @@ void ErrorStreamClearLine() {
   if (width > 0) pc.errorStream += "\r" + std::string(width, ' ') + "\r";
 }
 
+void ActOnPendingSignals() {}
+
 int64_t MonotonicMillis() {
   int64_t now = pc.millis;
   pc.millis += pc.millisStep;
