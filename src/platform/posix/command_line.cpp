@@ -75,8 +75,9 @@ constexpr char kUsageTail[] =
     "  NO_COLOR         a monochrome screen\n"
     "\n"
     "Exit status: 0 done; 1 the listing could not be written, an existing\n"
-    "listing was refused or the terminal is unusable; 2 a usage, option value\n"
-    "or drive-map error; 128+N ended by signal N.\n"
+    "listing was refused or the terminal cannot be used; 2 a usage error, an\n"
+    "option value refused, standard input or output that is not a terminal\n"
+    "(without --batch), or a malformed drive map; 128+N ended by signal N.\n"
     "\n"
     "Full documentation: man talvikon\n";
 

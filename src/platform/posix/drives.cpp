@@ -124,6 +124,7 @@ void PosixLoadDriveMap() {
     std::exit(2);
   }
   mapGiven = true;
+  WarnAboutDriveMap(text);
 }
 
 const HostDrive* FindDrive(int drive) {

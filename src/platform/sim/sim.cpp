@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "control/run_state.h"
+#include "platform/command_line.h"
 #include "platform/screen.h"
 
 int errorNumber;
@@ -51,6 +52,7 @@ void Reset() {
   errorNumber = 0;
   ScreenReset();
   ResetRunState();
+  ResetCommandLine();
 }
 
 void StandardDrives() {

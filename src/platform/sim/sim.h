@@ -136,7 +136,7 @@ struct ProgramExit {
 // Thrown when the program waits for a key and the test has queued none.
 struct OutOfKeys {};
 
-// Resets the simulated PC, the text screen and the run state.
+// Resets the simulated PC, the text screen, the run state and the command line.
 void Reset();
 // The usual machine: C: a fixed disk, A: and B: removable drives.
 void StandardDrives();
