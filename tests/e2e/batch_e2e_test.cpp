@@ -353,6 +353,9 @@ TEST_F(BatchE2e, CsvRowsEqualTheListingLinesFieldForField) {
   source.write("SAY\"HI\".COM", "four");
   source.write("\x82T\x82.BAT", "fives");
   Shell(source, "touch -d '1990-03-15 01:10:00' * && zip -q '" + drive / "TOOLS.ZIP" + "' *");
+  // A host name that DOS sees by its alias: the CSV gives the host's own name.
+  drive.write("GAMES/Space Rocks.exe", "MZ");
+  Shell(drive, "touch -d '1991-04-09 05:00:00' 'GAMES/Space Rocks.exe'");
   Outcome outcome = RunTalvikon(Batch({"--csv", "AUDIT.CSV"}), work);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string zip = drive / "TOOLS.ZIP";
@@ -371,6 +374,9 @@ TEST_F(BatchE2e, CsvRowsEqualTheListingLinesFieldForField) {
        "C:,C:\\,\xc3\xa9T\xc3\xa9,BAT,5,1990-03-15,01:10:00,????,C:\\TOOLS.ZIP," + zip},
       {"FORMAT   COM      100   9-04-91   5:00a  ---a     C:\\DOS\\",
        "C:,C:\\DOS\\,FORMAT,COM,100,1991-04-09,05:00:00,---a,," + drive / "DOS/FORMAT.COM"},
+      {"SPACER~1 EXE        2   9-04-91   5:00a  ---a     C:\\GAMES\\",
+       "C:,C:\\GAMES\\,SPACER~1,EXE,2,1991-04-09,05:00:00,---a,," +
+           drive / "GAMES/Space Rocks.exe"},
       {"TETRIS   EXE     3000   9-04-91   5:00a  ---a     C:\\GAMES\\",
        "C:,C:\\GAMES\\,TETRIS,EXE,3000,1991-04-09,05:00:00,---a,," + drive / "GAMES/TETRIS.EXE"},
   };
@@ -393,8 +399,8 @@ TEST_F(BatchE2e, InteractiveRunOffersTheAnswersOfTheOptions) {
   e2e::Launch launch;
   launch.drives = "C=" + drive.path();
   launch.workingDirectory = work.path();
-  launch.arguments = {"--drive", "c",      "--display", "d",      "--no-explode",
-                      "--id",    "OPT PC", "--output",  "OPT.TK!"};
+  launch.arguments = {"--drive", "c",        "--display", "d",     "--no-explode", "--id",
+                      "OPT PC",  "--output", "OPT.TK!",   "--csv", "OPT.CSV"};
   auto screen = e2e::StartTalvikon(launch);
   struct Step {
     int row;
@@ -418,6 +424,15 @@ TEST_F(BatchE2e, InteractiveRunOffersTheAnswersOfTheOptions) {
   screen->type("n");
   EXPECT_EQ(screen->waitExit(10000), 0);
   EXPECT_NE(work.read("OPT.TK!").find("\t\tAudit of Machine Id: OPT PC\r\n"), std::string::npos);
+  // The CSV companion of an interactive run, its rows those of the listing.
+  EXPECT_EQ(work.read("OPT.CSV"),
+            std::string(
+                "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n") +
+                "C:,C:\\,COMMAND,COM,47845,1991-04-09,05:00:00,---a,," + drive / "COMMAND.COM\r\n" +
+                "C:,C:\\DOS\\,FORMAT,COM,100,1991-04-09,05:00:00,---a,," +
+                drive / "DOS/FORMAT.COM\r\n" +
+                "C:,C:\\GAMES\\,TETRIS,EXE,3000,1991-04-09,05:00:00,---a,," +
+                drive / "GAMES/TETRIS.EXE\r\n");
 }
 
 }  // namespace
