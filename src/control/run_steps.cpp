@@ -1,6 +1,7 @@
 #include "control/run_steps.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "dialogue/prompts.h"
 #include "machine/machine_snapshot.h"
@@ -78,34 +79,29 @@ void WalkDiskette() {
 
 void FormatRunTotals(int32_t startTime, char (&texts)[kRunTotalsLines][kLineCapacity]) {
   const AuditCounters& t = runTotals;
-  int next = 0;
-  auto add = [&texts, &next](const char* format, auto... values) {
-    FormatText(texts[next++], kLineCapacity, format, values...);
-  };
+  constexpr size_t n = kLineCapacity;
   long others = static_cast<long>(
       t.files - (t.exe + t.com + t.bat + t.pif + t.zip + t.arc + t.pak + t.acc + t.app));
-  add(" ");
-  add("No of disks=%d, directories=%ld, files=%ld", diskNumber, long{t.directories}, long{t.files});
-  add(" ");
-  add("File types: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld", long{t.exe}, long{t.com},
-      long{t.bat}, long{t.pif}, long{t.app}, long{t.acc});
-  add("            ZIP=%ld, ARC=%ld, PAK=%ld, Others=%ld", long{t.zip}, long{t.arc}, long{t.pak},
-      others);
-  add(" ");
+  for (int blank : {0, 2, 5, 7, 9, 11}) FormatText(texts[blank], n, " ");
+  FormatText(texts[1], n, "No of disks=%d, directories=%ld, files=%ld", diskNumber,
+             long{t.directories}, long{t.files});
+  FormatText(texts[3], n, "File types: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld",
+             long{t.exe}, long{t.com}, long{t.bat}, long{t.pif}, long{t.app}, long{t.acc});
+  FormatText(texts[4], n, "            ZIP=%ld, ARC=%ld, PAK=%ld, Others=%ld", long{t.zip},
+             long{t.arc}, long{t.pak}, others);
   if (runOptions.explodeArchives[0] == 'N')
-    add("Found in archives: Not checked");
+    FormatText(texts[6], n, "Found in archives: Not checked");
   else
-    add("Found in archives: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, Others=%ld", long{t.archiveExe},
-        long{t.archiveCom}, long{t.archiveBat}, long{t.archivePif}, long{t.archiveOthers});
-  add(" ");
-  add("Totals: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld", long{t.exe + t.archiveExe},
-      long{t.com + t.archiveCom}, long{t.bat + t.archiveBat}, long{t.pif + t.archivePif},
-      long{t.app + t.archiveApp}, long{t.acc + t.archiveAcc});
-  add(" ");
+    FormatText(texts[6], n, "Found in archives: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, Others=%ld",
+               long{t.archiveExe}, long{t.archiveCom}, long{t.archiveBat}, long{t.archivePif},
+               long{t.archiveOthers});
+  FormatText(texts[8], n, "Totals: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld",
+             long{t.exe + t.archiveExe}, long{t.com + t.archiveCom}, long{t.bat + t.archiveBat},
+             long{t.pif + t.archivePif}, long{t.app + t.archiveApp}, long{t.acc + t.archiveAcc});
   int32_t elapsed = ClockNow() - startTime;
   if (elapsed < 0) elapsed += kHundredthsPerDay;
   // The seconds are shown in 32 bits: a run of more than 32,767 seconds
   // (a long diskette series) still shows its real length.
-  add("Analysis ran for %ld.%02ld seconds", long{elapsed / 100}, long{elapsed % 100});
-  add(" ");
+  FormatText(texts[10], n, "Analysis ran for %ld.%02ld seconds", long{elapsed / 100},
+             long{elapsed % 100});
 }
