@@ -55,6 +55,13 @@ void Reset() {
   ResetCommandLine();
 }
 
+void NoteStatusLine() {
+  std::string text = Row(24);
+  text.erase(text.find_last_not_of(' ') + 1);
+  const std::string& last = pc.statusTexts.empty() ? std::string() : pc.statusTexts.back();
+  if (text != last) pc.statusTexts.push_back(text);
+}
+
 void StandardDrives() {
   Drive& a = pc.drives[0];
   a.removableOk = true;
