@@ -79,15 +79,17 @@ struct Launch {
   int rows = 25;
   int cols = 80;
   std::string term = "xterm-256color";
-  bool unprivileged = false;              // not as root (nobody), so permissions count
-  std::vector<std::string> wrapper = {};  // a command that runs the program given after it
-  std::string timeZone = "UTC";           // TZ of the program
+  bool unprivileged = false;                // not as root (nobody), so permissions count
+  std::vector<std::string> wrapper = {};    // a command that runs the program given after it
+  std::string timeZone = "UTC";             // TZ of the program
+  std::vector<std::string> arguments = {};  // the program's own command line
 };
 
 inline std::unique_ptr<PtyScreen> StartTalvikon(const Launch& launch) {
   PtyOptions options;
   options.argv = launch.wrapper;
   options.argv.push_back(TALVIKON_BINARY);
+  options.argv.insert(options.argv.end(), launch.arguments.begin(), launch.arguments.end());
   options.env = launch.env;
   options.env.emplace_back("TALVIKON_DRIVES", launch.drives);
   options.env.emplace_back("TZ", launch.timeZone);

@@ -123,7 +123,9 @@ TEST(NotATerminalE2e, StandardInputNotATerminalIsRefusedWithStatusTwo) {
   PlainRun run = RunWithoutTerminal({});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "talvikon: standard input and standard output are not terminals\n");
+  EXPECT_EQ(run.err,
+            "talvikon: standard input and standard output are not terminals (to audit without one, "
+            "use --batch)\n");
 }
 
 class TerminalE2e : public ::testing::Test {
@@ -155,8 +157,10 @@ class TerminalE2e : public ::testing::Test {
 // nothing else, and a file given as standard output stays empty.
 TEST_F(TerminalE2e, AStreamThatIsNotATerminalIsNamedWithStatusTwo) {
   const std::pair<std::string, std::string> cases[] = {
-      {" </dev/null", "talvikon: standard input is not a terminal"},
-      {" >" + (work / "out.txt"), "talvikon: standard output is not a terminal"},
+      {" </dev/null",
+       "talvikon: standard input is not a terminal (to audit without one, use --batch)"},
+      {" >" + (work / "out.txt"),
+       "talvikon: standard output is not a terminal (to audit without one, use --batch)"},
   };
   for (const auto& [redirection, message] : cases) {
     SCOPED_TRACE(redirection);
@@ -347,7 +351,8 @@ TEST_F(TerminalE2e, DriveMapEntriesWithoutTheirDirectoryAreWarnedAbout) {
   PlainRun run = RunWithoutTerminal({}, drives);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, warnings[0] + "\n" + warnings[1] + "\n" + warnings[2] + "\n" +
-                         "talvikon: standard input and standard output are not terminals\n");
+                         "talvikon: standard input and standard output are not terminals (to audit "
+                         "without one, use --batch)\n");
 
   e2e::Launch launch = At(25, 200);  // wide enough for each warning on one row
   launch.drives = drives;

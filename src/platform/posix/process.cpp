@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/command_line.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -43,7 +45,7 @@ void GiveBackAtExit() {
 
 void PlatformStart() {
   PosixLoadDriveMap();
-  PosixRequireTerminal();
+  if (!commandLine.batch) PosixRequireTerminal();  // a run without the screen needs none
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // figures are formatted the DOS way
   Install(SIGINT, OnEndingSignal, true);
@@ -71,6 +73,7 @@ bool PosixTakeResize() {
 void PosixEndBySignal(int signalNumber) {
   PosixCloseAllFiles();
   PosixRestoreTerminal();
+  ErrorStreamClearLine();  // a batch run's progress line
   PosixFlushConsole();
   std::fflush(stdout);
   // Ctrl-\ ends the program like Ctrl-C; the terminal is already given

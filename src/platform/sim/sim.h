@@ -124,6 +124,14 @@ struct Pc {
   std::vector<std::string> opened;  // names passed to DosOpenFile, in order
   int openFiles = 0;
   uint64_t farthestRead = 0;  // where the farthest read of any file ended
+
+  // Standard error and the host (platform/host.h).
+  std::string errorStream;  // everything written to standard error
+  bool errorIsTerminal = false;
+  int errorColumns = 80;
+  int64_t millis = 0;  // the monotonic clock; each read adds millisStep
+  int64_t millisStep = 0;
+  std::string hostRoots[26];  // host directory of each drive; "" = no host path
 };
 extern Pc pc;
 
