@@ -151,11 +151,10 @@ struct TextBuilder {
 };
 
 // "Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld", built by
-// hand: the walk shows it after every file. Counts too wide for the bar are
-// cut, as StatusLine cuts them.
-void ShowRunningCounts() {
+// hand: the walk shows it after every file.
+void FormatRunningCounts(char* text, size_t size) {
   const AuditCounters& t = runTotals;
-  TextBuilder counts{lineBuffer, sizeof lineBuffer};
+  TextBuilder counts{text, size};
   counts.Add("Disks: ");
   counts.Add(long{diskNumber});
   counts.Add(", Directories: ");
@@ -164,6 +163,11 @@ void ShowRunningCounts() {
   counts.Add(long{t.files});
   counts.Add(", EXE+COM: ");
   counts.Add(long{t.exe + t.archiveExe + t.com + t.archiveCom});
+}
+
+// Counts too wide for the bar are cut, as StatusLine cuts them.
+void ShowRunningCounts() {
+  FormatRunningCounts(lineBuffer, sizeof lineBuffer);
   StatusLine(lineBuffer);
 }
 

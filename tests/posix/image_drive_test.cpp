@@ -123,6 +123,40 @@ TEST_F(ImageDrives, FilesAreReadSeekedAndNeverWritten) {
   EXPECT_EQ(ReadWhole("A:\\MISSING\\X.COM"), "error 3");
 }
 
+// The ZIP reader seeks to a central directory near the end and back: on an
+// image the position may move across clusters in both directions.
+TEST_F(ImageDrives, SeeksFromTheStartAndToTheEndCrossClustersBothWays) {
+  REQUIRE_TOOL("genisoimage");
+  std::string content(5000, '\0');  // ten 512-byte clusters on the diskette
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+  WriteHost("big.bin", content);
+  ASSERT_TRUE(
+      Run("mcopy -i fd.img big.bin ::/BIG.BIN && mkdir tree && cp big.bin tree/BIG.BIN && "
+          "genisoimage -quiet -o cd.iso tree"));
+  UseDrives("A=" + Path("fd.img") + ";E=" + Path("cd.iso"));
+  for (const char* name : {"A:\\BIG.BIN", "E:\\BIG.BIN"}) {
+    int handle = DosOpenFile(name, "rb");
+    ASSERT_GE(handle, 0) << name;
+    uint64_t size = 0;
+    ASSERT_TRUE(DosSeekToEnd(handle, &size));
+    EXPECT_EQ(size, content.size()) << name;
+    char byte;
+    EXPECT_EQ(DosReadFile(handle, &byte, 1), 0) << name;
+    for (size_t offset : {size_t{0}, size_t{4990}, size_t{505}, size_t{2048}, size_t{3}}) {
+      ASSERT_TRUE(DosSeekFromStart(handle, offset));
+      std::string got(10, '\0');
+      ASSERT_EQ(DosReadFile(handle, got.data(), got.size()), 10) << name << " " << offset;
+      EXPECT_EQ(got, content.substr(offset, 10)) << name << " " << offset;
+    }
+    EXPECT_TRUE(DosSeekFromStart(handle, 1u << 30));  // past the end reads nothing
+    EXPECT_EQ(DosReadFile(handle, &byte, 1), 0) << name;
+    EXPECT_EQ(DosCloseFile(handle), 0);
+    EXPECT_FALSE(DosSeekToEnd(handle, &size));
+    EXPECT_EQ(errorNumber, kDosErrInvalidHandle);
+    EXPECT_FALSE(DosSeekFromStart(handle, 0));
+  }
+}
+
 TEST_F(ImageDrives, KindComesFromContentAndTheMapCanOverrideIt) {
   REQUIRE_TOOL("mkfs.fat");
   REQUIRE_TOOL("genisoimage");

@@ -57,4 +57,7 @@ int ImageOpenFile(const char* name, const char* mode);
 bool IsImageHandle(int handle);
 long ImageReadFile(int handle, void* data, size_t n);
 bool ImageSeekForward(int handle, uint64_t distance);
+bool ImageSeekFromStart(int handle, uint64_t offset);
+// The position at the file's size as its directory entry gives it.
+bool ImageSeekToEnd(int handle, uint64_t* position);
 int ImageCloseFile(int handle);
