@@ -1,6 +1,7 @@
 // Disk images audited through the terminal: a diskette series of five
 // images named on the command line (one with a ZIP inside, one with a
-// subdirectory, one hidden file), in one listing; a hard-disk image and a
+// subdirectory, one hidden file), in one listing, and the same series in a
+// run without the screen; a hard-disk image and a
 // CD image named in TALVIKON_DRIVES, with DOS's figures in their summaries.
 // The images are left as they were.
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ class ImageE2e : public ::testing::Test {
     if (std::system("command -v mformat >/dev/null && command -v zip >/dev/null") != 0)
       GTEST_SKIP() << "mtools and zip are needed";
   }
+
+ public:
   bool Run(const std::string& command) {
     std::string line = "cd '" + work.path() + "' && export TZ=UTC MTOOLS_SKIP_CHECK=1 " +
                        "PATH=$PATH:/usr/sbin:/sbin && { " + command + "; } >/dev/null 2>&1";
@@ -37,20 +40,36 @@ class ImageE2e : public ::testing::Test {
       if (e2e::IsEntryLine(line) || line.compare(0, 6, "Drive ") == 0) lines.push_back(line);
     return lines;
   }
+
+ protected:
   e2e::TempDir work;
 };
 
+// Five 360K diskettes: programs with their dates, a ZIP, a subdirectory and a
+// hidden file; the images' times and sizes noted in "before".
+bool MakeFiveDiskettes(ImageE2e& test) {
+  return test.Run(
+      "mkdir in && printf 'MZ1' > in/a && printf 'MZ22' > in/b && printf 'echo' > in/c && "
+      "touch -d '1990-01-02 03:04:00' in/a && touch -d '1995-12-31 23:58:00' in/b in/c && "
+      "cp -p in/a in/INSTALL.EXE && (cd in && zip -qX ../tools.zip INSTALL.EXE b) && touch -d "
+      "'1994-07-08 09:10:00' tools.zip && "
+      "for n in 1 2 3 4 5; do mformat -i d$n.img -C -f 360 -v DISK$n ::; done && "
+      "mcopy -m -i d1.img in/a ::/FIRST.EXE && mcopy -m -i d2.img in/b ::/SECOND.COM && "
+      "mcopy -m -i d3.img tools.zip ::/TOOLS.ZIP && mmd -i d4.img ::/BIN && "
+      "mcopy -m -i d4.img in/c ::/BIN/RUN.BAT && mcopy -m -i d5.img in/a ::/HIDE.EXE && "
+      "mattrib -i d5.img +h ::/HIDE.EXE && stat -c '%Y %X %s' d*.img > before");
+}
+
+const std::vector<std::string> kFiveDiskettesListed = {
+    "FIRST    EXE        3   2-01-90   3:04a  ---a     A:\\",
+    "SECOND   COM        4  31-12-95  11:58p  ---a     A:\\",
+    "INSTALL  EXE        3   2-01-90   3:04a  ????  >  A:\\TOOLS.ZIP",
+    "RUN      BAT        4  31-12-95  11:58p  ---a     A:\\BIN\\",
+    "HIDE     EXE        3   2-01-90   3:04a  -h-a     A:\\",
+};
+
 TEST_F(ImageE2e, FiveDisketteImagesGiveOneListingInTheirOrder) {
-  ASSERT_TRUE(
-      Run("mkdir in && printf 'MZ1' > in/a && printf 'MZ22' > in/b && printf 'echo' > in/c && "
-          "touch -d '1990-01-02 03:04:00' in/a && touch -d '1995-12-31 23:58:00' in/b in/c && "
-          "cp -p in/a in/INSTALL.EXE && (cd in && zip -qX ../tools.zip INSTALL.EXE b) && touch -d "
-          "'1994-07-08 09:10:00' tools.zip && "
-          "for n in 1 2 3 4 5; do mformat -i d$n.img -C -f 360 -v DISK$n ::; done && "
-          "mcopy -m -i d1.img in/a ::/FIRST.EXE && mcopy -m -i d2.img in/b ::/SECOND.COM && "
-          "mcopy -m -i d3.img tools.zip ::/TOOLS.ZIP && mmd -i d4.img ::/BIN && "
-          "mcopy -m -i d4.img in/c ::/BIN/RUN.BAT && mcopy -m -i d5.img in/a ::/HIDE.EXE && "
-          "mattrib -i d5.img +h ::/HIDE.EXE && stat -c '%Y %X %s' d*.img > before"));
+  ASSERT_TRUE(MakeFiveDiskettes(*this));
   e2e::Launch launch;
   launch.drives = "C=" + work.path();
   launch.workingDirectory = work.path();
@@ -83,14 +102,38 @@ TEST_F(ImageE2e, FiveDisketteImagesGiveOneListingInTheirOrder) {
   EXPECT_NE(screen->text().find("No of disks=5, directories=6, files=5"), std::string::npos);
   screen->type("n");
   EXPECT_EQ(screen->waitExit(10000), 0);
-  const std::vector<std::string> expected = {
-      "FIRST    EXE        3   2-01-90   3:04a  ---a     A:\\",
-      "SECOND   COM        4  31-12-95  11:58p  ---a     A:\\",
-      "INSTALL  EXE        3   2-01-90   3:04a  ????  >  A:\\TOOLS.ZIP",
-      "RUN      BAT        4  31-12-95  11:58p  ---a     A:\\BIN\\",
-      "HIDE     EXE        3   2-01-90   3:04a  -h-a     A:\\",
-  };
-  EXPECT_EQ(EntryLines(Read("TALVIKON.TK!")), expected) << Read("TALVIKON.TK!");
+  EXPECT_EQ(EntryLines(Read("TALVIKON.TK!")), kFiveDiskettesListed) << Read("TALVIKON.TK!");
+  ASSERT_TRUE(Run("stat -c '%Y %X %s' d*.img > after && cmp before after"))
+      << "the images' times and sizes changed";
+}
+
+// The same series without the screen: --batch --drive A audits the images
+// given and ends after the last; the CSV names each file's image and its DOS
+// path there, an archive member its archive's.
+TEST_F(ImageE2e, FiveDisketteImagesInBatchGiveTheSameListingAndImagePaths) {
+  ASSERT_TRUE(MakeFiveDiskettes(*this));
+  const std::string batch = std::string("'") + TALVIKON_BINARY +
+                            "' --batch --drives='C=" + work.path() + "' --display N --id 'LAB PC' ";
+  const std::string images = " d1.img d2.img d3.img d4.img d5.img </dev/null >out 2>err";
+  // Without a diskette drive the images would be left out: refused.
+  ASSERT_TRUE(Run(batch + images + "; echo $? > status"));
+  EXPECT_EQ(Read("status"), "2\n");
+  EXPECT_EQ(Read("err"),
+            "talvikon: option '--batch' audits diskette images only with --drive A or --drive B\n"
+            "Try 'talvikon --help' for more information.\n");
+  EXPECT_FALSE(work.exists("TALVIKON.TK!"));
+  ASSERT_TRUE(Run(batch + "--drive a --csv FIVE.CSV" + images + "; echo $? > status"));
+  EXPECT_EQ(Read("status"), "0\n");
+  EXPECT_EQ(Read("err"), "");
+  EXPECT_EQ(Read("out").substr(0, Read("out").find('\n')), "No of disks=5, directories=6, files=5");
+  EXPECT_EQ(EntryLines(Read("TALVIKON.TK!")), kFiveDiskettesListed) << Read("TALVIKON.TK!");
+  EXPECT_EQ(Read("FIVE.CSV"),
+            "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n"
+            "A:,A:\\,FIRST,EXE,3,1990-01-02,03:04:00,---a,,d1.img::\\FIRST.EXE\r\n"
+            "A:,A:\\,SECOND,COM,4,1995-12-31,23:58:00,---a,,d2.img::\\SECOND.COM\r\n"
+            "A:,A:\\,INSTALL,EXE,3,1990-01-02,03:04:00,????,A:\\TOOLS.ZIP,d3.img::\\TOOLS.ZIP\r\n"
+            "A:,A:\\BIN\\,RUN,BAT,4,1995-12-31,23:58:00,---a,,d4.img::\\BIN\\RUN.BAT\r\n"
+            "A:,A:\\,HIDE,EXE,3,1990-01-02,03:04:00,-h-a,,d5.img::\\HIDE.EXE\r\n");
   ASSERT_TRUE(Run("stat -c '%Y %X %s' d*.img > after && cmp before after"))
       << "the images' times and sizes changed";
 }

@@ -12,10 +12,10 @@
 
 #include "image_fixture.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/image_drives.h"
 #include "platform/posix/posix_internal.h"
-#include "platform/provenance.h"
 
 namespace {
 
@@ -282,17 +282,18 @@ TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", &provenance));
   EXPECT_EQ(provenance, Path("fd.img") + "::\\UTIL\\TOOL.EXE");
   EXPECT_FALSE(ImageProvenance("C:\\X.EXE", &provenance));
-  // The platform call: images and host drives alike, cut to its buffer.
+  // The host path the CSV companion asks for: images and host drives alike;
+  // one that does not fit its buffer is none.
   ASSERT_TRUE(Run("mkdir host && echo x > host/tool.exe"));
   UseDrives("A=" + Path("fd.img") + ";C=" + Path("host"));
   char out[256];
-  ASSERT_TRUE(DosProvenancePath("A:\\UTIL\\TOOL.EXE", out, sizeof out));
+  ASSERT_TRUE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, sizeof out));
   EXPECT_EQ(std::string(out), Path("fd.img") + "::\\UTIL\\TOOL.EXE");
-  ASSERT_TRUE(DosProvenancePath("C:\\TOOL.EXE", out, sizeof out));
+  ASSERT_TRUE(HostPathOf("C:\\TOOL.EXE", out, sizeof out));
   EXPECT_EQ(std::string(out), Path("host/tool.exe"));
-  ASSERT_TRUE(DosProvenancePath("A:\\UTIL\\TOOL.EXE", out, 6));
-  EXPECT_EQ(std::string(out), Path("fd.img").substr(0, 5));
-  EXPECT_FALSE(DosProvenancePath("A:\\NOWHERE\\X.EXE", out, sizeof out));
+  EXPECT_FALSE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, 6));
+  EXPECT_EQ(std::string(out), "");
+  EXPECT_FALSE(HostPathOf("A:\\NOWHERE\\X.EXE", out, sizeof out));
   EXPECT_EQ(std::string(out), "");
 }
 

@@ -93,6 +93,10 @@ struct Pc {
 
   Drive drives[26];
   int currentDrive = 3;  // drive 0 means this one (C:)
+  // Diskettes held ready, as images named on a command line: diskette N is
+  // the root of series[N - 1] in the drive; past the last the drive is
+  // empty (it does not exist). Empty: the operator changes them by hand.
+  std::vector<Node> series;
 
   uint16_t country = 1;
   uint16_t equipment = 0x4263;

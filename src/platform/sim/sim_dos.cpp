@@ -10,7 +10,6 @@
 #include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
-#include "platform/provenance.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -236,9 +235,10 @@ void DosExit(int status) {
 void DosDisketteInserted(int drive, int diskNumber) {
   pc.diskettes.push_back(std::string(1, static_cast<char>('@' + drive)) + ":" +
                          std::to_string(diskNumber));
+  if (pc.series.empty() || drive < 1 || drive > 2) return;
+  bool inSeries = diskNumber >= 1 && static_cast<size_t>(diskNumber) <= pc.series.size();
+  pc.drives[drive - 1].exists = inSeries;
+  pc.drives[drive - 1].root = inSeries ? pc.series[diskNumber - 1] : sim::Node{};
 }
 
-bool DosProvenancePath(const char* dosPath, char* out, size_t capacity) {
-  if (capacity > 0) std::snprintf(out, capacity, "%s", dosPath);
-  return true;
-}
+int DosDisketteSeriesLength() { return static_cast<int>(pc.series.size()); }
