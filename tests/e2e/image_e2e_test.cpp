@@ -138,6 +138,25 @@ TEST_F(ImageE2e, FiveDisketteImagesInBatchGiveTheSameListingAndImagePaths) {
       << "the images' times and sizes changed";
 }
 
+// A ZIP written to a pipe gives its members' sizes only behind their data
+// and in the central directory: the reader seeks to the end and back, here
+// along the file's clusters inside the image.
+TEST_F(ImageE2e, AStreamedZipInsideAnImageIsExplodedWithTheMembersRealSizes) {
+  ASSERT_TRUE(
+      Run("mkdir in && head -c 23528 /dev/zero | tr '\\0' x > in/SETUP.EXE && "
+          "head -c 17433 /dev/zero | tr '\\0' c > in/EDIT.COM && "
+          "touch -d '1990-03-15 01:10:00' in/* && (cd in && zip -q - SETUP.EXE EDIT.COM) "
+          "| cat > S.ZIP && mformat -i fd.img -C -f 1440 :: && "
+          "mcopy -i fd.img S.ZIP ::/TOOLS.ZIP"));
+  ASSERT_TRUE(Run(std::string("'") + TALVIKON_BINARY + "' --batch --drives='C=" + work.path() +
+                  "' --drive A --display N --id 'LAB PC' fd.img </dev/null >out 2>err"));
+  const std::vector<std::string> expected = {
+      "SETUP    EXE    23528  15-03-90   1:10a  ????  >  A:\\TOOLS.ZIP",
+      "EDIT     COM    17433  15-03-90   1:10a  ????  >  A:\\TOOLS.ZIP",
+  };
+  EXPECT_EQ(EntryLines(Read("TALVIKON.TK!")), expected) << Read("TALVIKON.TK!");
+}
+
 TEST_F(ImageE2e, HardDiskAndCdImagesAreDrivesWithDosFigures) {
   if (std::system("command -v mkfs.fat >/dev/null && command -v genisoimage >/dev/null") != 0)
     GTEST_SKIP() << "dosfstools and genisoimage are needed";
