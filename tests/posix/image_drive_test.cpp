@@ -157,6 +157,32 @@ TEST_F(ImageDrives, SeeksFromTheStartAndToTheEndCrossClustersBothWays) {
   }
 }
 
+// Between runs the operator may replace or change an image: after the
+// program has waited for a key, the next lookup opens a changed image again.
+// An unchanged image keeps its drive, and a diskette series' drive its disk.
+TEST_F(ImageDrives, AnImageChangedWhileTheProgramWaitedIsReadAgain) {
+  ASSERT_TRUE(Run("cp fd.img other.img && mformat -i hd.img -C -f 720 -v SECOND ::"));
+  UseDrives("A=" + Path("hd.img") + ";C=" + Path("fd.img") + ";D=" + Path("hd.img"));
+  InsertDisketteImage(1, Path("other.img"));  // A: now a series' drive
+  EXPECT_EQ(Found("C:\\*.COM", 0x00), "ZZ.COM 20;");
+  ASSERT_TRUE(Run("mcopy -i fd.img t ::/NEW.COM && touch -d '2001-01-01' fd.img"));
+  EXPECT_EQ(Found("C:\\*.COM", 0x00), "ZZ.COM 20;");  // the listing read before the change
+  DistrustImageDrives();
+  EXPECT_EQ(Found("C:\\*.COM", 0x00), "ZZ.COM 20;NEW.COM 20;");
+  EXPECT_EQ(Found("D:\\*.*", 0x08), "SECOND 08;");
+  EXPECT_EQ(Found("A:\\*.*", 0x08), "TOOLDISK 08;");  // the series' disk, not the map's
+  // A file that went away leaves its drive as invalid as a letter never named.
+  ASSERT_TRUE(Run("rm fd.img"));
+  DistrustImageDrives();
+  FindRecord record;
+  EXPECT_FALSE(DosFindFirst("Q:\\*.*", 0xFF, &record));
+  int neverNamed = errorNumber;
+  EXPECT_FALSE(DosFindFirst("C:\\*.*", 0xFF, &record));
+  EXPECT_EQ(errorNumber, neverNamed);
+  EXPECT_EQ(DosGetDiskFreeSpace(3).sectorsPerCluster, kInvalidDrive);
+  EXPECT_EQ(Found("D:\\*.*", 0x08), "SECOND 08;");
+}
+
 TEST_F(ImageDrives, KindComesFromContentAndTheMapCanOverrideIt) {
   REQUIRE_TOOL("mkfs.fat");
   REQUIRE_TOOL("genisoimage");
