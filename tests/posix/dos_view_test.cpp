@@ -110,7 +110,6 @@ TEST_F(DosView, DatesAreLocalAndClampedToDosRange) {
     local.tm_sec = c.second;
     local.tm_isdst = -1;
     SetTime("dated", std::mktime(&local));
-    Reset();
     FindRecord record;
     ASSERT_TRUE(DosFindFirst("C:\\DATED", 0, &record)) << c.what;
     EXPECT_EQ(record.date, c.date) << c.what;

@@ -130,7 +130,7 @@ TEST_F(FileIo, HandlesAreCheckedAndLimited) {
   int handle;
   while ((handle = DosOpenFile("C:\\A.TXT", "rb")) >= 0) handles.push_back(handle);
   EXPECT_EQ(errorNumber, kDosErrTooManyOpen);
-  EXPECT_GE(handles.size(), 8u);
+  ASSERT_GE(handles.size(), 8u);
   EXPECT_EQ(DosWriteFile(handles[0], "x", 1), -1);  // opened for reading
   EXPECT_EQ(errorNumber, kDosErrAccessDenied);
   PosixCloseAllFiles();

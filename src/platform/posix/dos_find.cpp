@@ -1,6 +1,10 @@
 // Find First / Find Next on the DOS views of host directories. A search
 // slot names the directory; everything else of a search is in the find
 // record, so a copy of the record resumes where it stood.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -9,20 +13,12 @@
 #include "platform/dos.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/layer_state.h"
 
 namespace {
 
-struct SearchSlot {
-  std::string hostDir;
-  uint32_t generation = 0;  // 0: never used; changes when the slot is given to another directory
-  bool live = false;        // a search in it has not yet reached its end
-  uint64_t lastUse = 0;
-  uint64_t viewSerial = 0;  // the view its searches read, while it is cached
-};
-
-std::array<SearchSlot, 64> slots;
-uint32_t generationClock = 0;
-uint64_t slotClock = 0;
+SearchState& searches = layer.searches;
+std::array<SearchSlot, kSearchSlots>& slots = searches.slots;
 
 // Which of two slots to give away first: an unused one, then one whose
 // searches have ended, then the one used least recently.
@@ -45,11 +41,11 @@ uint32_t TakeSlot(const std::string& hostDir) {
   SearchSlot& slot = slots[choice];
   if (slot.generation == 0 || slot.hostDir != hostDir) {
     slot.hostDir = hostDir;
-    if (++generationClock == 0) ++generationClock;
-    slot.generation = generationClock;
+    if (++searches.generationClock == 0) ++searches.generationClock;
+    slot.generation = searches.generationClock;
   }
   slot.live = true;
-  slot.lastUse = ++slotClock;
+  slot.lastUse = ++searches.slotClock;
   return choice;
 }
 
@@ -139,13 +135,14 @@ bool EndOfSearch(SearchSlot* slot) {
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
   std::memset(record, 0, sizeof *record);
-  std::string dir, last;
-  if (int error = ResolveDosDirectory(pattern, &dir, &last)) {
+  std::string dir, last, key;
+  if (int error = ResolveDosDirectory(pattern, &dir, &last, &key)) {
     errorNumber = error;
     return false;
   }
+  record->searchMask = attributeMask;
   int hostError = 0;
-  const DirectoryView* view = ViewOf(dir, true, &hostError);
+  const DirectoryView* view = ViewForSearch(dir, key, &hostError);
   if (!view) {
     errorNumber = hostError == ENOENT || hostError == ENOTDIR ? kDosErrPathNotFound
                                                               : DosErrorFromHost(hostError);
@@ -155,7 +152,6 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   slots[slot].viewSerial = view->serial;
   record->searchSlot = slot;
   record->searchGeneration = slots[slot].generation;
-  record->searchMask = attributeMask;
   PatternOf(last, record->searchPattern);
   if (Advance(*view, record)) return true;
   EndOfSearch(&slots[slot]);
@@ -168,11 +164,11 @@ bool DosFindNext(FindRecord* record) {
   SearchSlot& slot = slots[record->searchSlot];
   if (slot.generation == 0 || slot.generation != record->searchGeneration)
     return EndOfSearch(nullptr);
-  slot.lastUse = ++slotClock;
+  slot.lastUse = ++searches.slotClock;
   const DirectoryView* view = CachedViewBySerial(slot.viewSerial);
   if (!view) {
     int hostError = 0;
-    view = ViewOf(slot.hostDir, false, &hostError);
+    view = ViewForLookup(slot.hostDir, "", &hostError);
     if (!view) return EndOfSearch(&slot);
     slot.viewSerial = view->serial;
   }
@@ -181,12 +177,8 @@ bool DosFindNext(FindRecord* record) {
   return Advance(*view, record) || EndOfSearch(&slot);
 }
 
-bool SearchIsLive(const std::string& hostDir) {
+bool SearchReadsView(uint64_t serial) {
   for (const SearchSlot& slot : slots)
-    if (slot.live && slot.hostDir == hostDir) return true;
+    if (slot.live && slot.viewSerial == serial) return true;
   return false;
-}
-
-void ForgetAllSearches() {
-  for (SearchSlot& slot : slots) slot = SearchSlot{};
 }

@@ -62,6 +62,20 @@ bool Describe(int dirFd, dev_t dirDevice, const char* name, Found* found) {
   return true;
 }
 
+}  // namespace
+
+bool DescribeHostEntry(int dirFd, uint64_t dirDevice, const char* name, uint8_t* attribute,
+                       uint64_t* size, int64_t* modified) {
+  Found found{};
+  if (!Describe(dirFd, static_cast<dev_t>(dirDevice), name, &found)) return false;
+  *attribute = found.attribute;
+  *size = found.size;
+  *modified = found.modified;
+  return true;
+}
+
+namespace {
+
 // Every entry but "." and "..", described; names go into view->hostNames.
 int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector<Found>* found) {
   DIR* stream = ::fdopendir(fd);
@@ -155,6 +169,9 @@ int ReadDirectoryView(const std::string& hostDir, bool root, const std::string& 
   view->modified[1] = dir.st_mtim.tv_nsec;
   view->changed[0] = dir.st_ctim.tv_sec;
   view->changed[1] = dir.st_ctim.tv_nsec;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  view->readAt = now.tv_sec;
   std::vector<Found> found;
   int error = ReadEntries(fd, dir, view, &found);
   if (error != 0) return error;
