@@ -1,6 +1,8 @@
 // The DOS view of Linux directories stays current, through the terminal: a
 // diskette series whose directory is changed between diskettes, a tree
-// renamed between two runs of one invocation.
+// renamed between two runs of one invocation, and listing names that are not
+// 8.3 names, which must raise the existence question before anything is
+// overwritten.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -47,6 +49,15 @@ void AnswerUpToTheOutputName(PtyScreen& screen, const std::string& drive,
   screen.type(drive + "\r\x7fN\r\x7fN\rLAB PC\r");
   ASSERT_TRUE(e2e::WaitForPrompt(screen, 8, e2e::kOutputPrompt));
   screen.type(kBackspaces + outputName + "\r");
+}
+
+// A StatusLine text around a name, the name shown by its end after "..."
+// when the text would pass 78 columns.
+std::string AroundName(const std::string& before, const std::string& name,
+                       const std::string& after) {
+  size_t length = before.size() + name.size() + after.size();
+  if (length <= 78) return before + name + after;
+  return before + "..." + name.substr(length - 78 + 3) + after;
 }
 
 bool WaitForStatus(PtyScreen& screen, const std::string& text) {
@@ -149,6 +160,54 @@ TEST_F(DriveViewE2e, ADirectoryRenamedBetweenRunsIsWalkedInTheNextRun) {
   const std::vector<std::string> doom = {ProgramLine("DOOM", "EXE", 6, " 1:10a", "C:\\GAMES\\")};
   EXPECT_EQ(EntryLines(work.read("FIRST.TK!")), doom);
   EXPECT_EQ(EntryLines(work.read("SECOND.TK!")), doom);
+}
+
+struct ExistingListing {
+  std::string typed;     // the name typed at the output prompt
+  std::string hostFile;  // the file it names, under the working directory
+};
+
+// Names that are not 8.3 names, hidden ones, and names with a path or a
+// drive, relative and absolute: each raises the question; Fail leaves the
+// file whole, Append adds to it.
+TEST_F(DriveViewE2e, ExistingListingsUnderAnyNameRaiseTheQuestion) {
+  disk.write("TOOL.COM", "c");
+  Dated(disk / "TOOL.COM", 1, 10);
+  work.mkdir("sub");
+  const ExistingListing cases[] = {
+      {"listing-long.tk!", "listing-long.tk!"},         {".hid.tk!", ".hid.tk!"},
+      {"sub/listing-long.tk!", "sub/listing-long.tk!"}, {"D:\\SUB\\.hid.tk!", "sub/.hid.tk!"},
+      {work / "listing-long.tk!", "listing-long.tk!"},
+  };
+  for (const ExistingListing& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string kept = "13 bytes kept";
+    work.write(c.hostFile, kept);
+    e2e::Launch launch;
+    launch.drives = "C=" + disk.path() + ";D=" + work.path();
+    launch.workingDirectory = work.path();
+    auto screen = e2e::StartTalvikon(launch);
+    AnswerUpToTheOutputName(*screen, "C", c.typed);
+    const std::string question =
+        " " + AroundName("'", c.typed, "' already exists. Overwrite, Append, Fail?");
+    ASSERT_TRUE(WaitForStatus(*screen, question)) << screen->row(24);
+    EXPECT_EQ(screen->row(24).substr(0, 79), Row(question, 79));
+    screen->type("f");
+    ASSERT_TRUE(WaitForStatus(*screen, " " + AroundName("Unable to open ", c.typed, " (error 0)")))
+        << screen->row(24);
+    EXPECT_EQ(work.read(c.hostFile), kept);
+    screen->type("\r");
+    ASSERT_TRUE(WaitForStatus(*screen, question)) << screen->row(24);
+    screen->type("a");
+    ASSERT_TRUE(WaitForStatus(*screen, e2e::kRunAgain)) << screen->row(24);
+    screen->type("n");
+    EXPECT_EQ(screen->waitExit(10000), 0);
+    std::string listing = work.read(c.hostFile);
+    EXPECT_EQ(listing.substr(0, kept.size()), kept);
+    EXPECT_EQ(EntryLines(listing.substr(kept.size())),
+              (std::vector<std::string>{ProgramLine("TOOL", "COM", 1, " 1:10a", "C:\\")}));
+    std::filesystem::remove(work / c.hostFile);
+  }
 }
 
 }  // namespace

@@ -131,6 +131,43 @@ bool EndOfSearch(SearchSlot* slot) {
   return false;
 }
 
+// A name without wildcards is the one file that an open of that name
+// would use (HostNameFor), so the existence test of a listing and its open
+// agree on every name, DOS names, host names and aliases alike. The entry
+// is described as it stands now. A search that has nothing more to give.
+bool FindOneName(const std::string& dir, const std::string& name, FindRecord* record) {
+  record->searchSlot = static_cast<uint32_t>(kSearchSlots);
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (dirFd < 0 || ::fstat(dirFd, &st) != 0) {
+    if (dirFd >= 0) ::close(dirFd);
+    errorNumber = kDosErrPathNotFound;
+    return false;
+  }
+  char dosName[13];
+  std::string hostName = HostNameFor(dir, name, dosName);
+  int64_t modified = 0;
+  bool found = !hostName.empty() && DescribeHostEntry(dirFd, st.st_dev, hostName.c_str(),
+                                                      &record->attribute, &record->size, &modified);
+  ::close(dirFd);
+  if (!found || !Wanted(record->attribute, record->searchMask)) {
+    errorNumber = kDosErrFileNotFound;
+    return false;
+  }
+  DosStampOf(modified, &record->date, &record->time);
+  if (dosName[0] == '\0') {
+    // No entry of the view has it: the name as typed, upper-cased and cut.
+    size_t length = 0;
+    for (; length < name.size() && length < sizeof record->name - 1; ++length) {
+      char c = name[length];
+      dosName[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    dosName[length] = '\0';
+  }
+  std::memcpy(record->name, dosName, sizeof record->name);
+  return true;
+}
+
 }  // namespace
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
@@ -141,6 +178,8 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
     return false;
   }
   record->searchMask = attributeMask;
+  if (!last.empty() && last != "." && last != ".." && last.find_first_of("*?") == std::string::npos)
+    return FindOneName(dir, last, record);
   int hostError = 0;
   const DirectoryView* view = ViewForSearch(dir, key, &hostError);
   if (!view) {
