@@ -29,18 +29,19 @@ bool GivenAwayBefore(const SearchSlot& a, const SearchSlot& b) {
 }
 
 // The slot that already reads hostDir, else the one given away first.
-uint32_t TakeSlot(const std::string& hostDir) {
+uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
   uint32_t choice = 0;
   for (uint32_t i = 0; i < slots.size(); ++i) {
-    if (slots[i].generation != 0 && slots[i].hostDir == hostDir) {
+    if (slots[i].generation != 0 && slots[i].dirHash == dirHash && slots[i].hostDir == hostDir) {
       choice = i;
       break;
     }
     if (GivenAwayBefore(slots[i], slots[choice])) choice = i;
   }
   SearchSlot& slot = slots[choice];
-  if (slot.generation == 0 || slot.hostDir != hostDir) {
+  if (slot.generation == 0 || slot.dirHash != dirHash || slot.hostDir != hostDir) {
     slot.hostDir = hostDir;
+    slot.dirHash = dirHash;
     if (++searches.generationClock == 0) ++searches.generationClock;
     slot.generation = searches.generationClock;
   }
@@ -49,22 +50,9 @@ uint32_t TakeSlot(const std::string& hostDir) {
   return choice;
 }
 
-// NAME.EXT as the 11 blank-padded characters DOS compares.
-void Padded(const char* name, char out[11]) {
-  std::memset(out, ' ', 11);
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-    std::memcpy(out, name, std::strlen(name));
-    return;
-  }
-  const char* dot = std::strchr(name, '.');
-  size_t baseLength = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
-  std::memcpy(out, name, baseLength < 8 ? baseLength : 8);
-  if (dot) std::memcpy(out + 8, dot + 1, std::strlen(dot + 1) < 3 ? std::strlen(dot + 1) : 3);
-}
-
 // A search pattern: letters upper-cased, '*' filling its part with '?'.
 void PatternOf(const std::string& text, char out[11]) {
-  if (text == "." || text == "..") return Padded(text.c_str(), out);
+  if (text == "." || text == "..") return PaddedDosName(text.c_str(), out);
   std::memset(out, ' ', 11);
   size_t dot = text.find('.');
   auto fill = [](const std::string& part, char* field, size_t width) {
@@ -100,9 +88,8 @@ bool Wanted(uint8_t attribute, uint8_t mask) {
 bool Advance(const DirectoryView& view, FindRecord* record) {
   for (uint32_t i = record->position; i < view.entries.size(); ++i) {
     const ViewEntry& entry = view.entries[i];
-    char padded[11];
-    Padded(entry.name, padded);
-    if (!Wanted(entry.attribute, record->searchMask) || !Matches(record->searchPattern, padded))
+    if (!Wanted(entry.attribute, record->searchMask) ||
+        !Matches(record->searchPattern, entry.padded))
       continue;
     record->position = i + 1;
     record->attribute = entry.attribute;
@@ -187,7 +174,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
                                                               : DosErrorFromHost(hostError);
     return false;
   }
-  uint32_t slot = TakeSlot(dir);
+  uint32_t slot = TakeSlot(dir, view->dirHash);
   slots[slot].viewSerial = view->serial;
   record->searchSlot = slot;
   record->searchGeneration = slots[slot].generation;

@@ -1,7 +1,6 @@
 // DOS 8.3 names for host names: names that fit keep them, the others get
 // aliases NAME~N.EXT the way long-name file systems make them.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -137,10 +136,23 @@ AliasParts AliasPartsOf(std::string_view hostName) {
   return parts;
 }
 
+// "~N" into tail (8 bytes); its length.
+int AliasTail(int number, char* tail) {
+  char digits[7];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0 && count < 7);
+  tail[0] = '~';
+  for (int i = 0; i < count; ++i) tail[1 + i] = digits[count - 1 - i];
+  return count + 1;
+}
+
 // NAME~N.EXT into out (13 bytes); its length.
 size_t AliasName(const AliasParts& parts, int number, char* out) {
   char tail[8];
-  int tailLength = std::snprintf(tail, sizeof tail, "~%d", number);
+  int tailLength = AliasTail(number, tail);
   size_t keep = std::min(parts.baseLength, static_cast<size_t>(8 - tailLength));
   size_t length = 0;
   std::memcpy(out, parts.base, keep);

@@ -2,9 +2,9 @@
 // sizes, sorted the way the program's searches return them.
 #include "platform/posix/dos_view.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,31 +76,35 @@ bool DescribeHostEntry(int dirFd, uint64_t dirDevice, const char* name, uint8_t*
 
 namespace {
 
+struct LinuxDirent64 {
+  uint64_t d_ino;
+  int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+// Scratch for getdents64; holds nothing from one reading to the next.
+alignas(8) char direntBuffer[64 * 1024];
+
 // Every entry but "." and "..", described; names go into view->hostNames.
 int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector<Found>* found) {
-  DIR* stream = ::fdopendir(fd);
-  if (!stream) {
-    int error = errno;
-    ::close(fd);
-    return error;
-  }
-  int error = 0;
-  while (true) {
-    errno = 0;  // readdir tells its end from a failure only by errno
-    dirent* entry = ::readdir(stream);
-    if (!entry) {
-      error = errno;
-      break;
+  for (;;) {
+    long got = ::syscall(SYS_getdents64, fd, direntBuffer, sizeof direntBuffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(direntBuffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      Found item{static_cast<uint32_t>(view->hostNames.size()), 0, 0, 0};
+      if (!Describe(fd, dir.st_dev, name, &item)) continue;  // gone since it was listed
+      view->hostNames.append(name, std::strlen(name) + 1);
+      found->push_back(item);
     }
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    Found item{static_cast<uint32_t>(view->hostNames.size()), 0, 0, 0};
-    if (!Describe(fd, dir.st_dev, name, &item)) continue;  // gone since readdir
-    view->hostNames.append(name, std::strlen(name) + 1);
-    found->push_back(item);
   }
-  ::closedir(stream);
-  return error;
 }
 
 ViewEntry MakeEntry(const char* name, uint8_t attribute, uint64_t size, int64_t modified,
@@ -113,6 +117,7 @@ ViewEntry MakeEntry(const char* name, uint8_t attribute, uint64_t size, int64_t 
   size_t length = strnlen(name, sizeof entry.name - 1);
   std::memcpy(entry.name, name, length);
   entry.name[length] = '\0';
+  PaddedDosName(entry.name, entry.padded);
   return entry;
 }
 
@@ -151,18 +156,29 @@ void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
 
 }  // namespace
 
-int ReadDirectoryView(const std::string& hostDir, bool root, const std::string& label,
-                      DirectoryView* view) {
+HostFd& HostFd::operator=(HostFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+HostFd::~HostFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
+                      const std::string& label, DirectoryView* view) {
   *view = DirectoryView{};
   view->hostDir = hostDir;
-  int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  view->fd =
+      HostFd(parentFd >= 0 ? ::openat(parentFd, name, kFlags) : ::open(hostDir.c_str(), kFlags));
+  int fd = view->fd.get();
   struct stat dir;
-  if (fd < 0) return errno;
-  if (::fstat(fd, &dir) != 0) {
-    int error = errno;
-    ::close(fd);
-    return error;
-  }
+  if (fd < 0 || ::fstat(fd, &dir) != 0) return errno;
   view->device = dir.st_dev;
   view->inode = dir.st_ino;
   view->modified[0] = dir.st_mtim.tv_sec;
@@ -170,8 +186,9 @@ int ReadDirectoryView(const std::string& hostDir, bool root, const std::string& 
   view->changed[0] = dir.st_ctim.tv_sec;
   view->changed[1] = dir.st_ctim.tv_nsec;
   struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   view->readAt = now.tv_sec;
+  FollowTimeZone();
   std::vector<Found> found;
   int error = ReadEntries(fd, dir, view, &found);
   if (error != 0) return error;
@@ -182,22 +199,16 @@ int ReadDirectoryView(const std::string& hostDir, bool root, const std::string& 
   return 0;
 }
 
-void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time) {
-  time_t t = static_cast<time_t>(seconds);
-  struct tm local;
-  // A time too far out for the calendar falls on its side of the range.
-  int year = seconds < 0 ? 0 : 9999;
-  if (::localtime_r(&t, &local)) year = local.tm_year + 1900;
-  if (year < 1980) {
-    *date = (1 << 5) | 1;
-    *time = 0;
-  } else if (year > 2107) {
-    *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-    *time = static_cast<uint16_t>((23 << 11) | (58 << 5));
-  } else {
-    *date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+void PaddedDosName(const char* name, char out[11]) {
+  std::memset(out, ' ', 11);
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    std::memcpy(out, name, std::strlen(name));
+    return;
   }
+  const char* dot = std::strchr(name, '.');
+  size_t baseLength = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
+  std::memcpy(out, name, baseLength < 8 ? baseLength : 8);
+  if (dot) std::memcpy(out + 8, dot + 1, std::strlen(dot + 1) < 3 ? std::strlen(dot + 1) : 3);
 }
 
 const char* HostNameOf(const DirectoryView& view, const ViewEntry& entry) {

@@ -28,7 +28,24 @@ struct ViewEntry {
   uint16_t date;      // DosDate
   uint16_t time;      // DosTime
   uint8_t attribute;
-  char name[13];  // NAME.EXT
+  char name[13];    // NAME.EXT
+  char padded[11];  // the name as the 11 blank-padded characters DOS compares
+};
+
+// An open host descriptor, closed with its owner.
+class HostFd {
+ public:
+  HostFd() = default;
+  explicit HostFd(int fd) : fd_(fd) {}
+  HostFd(HostFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HostFd& operator=(HostFd&& other) noexcept;
+  HostFd(const HostFd&) = delete;
+  HostFd& operator=(const HostFd&) = delete;
+  ~HostFd();
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
 };
 
 struct DirectoryView {
@@ -42,20 +59,29 @@ struct DirectoryView {
   uint64_t device = 0, inode = 0;
   int64_t modified[2] = {}, changed[2] = {};  // seconds, nanoseconds
   int64_t readAt = 0;                         // seconds
+  HostFd fd;  // the directory, kept open: its times and its subdirectories without a path walk
   uint64_t serial = 0;  // given by the cache, never reused: names this reading
   uint64_t epoch = 0;   // the cache's epoch when read or last proved unchanged
 };
 
-// Reads hostDir: one readdir pass, one fstatat per entry. A root has the
-// label entry (when label is not empty) instead of "." and "..". 0 or errno.
-int ReadDirectoryView(const std::string& hostDir, bool root, const std::string& label,
-                      DirectoryView* view);
+// Reads hostDir: one getdents64 pass, one fstatat per entry. A root has the
+// label entry (when label is not empty) instead of "." and "..". The
+// directory is opened as name in parentFd when that is given (>= 0), as
+// hostDir otherwise. 0 or errno.
+int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
+                      const std::string& label, DirectoryView* view);
+// NAME.EXT as the 11 blank-padded characters DOS compares; "." and ".."
+// stand as they are.
+void PaddedDosName(const char* name, char out[11]);
 // One entry of an open directory as DOS sees it: attribute, size (0 but for
 // regular files) and modification time. False when it is gone.
 bool DescribeHostEntry(int dirFd, uint64_t dirDevice, const char* name, uint8_t* attribute,
                        uint64_t* size, int64_t* modified);
-// A host time as DOS date and time words, 1980-01-01 00:00 to 2107-12-31 23:58.
+// A host time as DOS date and time words in local time, 1980-01-01 00:00 to
+// 2107-12-31 23:58 (dos_stamp.cpp).
 void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time);
+// Forgets the zone offsets learnt when TZ is not what it was (dos_stamp.cpp).
+void FollowTimeZone();
 const char* HostNameOf(const DirectoryView& view, const ViewEntry& entry);
 // The entry named name (upper case NAME.EXT), or nullptr; never the label,
 // "." or "..".

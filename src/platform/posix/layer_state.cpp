@@ -15,5 +15,6 @@ void PosixResetLayer() {
   layer.views = ViewCacheState{};
   layer.searches = SearchState{};
   for (OpenFile& file : layer.files.files) file = OpenFile{};
+  layer.zone = ZoneState{};
   errorNumber = 0;
 }

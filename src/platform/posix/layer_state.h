@@ -51,6 +51,7 @@ struct ViewCacheState {
 // dos_find.cpp: which directory each search reads.
 struct SearchSlot {
   std::string hostDir;
+  size_t dirHash = 0;       // of hostDir, compared first
   uint32_t generation = 0;  // 0: never used; changes when the slot is given to another directory
   bool live = false;        // a search in it has not yet reached its end
   uint64_t lastUse = 0;
@@ -76,11 +77,27 @@ struct FileState {
   OpenFile files[kOpenLimit];
 };
 
+// dos_stamp.cpp: the zone's offset from UTC on days already met. A day is
+// taken as one offset only when its first and last second agree.
+struct ZoneDay {
+  int64_t day = INT64_MIN;  // days since 1970-01-01 UTC
+  bool seen = false;        // met once: the next time, its ends are checked
+  bool whole = false;       // one offset all day: offset holds for every second of it
+  long offset = 0;          // seconds east of UTC
+};
+struct ZoneState {
+  std::array<ZoneDay, 64> days;
+  bool followed = false;  // tz below is the TZ the days were learnt under
+  bool tzSet = false;
+  std::string tz;
+};
+
 struct LayerState {
   DriveState drives;
   ViewCacheState views;
   SearchState searches;
   FileState files;
+  ZoneState zone;
 };
 extern LayerState layer;
 

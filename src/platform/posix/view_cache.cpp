@@ -25,16 +25,18 @@ bool Same(const timespec& t, const int64_t seen[2]) {
 }
 
 // The directory's times show that no entry was added, removed or renamed
-// since the view was read. Host file systems stamp with a coarse clock (FAT
-// with 2 seconds): a change in the same tick as the one before leaves the
-// times as they were, so a directory that had just changed proves nothing.
-bool Unchanged(const DirectoryView& view) {
+// since the view was read: those of the directory still open (the same
+// reading), or of the one its path names now. Host file systems stamp with
+// a coarse clock (FAT with 2 seconds): a change in the same tick as the one
+// before leaves the times as they were, so a directory that had just
+// changed proves nothing.
+bool Unchanged(const DirectoryView& view, bool byPath) {
   int64_t lastChange = view.modified[0] > view.changed[0] ? view.modified[0] : view.changed[0];
   if (view.readAt - lastChange < views.settleSeconds) return false;
   struct stat st;
-  return ::stat(view.hostDir.c_str(), &st) == 0 && st.st_dev == view.device &&
-         st.st_ino == view.inode && Same(st.st_mtim, view.modified) &&
-         Same(st.st_ctim, view.changed);
+  int result = byPath ? ::stat(view.hostDir.c_str(), &st) : ::fstat(view.fd.get(), &st);
+  return result == 0 && st.st_dev == view.device && st.st_ino == view.inode &&
+         Same(st.st_mtim, view.modified) && Same(st.st_ctim, view.changed);
 }
 
 CachedView* Cached(const std::string& hostDir, size_t hash) {
@@ -46,15 +48,36 @@ CachedView* Cached(const std::string& hostDir, size_t hash) {
 // An empty place, else the least recently used view that no search is
 // reading, else the least recently used of all.
 CachedView* PlaceFor() {
+  for (CachedView& slot : views.slots)
+    if (!slot.view) return &slot;
+  uint64_t live[kSearchSlots];
+  size_t liveCount = 0;
+  for (const SearchSlot& search : layer.searches.slots)
+    if (search.live) live[liveCount++] = search.viewSerial;
+  auto read = [&](uint64_t serial) {
+    for (size_t i = 0; i < liveCount; ++i)
+      if (live[i] == serial) return true;
+    return false;
+  };
   CachedView* idle = nullptr;
   CachedView* oldest = nullptr;
   for (CachedView& slot : views.slots) {
-    if (!slot.view) return &slot;
     if (!oldest || slot.lastUse < oldest->lastUse) oldest = &slot;
-    if ((!idle || slot.lastUse < idle->lastUse) && !SearchReadsView(slot.view->serial))
-      idle = &slot;
+    if ((!idle || slot.lastUse < idle->lastUse) && !read(slot.view->serial)) idle = &slot;
   }
   return idle ? idle : oldest;
+}
+
+// The descriptor of hostDir's parent when its view was read since the
+// program last waited, so that the directory is opened without a path walk.
+int TrustedParentFd(const std::string& hostDir, std::string* name) {
+  size_t slash = hostDir.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= hostDir.size()) return -1;
+  std::string parent = slash == 0 ? "/" : hostDir.substr(0, slash);
+  CachedView* slot = Cached(parent, HashOf(parent));
+  if (!slot || slot->view->epoch != views.epoch || slot->view->fd.get() < 0) return -1;
+  *name = hostDir.substr(slash + 1);
+  return slot->view->fd.get();
 }
 
 bool Below(const std::string& path, const std::string& dir) {
@@ -74,7 +97,10 @@ const DirectoryView* ReadInto(const std::string& hostDir, size_t hash, const std
   auto view = std::make_unique<DirectoryView>();
   const HostDrive* drive = DriveRootedAt(hostDir);
   bool root = drive || hostDir == "/";
-  int error = ReadDirectoryView(hostDir, root, drive ? drive->label : "", view.get());
+  std::string name;
+  int parentFd = root ? -1 : TrustedParentFd(hostDir, &name);
+  int error = ReadDirectoryView(hostDir, parentFd, name.c_str(), root, drive ? drive->label : "",
+                                view.get());
   if (error != 0) {
     *hostError = error;
     return nullptr;
@@ -105,7 +131,7 @@ const DirectoryView* ViewForSearch(const std::string& hostDir, const std::string
                                    int* hostError) {
   size_t hash = HashOf(hostDir);
   CachedView* slot = Cached(hostDir, hash);
-  if (slot && slot->view->serial == views.firstPassSerial && Unchanged(*slot->view)) {
+  if (slot && slot->view->serial == views.firstPassSerial && Unchanged(*slot->view, false)) {
     views.firstPassSerial = 0;  // a third search reads the directory again
     slot->view->epoch = views.epoch;
     Use(slot, dosKey);
@@ -120,7 +146,7 @@ const DirectoryView* ViewForLookup(const std::string& hostDir, const std::string
                                    int* hostError) {
   size_t hash = HashOf(hostDir);
   CachedView* slot = Cached(hostDir, hash);
-  if (slot && (slot->view->epoch == views.epoch || Unchanged(*slot->view))) {
+  if (slot && (slot->view->epoch == views.epoch || Unchanged(*slot->view, true))) {
     slot->view->epoch = views.epoch;
     Use(slot, dosKey);
     return slot->view.get();
