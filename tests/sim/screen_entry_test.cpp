@@ -1,5 +1,6 @@
 #include "dialogue/screen_entry.h"
 
+#include <cstdio>
 #include <string>
 
 #include "sim_fixture.h"
@@ -181,6 +182,35 @@ TEST_F(ScreenEntry, RunningCountsAddArchiveMembersToExeAndCom) {
   ShowRunningCounts();
   EXPECT_EQ(sim::Row(24),
             Padded(" Disks: 2, Directories: 70000, Total files: 123456, EXE+COM: 18"));
+}
+
+// Count by count, as a walk shows them after every file: the file count
+// passing 9, 99 and 999, the other counts changing between files, the
+// counts shown twice, and a new run starting again from 0.
+TEST_F(ScreenEntry, RunningCountsStayExactFromOneFileToTheNext) {
+  diskNumber = 1;
+  auto expect = [] {
+    char text[96];
+    std::snprintf(
+        text, sizeof text, " Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld",
+        diskNumber, long{runTotals.directories}, long{runTotals.files},
+        long{runTotals.exe + runTotals.archiveExe + runTotals.com + runTotals.archiveCom});
+    ShowRunningCounts();
+    ASSERT_EQ(sim::Row(24), Padded(text)) << runTotals.files;
+  };
+  for (int32_t files = 0; files <= 1100; ++files) {
+    runTotals.files = files;
+    if (files % 97 == 0) ++runTotals.directories;
+    if (files % 33 == 0) ++runTotals.exe;
+    if (files == 500) ++diskNumber;
+    expect();
+    if (files % 250 == 0) expect();
+  }
+  runTotals = AuditCounters{};
+  diskNumber = 1;
+  expect();
+  runTotals.files = 1;
+  expect();
 }
 
 TEST_F(ScreenEntry, ListsMatchingFilesFiveToARowInDosOrder) {

@@ -159,7 +159,7 @@ bool FindOneName(const std::string& dir, const std::string& name, FindRecord* re
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
   std::memset(record, 0, sizeof *record);
-  std::string dir, last, key;
+  static std::string dir, last, key;  // scratch, kept only for its capacity
   if (int error = ResolveDosDirectory(pattern, &dir, &last, &key)) {
     errorNumber = error;
     return false;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -14,6 +15,8 @@
 #include "platform/posix/drives.h"
 
 namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string UpperCase(const std::string& text) {
   std::string upper = text;
@@ -97,42 +100,52 @@ std::string Step(const std::string& dir, const std::string& dirKey, const std::s
 
 int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* lastPart,
                         std::string* dosKey) {
-  std::string dir, rest, floor;
-  if (int error = StartOf(dosPath, &dir, &rest, &floor)) return error;
-  std::vector<std::string> parts = Components(rest);
-  *lastPart = parts.back();
-  parts.pop_back();
+  // Scratch, kept from call to call only for its capacity: a walk resolves
+  // two paths for every directory.
+  static std::string start, rest, floor, key;
+  if (int error = StartOf(dosPath, &start, &rest, &floor)) return error;
+  size_t lastSlash = rest.find_last_of("\\/");
+  size_t lastStart = lastSlash == std::string::npos ? 0 : lastSlash + 1;
+  lastPart->assign(rest, lastStart, std::string::npos);
   // Keys name a directory by its start and DOS components; paths with "."
   // or ".." get none. Empty parts (the separator after the drive, doubled
   // separators) name nothing.
+  key.assign(start);
   bool plain = true;
-  std::string key = dir, parentKey, lastNamed;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (part == "." || part == "..") plain = false;
-    parentKey = key;
-    key += '\\';
-    key += UpperCase(part);
-    lastNamed = part;
+  size_t parentLength = 0, lastNamedAt = 0, lastNamedLength = 0;
+  for (size_t at = 0; at < lastStart;) {
+    size_t end = rest.find_first_of("\\/", at);
+    size_t length = end - at;
+    if (length > 0) {
+      if (rest[at] == '.' && (length == 1 || (length == 2 && rest[at + 1] == '.'))) plain = false;
+      parentLength = key.size();
+      key += '\\';
+      for (size_t i = at; i < end; ++i) key += Upper(rest[i]);
+      lastNamedAt = at;
+      lastNamedLength = length;
+    }
+    at = end + 1;
   }
-  if (!plain) key.clear();
-  if (plain && !lastNamed.empty()) {
+  if (plain && lastNamedLength > 0) {
     // A walk finds each level's view, or its parent's, among the last read.
     if (const DirectoryView* known = TrustedViewByKey(key)) {
-      *hostDir = known->hostDir;
-      *dosKey = key;
+      hostDir->assign(known->hostDir);
+      dosKey->assign(key);
       return 0;
     }
-    if (const DirectoryView* parent = TrustedViewByKey(parentKey)) {
+    if (const DirectoryView* parent =
+            TrustedViewByKey(std::string_view(key).substr(0, parentLength))) {
       char dosName[13];
-      std::string hostName = HostNameIn(parent, parent->hostDir, lastNamed, dosName);
+      std::string hostName =
+          HostNameIn(parent, parent->hostDir, rest.substr(lastNamedAt, lastNamedLength), dosName);
       if (hostName.empty()) return kDosErrPathNotFound;
       *hostDir = Joined(parent->hostDir, hostName);
-      *dosKey = key;
+      dosKey->assign(key);
       return 0;
     }
   }
-  std::string stepKey = dir;
+  std::vector<std::string> parts = Components(rest.substr(0, lastStart));
+  std::string dir = start, stepKey = start;
   for (const std::string& part : parts) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -150,7 +163,10 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
     stepKey += UpperCase(part);
   }
   *hostDir = dir;
-  *dosKey = key;
+  if (plain)
+    dosKey->assign(key);
+  else
+    dosKey->clear();
   return 0;
 }
 

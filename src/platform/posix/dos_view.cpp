@@ -143,15 +143,20 @@ void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
   std::vector<std::string_view> hostNames;
   hostNames.reserve(found.size());
   for (const Found& item : found) hostNames.emplace_back(view->hostNames.data() + item.hostName);
-  std::vector<std::string> dosNames = DosNamesFor(hostNames);
+  std::vector<DosName> dosNames;
+  DosNamesInto(hostNames, &dosNames);
   for (size_t i = 0; i < found.size(); ++i) {
-    if (dosNames[i].empty()) continue;
+    if (dosNames[i].text[0] == '\0') continue;
     const Found& item = found[i];
     view->entries.push_back(
-        MakeEntry(dosNames[i].c_str(), item.attribute, item.size, item.modified, item.hostName));
+        MakeEntry(dosNames[i].text, item.attribute, item.size, item.modified, item.hostName));
   }
+  // Names are zero-filled after their end, so comparing all 13 bytes orders
+  // them as strcmp does.
   std::sort(view->entries.begin() + view->headCount, view->entries.end(),
-            [](const ViewEntry& a, const ViewEntry& b) { return std::strcmp(a.name, b.name) < 0; });
+            [](const ViewEntry& a, const ViewEntry& b) {
+              return std::memcmp(a.name, b.name, sizeof a.name) < 0;
+            });
 }
 
 }  // namespace
@@ -190,12 +195,13 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   view->readAt = now.tv_sec;
   FollowTimeZone();
   std::vector<Found> found;
+  found.reserve(16);
+  view->hostNames.reserve(512);
   int error = ReadEntries(fd, dir, view, &found);
   if (error != 0) return error;
   AddHead(dir, root, label, view);
   view->entries.reserve(view->headCount + found.size());
   AddNamed(found, view);
-  view->hostNames.shrink_to_fit();
   return 0;
 }
 

@@ -19,6 +19,11 @@ std::string DosCharacters(std::string_view text);
 // upper-cases to a unique 8.3 name, otherwise an alias NAME~N.EXT. "" for a
 // name that no alias is left for.
 std::vector<std::string> DosNamesFor(const std::vector<std::string_view>& hostNames);
+// The same into fixed fields: each name zero-filled, all zeros for none.
+struct DosName {
+  char text[13];
+};
+void DosNamesInto(const std::vector<std::string_view>& hostNames, std::vector<DosName>* out);
 
 // --- One directory (dos_view.cpp)
 
@@ -109,7 +114,7 @@ const DirectoryView* ViewForSearch(const std::string& hostDir, const std::string
 const DirectoryView* ViewForLookup(const std::string& hostDir, const std::string& dosKey,
                                    int* hostError);
 // The trusted view last reached by this DOS path key, or nullptr.
-const DirectoryView* TrustedViewByKey(const std::string& dosKey);
+const DirectoryView* TrustedViewByKey(std::string_view dosKey);
 // The cached view of that serial, or nullptr once it has been dropped: a
 // search goes back to its own view without comparing directory names.
 const DirectoryView* CachedViewBySerial(uint64_t serial);

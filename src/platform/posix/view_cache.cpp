@@ -18,7 +18,7 @@ namespace {
 
 ViewCacheState& views = layer.views;
 
-size_t HashOf(const std::string& text) { return std::hash<std::string_view>{}(text); }
+size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 bool Same(const timespec& t, const int64_t seen[2]) {
   return t.tv_sec == seen[0] && t.tv_nsec == seen[1];
@@ -154,7 +154,7 @@ const DirectoryView* ViewForLookup(const std::string& hostDir, const std::string
   return ReadInto(hostDir, hash, dosKey, hostError);
 }
 
-const DirectoryView* TrustedViewByKey(const std::string& dosKey) {
+const DirectoryView* TrustedViewByKey(std::string_view dosKey) {
   size_t hash = HashOf(dosKey);
   for (CachedView& slot : views.slots) {
     if (!slot.view || slot.view->keyHash != hash || slot.view->epoch != views.epoch) continue;
@@ -166,11 +166,20 @@ const DirectoryView* TrustedViewByKey(const std::string& dosKey) {
 }
 
 const DirectoryView* CachedViewBySerial(uint64_t serial) {
-  for (CachedView& slot : views.slots)
+  // Find Next after Find Next reads the same view: that slot is tried first.
+  CachedView* last = &views.slots[views.lastBySerial];
+  if (last->view && last->view->serial == serial) {
+    last->lastUse = ++views.useClock;
+    return last->view.get();
+  }
+  for (size_t i = 0; i < views.slots.size(); ++i) {
+    CachedView& slot = views.slots[i];
     if (slot.view && slot.view->serial == serial) {
+      views.lastBySerial = i;
       slot.lastUse = ++views.useClock;
       return slot.view.get();
     }
+  }
   return nullptr;
 }
 
