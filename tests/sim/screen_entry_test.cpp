@@ -1,5 +1,6 @@
 #include "dialogue/screen_entry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -182,6 +183,31 @@ TEST_F(ScreenEntry, RunningCountsAddArchiveMembersToExeAndCom) {
   ShowRunningCounts();
   EXPECT_EQ(sim::Row(24),
             Padded(" Disks: 2, Directories: 70000, Total files: 123456, EXE+COM: 18"));
+}
+
+// A field of every width from a text of every length up to it and past it:
+// the text cut or padded with blanks, each cell in the current attribute,
+// nothing written beyond the field.
+TEST_F(ScreenEntry, FieldsAreTheirTextCutOrPaddedToTheirWidth) {
+  const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int width = 0; width <= 20; ++width) {
+    for (size_t length = 0; length <= 22; ++length) {
+      ScreenClearAll();
+      ScreenSetAttribute(0x70);
+      ScreenMove(3, 10);
+      ScreenPutField(text.substr(0, length).c_str(), width);
+      std::string shown = text.substr(0, std::min<size_t>(length, width));
+      shown.resize(static_cast<size_t>(width), ' ');
+      std::string row(10, ' ');
+      row += shown;
+      row.resize(80, ' ');
+      ASSERT_EQ(sim::Row(3), row) << width << " " << length;
+      for (int c = 0; c < 80; ++c)
+        ASSERT_EQ(textScreen.cells[3][c].attr, c >= 10 && c < 10 + width ? 0x70 : 7)
+            << width << " " << length << " column " << c;
+    }
+  }
+  ScreenSetAttribute(7);
 }
 
 // Count by count, as a walk shows them after every file: the file count
