@@ -273,6 +273,9 @@ TEST_F(HostFacts, NoExpandedMemoryManager) {
 TEST_F(HostFacts, MouseDriverAnswersFromTheInputDevices) {
   Desktop();
   SetMachineFactsRoot(root);
+  const char* found = getenv("LC_ALL");
+  const bool had = found != nullptr;
+  const std::string kept = had ? found : "";
   setenv("LC_ALL", "nl_NL.UTF-8", 1);
   MouseRegisters reset = MouseCall({0, 0, 0, 0});
   EXPECT_EQ(reset.ax, 0xFFFF);
@@ -281,7 +284,7 @@ TEST_F(HostFacts, MouseDriverAnswersFromTheInputDevices) {
   MouseRegisters version = MouseCall({0x24, 0, 0xFFFF, 0});
   EXPECT_EQ(version.bx, 0x0601);
   EXPECT_EQ(version.cx, 0x0400);
-  unsetenv("LC_ALL");
+  had ? setenv("LC_ALL", kept.c_str(), 1) : unsetenv("LC_ALL");
 }
 
 TEST_F(HostFacts, NoMouseLeavesTheRegistersAsNoDriverWould) {
