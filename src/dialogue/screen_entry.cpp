@@ -175,8 +175,21 @@ bool CountUp(char* text, size_t end, size_t start) {
 }
 
 // "Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld", built by
-// hand: the walk shows it after every file. Counts too wide for the bar are
-// cut, as StatusLine cuts them.
+// hand: the walk shows it after every file.
+void FormatRunningCounts(char* text, size_t size) {
+  const AuditCounters& t = runTotals;
+  TextBuilder counts{text, size};
+  counts.Add("Disks: ");
+  counts.Add(long{diskNumber});
+  counts.Add(", Directories: ");
+  counts.Add(long{t.directories});
+  counts.Add(", Total files: ");
+  counts.Add(long{t.files});
+  counts.Add(", EXE+COM: ");
+  counts.Add(long{t.exe + t.archiveExe + t.com + t.archiveCom});
+}
+
+// Counts too wide for the bar are cut, as StatusLine cuts them.
 void ShowRunningCounts() {
   static ShownCounts shown;
   const AuditCounters& t = runTotals;
@@ -188,16 +201,10 @@ void ShowRunningCounts() {
     --filesStart;
   if (!(same && files == shown.files) && !(same && files == shown.files + 1 && shown.files >= 0 &&
                                            CountUp(shown.text, shown.filesEnd, filesStart))) {
-    TextBuilder counts{shown.text, sizeof shown.text};
-    counts.Add("Disks: ");
-    counts.Add(disks);
-    counts.Add(", Directories: ");
-    counts.Add(directories);
-    counts.Add(", Total files: ");
-    counts.Add(files);
-    shown.filesEnd = counts.length;
-    counts.Add(", EXE+COM: ");
-    counts.Add(exeCom);
+    FormatRunningCounts(shown.text, sizeof shown.text);
+    // A text cut before the EXE+COM count is always made in full.
+    const char* exeComAt = std::strstr(shown.text, ", EXE+COM: ");
+    shown.filesEnd = exeComAt ? static_cast<size_t>(exeComAt - shown.text) : 0;
     shown.disks = disks;
     shown.directories = directories;
     shown.exeCom = exeCom;

@@ -1,5 +1,8 @@
 #include "support/fatal_error.h"
 
+#include <cstdio>
+
+#include "control/run_state.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -23,8 +26,13 @@ struct Case {
 
 TEST_F(FatalError, NamesTheErrorNumberClasses) {
   const Case cases[] = {
-      {5, "access error"},     {18, "no more files"}, {0, "no error"},     {39, "errnum = 39"},
-      {1001, "can't execute"}, {2, "no entity"},      {80, "file exists"}, {-4, "errnum = -4"},
+      {0, "no error"},        {1, "invalid function"},    {2, "no entity"},
+      {3, "not a directory"}, {4, "too many open files"}, {5, "access error"},
+      {6, "bad file handle"}, {7, "memory corrupted"},    {8, "no memory"},
+      {9, "errnum = 9"},      {18, "no more files"},      {39, "errnum = 39"},
+      {80, "file exists"},    {1000, "too big"},          {1001, "can't execute"},
+      {1002, "domain error"}, {1003, "range error"},      {1004, "errnum = 1004"},
+      {-4, "errnum = -4"},
   };
   for (const auto& c : cases) {
     sim::pc.console.clear();
@@ -33,6 +41,21 @@ TEST_F(FatalError, NamesTheErrorNumberClasses) {
         std::to_string(c.number) + "\n   Error msg: " + c.message + "\n\nProgram Aborting\n";
     EXPECT_EQ(ReportFor(c.number), expected);
   }
+}
+
+// The host's reason comes last, naming the listing; without one (DOS gives
+// none) the report ends at "Program Aborting".
+TEST_F(FatalError, AHostReasonAddsOneLineNamingTheListing) {
+  const char kDosTexts[] =
+      "Error detected in program\n\nSystem Error Information:\n   Error no : 39\n"
+      "   Error msg: errnum = 39\n\nProgram Aborting\n";
+  std::snprintf(runOptions.outputName, sizeof runOptions.outputName, "%s", "TALVIKON.TK!");
+  sim::pc.hostErrorText = "No space left on device";
+  EXPECT_EQ(ReportFor(39),
+            std::string(kDosTexts) + "talvikon: TALVIKON.TK!: No space left on device\n");
+  sim::pc.console.clear();
+  sim::pc.hostErrorText.clear();
+  EXPECT_EQ(ReportFor(39), kDosTexts);
 }
 
 TEST_F(FatalError, BlanksAnOpenScreenAndGivesItBack) {

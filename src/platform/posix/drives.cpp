@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/dos.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
@@ -114,14 +115,20 @@ void PosixLoadDriveMap() {
   state.mapCheckedAt = -1;
   mapGiven = false;
   mapDrives = DriveTable{};
-  const char* text = std::getenv("TALVIKON_DRIVES");
-  if (!text || !*text) return;
+  // --drives wins over the variable.
+  const char* option = commandLine.drives;
+  const char* text = option ? option : std::getenv("TALVIKON_DRIVES");
+  if (!text || (!*text && !option)) return;
   std::string problem;
   if (!ParseDriveMap(text, &mapDrives, &problem)) {
-    std::fprintf(stderr, "TALVIKON_DRIVES: %s\n", OneLine(problem).c_str());
+    if (option)
+      std::fprintf(stderr, "talvikon: option '--drives': %s\n", OneLine(problem).c_str());
+    else
+      std::fprintf(stderr, "TALVIKON_DRIVES: %s\n", OneLine(problem).c_str());
     std::exit(2);
   }
   mapGiven = true;
+  WarnAboutDriveMap(text);
 }
 
 const HostDrive* FindDrive(int drive) {

@@ -222,6 +222,37 @@ bool DosSeekForward(int handle, uint64_t distance) {
   return true;
 }
 
+bool DosSeekFromStart(int handle, uint64_t offset) {
+  OpenFile* file = FileOf(handle);
+  if (!file) return false;
+  if (file->writing) {
+    if (!FlushPending(file)) return false;
+    if (offset > kLastOffset || ::lseek(file->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      SetErrorFromHost(offset > kLastOffset ? EINVAL : errno);
+      return false;
+    }
+    return true;
+  }
+  // As for a forward seek: the buffer still serves the new position when it
+  // covers it.
+  file->offset = offset;
+  return true;
+}
+
+bool DosSeekToEnd(int handle, uint64_t* position) {
+  OpenFile* file = FileOf(handle);
+  if (!file) return false;
+  if (file->writing && !FlushPending(file)) return false;
+  off_t end = ::lseek(file->fd, 0, SEEK_END);
+  if (end < 0) {
+    SetErrorFromHost(errno);
+    return false;
+  }
+  *position = static_cast<uint64_t>(end);
+  if (!file->writing) file->offset = *position;
+  return true;
+}
+
 int DosCloseFile(int handle) {
   OpenFile* file = FileOf(handle);
   if (!file) return -1;

@@ -1,15 +1,19 @@
 // Start and end of the program on Linux: the host services are prepared,
-// SIGINT, SIGTERM and SIGHUP are noted and acted on at the next drawing or
-// key wait (so the listing keeps whole lines), and every way out gives the
-// terminal back.
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted and acted on at the next
+// drawing or key wait (so the listing keeps whole lines), and every way out
+// gives the terminal back.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/command_line.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -41,9 +45,11 @@ void GiveBackAtExit() {
 
 void PlatformStart() {
   PosixLoadDriveMap();
+  if (!commandLine.batch) PosixRequireTerminal();  // a run without the screen needs none
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // figures are formatted the DOS way
   Install(SIGINT, OnEndingSignal, true);
+  Install(SIGQUIT, OnEndingSignal, true);
   Install(SIGTERM, OnEndingSignal, false);
   Install(SIGHUP, OnEndingSignal, true);
   // Ours rather than curses' handler: the resize is taken at the next drawing.
@@ -67,8 +73,17 @@ bool PosixTakeResize() {
 void PosixEndBySignal(int signalNumber) {
   PosixCloseAllFiles();
   PosixRestoreTerminal();
+  ErrorStreamClearLine();  // a batch run's progress line
   PosixFlushConsole();
   std::fflush(stdout);
+  // Ctrl-\ ends the program like Ctrl-C; the terminal is already given
+  // back, so a core of what is left would only litter the directory (or the
+  // host's crash collector, which the size limit alone does not stop).
+  if (signalNumber == SIGQUIT) {
+    struct rlimit none {};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0);
+  }
   signal(signalNumber, SIG_DFL);
   sigset_t mask;
   sigemptyset(&mask);

@@ -1,5 +1,6 @@
 // DOS services of the simulated PC: drives, directory search, clock,
 // keyboard, console and exit.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -112,7 +113,10 @@ bool Advance(FindRecord* record) {
     record->date = e.date;
     record->time = e.time;
     record->size = e.size;
-    std::snprintf(record->name, sizeof record->name, "%s", Upper(e.name).c_str());
+    std::string name = Upper(e.name);
+    size_t length = std::min(name.size(), sizeof record->name - 1);  // NAME.EXT fits
+    std::memcpy(record->name, name.data(), length);
+    record->name[length] = '\0';
     return true;
   }
   errorNumber = kDosErrNoMoreFiles;
@@ -128,6 +132,11 @@ void ForgetSimSearches() { searchDirs.clear(); }
 using sim::pc;
 
 void PlatformStart() {}
+
+const char* DosHostErrorText(int number) {
+  if (pc.hostErrorText.empty() || number != pc.writeFault.errorNumber) return nullptr;
+  return pc.hostErrorText.c_str();
+}
 
 DosVersion DosGetVersion() { return pc.version; }
 
@@ -156,6 +165,7 @@ DiskFreeSpace DosGetDiskFreeSpace(int drive) {
 }
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+  sim::NoteStatusLine();
   std::string text = pattern;
   size_t cut = text.find_last_of("\\/");
   std::string dir = cut == std::string::npos
@@ -186,7 +196,10 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   return true;
 }
 
-bool DosFindNext(FindRecord* record) { return sim::Advance(record); }
+bool DosFindNext(FindRecord* record) {
+  sim::NoteStatusLine();
+  return sim::Advance(record);
+}
 
 namespace {
 
@@ -232,6 +245,7 @@ uint16_t DosGetInterruptVectorSegment(uint8_t interrupt) {
 }
 
 uint8_t DosReadKeyNoEcho() {
+  sim::NoteStatusLine();
   if (pc.pendingScan) {
     uint8_t scan = pc.pendingScan;
     pc.pendingScan = 0;
