@@ -89,12 +89,17 @@ TEST_F(DriveViewE2e, EveryDisketteOfASeriesIsReadAsItIsNow) {
   ASSERT_TRUE(WaitForStatus(*screen, "Place diskette #1")) << screen->row(24);
   screen->type(" ");
   ASSERT_TRUE(WaitForStatus(*screen, another)) << screen->row(24);
+  struct stat rootBefore;
+  ASSERT_EQ(stat(disk.path().c_str(), &rootBefore), 0);
   std::filesystem::remove_all(disk / "ONE.COM");
   std::filesystem::remove_all(disk / "sub");
   disk.write("SUB/Y.EXE", "MZyy");
   disk.write("TWO.EXE", "MZ12");
   Dated(disk / "SUB/Y.EXE", 2, 30);
   Dated(disk / "TWO.EXE", 2, 40);
+  // The directory's modification time put back as it was (touch -r).
+  const timespec rootTimes[2] = {rootBefore.st_atim, rootBefore.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, disk.path().c_str(), rootTimes, 0), 0);
   screen->type("y");
   ASSERT_TRUE(WaitForStatus(*screen, "Place diskette #2")) << screen->row(24);
   screen->type(" ");
