@@ -140,10 +140,11 @@ void AddHead(const struct stat& dir, bool root, const std::string& label, Direct
 }
 
 void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
-  std::vector<std::string_view> hostNames;
-  hostNames.reserve(found.size());
+  // Scratch, kept only for its capacity.
+  static std::vector<std::string_view> hostNames;
+  static std::vector<DosName> dosNames;
+  hostNames.clear();
   for (const Found& item : found) hostNames.emplace_back(view->hostNames.data() + item.hostName);
-  std::vector<DosName> dosNames;
   DosNamesInto(hostNames, &dosNames);
   for (size_t i = 0; i < found.size(); ++i) {
     if (dosNames[i].text[0] == '\0') continue;
@@ -176,8 +177,18 @@ HostFd::~HostFd() {
 
 int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
                       const std::string& label, DirectoryView* view) {
-  *view = DirectoryView{};
-  view->hostDir = hostDir;
+  // Everything from an earlier reading goes; the buffers' capacity stays.
+  view->hostDir.assign(hostDir);
+  view->dosKey.clear();
+  view->dirHash = view->keyHash = 0;
+  view->entries.clear();
+  view->headCount = 0;
+  view->hostNames.clear();
+  view->device = view->inode = 0;
+  view->modified[0] = view->modified[1] = view->changed[0] = view->changed[1] = 0;
+  view->readAt = 0;
+  view->fd = HostFd();
+  view->serial = view->epoch = 0;
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   view->fd =
       HostFd(parentFd >= 0 ? ::openat(parentFd, name, kFlags) : ::open(hostDir.c_str(), kFlags));
@@ -194,8 +205,8 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   view->readAt = now.tv_sec;
   FollowTimeZone();
-  std::vector<Found> found;
-  found.reserve(16);
+  static std::vector<Found> found;  // scratch, kept only for its capacity
+  found.clear();
   view->hostNames.reserve(512);
   int error = ReadEntries(fd, dir, view, &found);
   if (error != 0) return error;

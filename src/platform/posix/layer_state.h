@@ -46,7 +46,10 @@ struct ViewCacheState {
   // unchanged by its times: the next change may carry the same ones.
   int64_t settleSeconds = 2;
   uint64_t directoryReads = 0;  // directories read from the disk so far
-  size_t lastBySerial = 0;      // the slot CachedViewBySerial found last
+  // A view dropped from the cache, its descriptor closed, kept for the
+  // capacity of its buffers: the next reading fills it again.
+  std::unique_ptr<DirectoryView> spare;
+  size_t lastBySerial = 0;  // the slot CachedViewBySerial found last
 };
 
 // dos_find.cpp: which directory each search reads.

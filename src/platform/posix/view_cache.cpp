@@ -86,15 +86,27 @@ bool Below(const std::string& path, const std::string& dir) {
          path.compare(0, dir.size(), dir) == 0;
 }
 
+// Drops a slot's view, keeping one for the next reading to fill.
+void Retire(CachedView* slot) {
+  if (!slot->view) return;
+  if (views.spare) {
+    slot->view.reset();
+    return;
+  }
+  slot->view->fd = HostFd();
+  views.spare = std::move(slot->view);
+}
+
 // Reads hostDir from the disk into the cache. Views of the directory and of
 // everything below it are dropped: their names were resolved through it.
 const DirectoryView* ReadInto(const std::string& hostDir, size_t hash, const std::string& dosKey,
                               int* hostError) {
   for (CachedView& slot : views.slots)
     if (slot.view && (slot.view->hostDir == hostDir || Below(slot.view->hostDir, hostDir)))
-      slot.view.reset();
+      Retire(&slot);
   ++views.directoryReads;
-  auto view = std::make_unique<DirectoryView>();
+  std::unique_ptr<DirectoryView> view =
+      views.spare ? std::move(views.spare) : std::make_unique<DirectoryView>();
   const HostDrive* drive = DriveRootedAt(hostDir);
   bool root = drive || hostDir == "/";
   std::string name;
@@ -103,6 +115,8 @@ const DirectoryView* ReadInto(const std::string& hostDir, size_t hash, const std
                                 view.get());
   if (error != 0) {
     *hostError = error;
+    view->fd = HostFd();
+    views.spare = std::move(view);
     return nullptr;
   }
   view->dirHash = hash;
@@ -111,6 +125,7 @@ const DirectoryView* ReadInto(const std::string& hostDir, size_t hash, const std
   view->serial = ++views.serialClock;
   view->epoch = views.epoch;
   CachedView* slot = PlaceFor();
+  Retire(slot);
   slot->view = std::move(view);
   slot->lastUse = ++views.useClock;
   return slot->view.get();
