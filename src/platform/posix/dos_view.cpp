@@ -145,19 +145,21 @@ void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
   static std::vector<DosName> dosNames;
   hostNames.clear();
   for (const Found& item : found) hostNames.emplace_back(view->hostNames.data() + item.hostName);
+  static std::vector<uint32_t> order;
   DosNamesInto(hostNames, &dosNames);
-  for (size_t i = 0; i < found.size(); ++i) {
-    if (dosNames[i].text[0] == '\0') continue;
+  order.clear();
+  for (uint32_t i = 0; i < found.size(); ++i)
+    if (dosNames[i].text[0] != '\0') order.push_back(i);
+  // The entries made in DOS name order. Names are zero-filled after their
+  // end, so comparing all 13 bytes orders them as strcmp does.
+  std::sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) {
+    return std::memcmp(dosNames[a].text, dosNames[b].text, sizeof dosNames[a].text) < 0;
+  });
+  for (uint32_t i : order) {
     const Found& item = found[i];
     view->entries.push_back(
         MakeEntry(dosNames[i].text, item.attribute, item.size, item.modified, item.hostName));
   }
-  // Names are zero-filled after their end, so comparing all 13 bytes orders
-  // them as strcmp does.
-  std::sort(view->entries.begin() + view->headCount, view->entries.end(),
-            [](const ViewEntry& a, const ViewEntry& b) {
-              return std::memcmp(a.name, b.name, sizeof a.name) < 0;
-            });
 }
 
 }  // namespace
