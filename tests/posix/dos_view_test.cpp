@@ -155,7 +155,7 @@ TEST_F(DosView, DatesAreLocalAndClampedToDosRange) {
     utc.tm_min = c.minute;
     utc.tm_sec = c.second;
     SetTime("dated", ::timegm(&utc));
-    Reset();
+    ForgetAllDirectoryViews();
     FindRecord record;
     ASSERT_TRUE(DosFindFirst("C:\\DATED", 0, &record)) << c.what;
     EXPECT_EQ(record.date, c.date) << c.what;

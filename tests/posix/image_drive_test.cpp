@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/image_drives.h"
+#include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
@@ -33,18 +34,16 @@ class ImageDrives : public ImageFixture {
             "mmd -i fd.img ::/HIDDEN && mattrib -i fd.img +h ::/HIDDEN"));
   }
   void TearDown() override {
-    PosixCloseAllFiles();
     ::unsetenv("TALVIKON_DRIVES");
-    PosixLoadDriveMap();
+    PosixResetLayer();
     ImageFixture::TearDown();
   }
   void UseDrives(const std::string& map) {
     ::setenv("TALVIKON_DRIVES", map.c_str(), 1);
+    PosixResetLayer();
     ::testing::internal::CaptureStderr();
     PosixLoadDriveMap();
     warnings = ::testing::internal::GetCapturedStderr();
-    ForgetAllDirectoryViews();
-    ForgetAllSearches();
   }
   // "NAME attr;" for every entry a search returns.
   static std::string Found(const char* pattern, uint8_t mask) {

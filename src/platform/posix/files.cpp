@@ -16,26 +16,16 @@
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/image_drives.h"
+#include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
 
 constexpr int kFirstHandle = 5;  // 0-4 are DOS's standard handles
-constexpr int kOpenLimit = 16;
-constexpr size_t kReadBufferSize = 8192;
+constexpr size_t kReadBufferSize = kFileBufferSize;
 constexpr uint64_t kLastOffset = INT64_MAX;  // pread cannot go further
 
-struct OpenFile {
-  int fd = -1;
-  bool writing = false;
-  std::string hostDir;  // its view is forgotten when the file changes
-  uint64_t offset = 0;  // where the next read starts
-  uint64_t bufferStart = 0;
-  size_t bufferLength = 0;  // bytes of the file from bufferStart held in buffer
-  unsigned char buffer[kReadBufferSize];
-};
-
-OpenFile files[kOpenLimit];
+OpenFile (&files)[kOpenLimit] = layer.files.files;
 
 OpenFile* FileOf(int handle) {
   int index = handle - kFirstHandle;

@@ -68,10 +68,10 @@ void ActOnPendingSignals() { PosixActOnSignals(); }
 
 int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
 
-// The directory through the resolved-directory cache and the entry through
-// the directory's cached view, which the walk has just read: no host call for
-// a file the walk found, so the CSV companion costs the scan little. A file
-// on an image drive is IMAGE::DOS-PATH, the image as it was named.
+// The directory and the entry through the views the walk has just read and
+// may still trust: no host call for a file the walk found, so the CSV
+// companion costs the scan little. A file on an image drive is
+// IMAGE::DOS-PATH, the image as it was named.
 bool HostPathOf(const char* dosPath, char* out, size_t size) {
   out[0] = '\0';
   if (ImageDriveOfPath(dosPath)) {
@@ -80,17 +80,11 @@ bool HostPathOf(const char* dosPath, char* out, size_t size) {
     std::memcpy(out, where.c_str(), where.size() + 1);
     return true;
   }
-  std::string hostDir, last;
-  if (ResolveDosDirectory(dosPath, &hostDir, &last) != 0 || last.empty()) return false;
-  std::string name = last;
-  int hostError = 0;
-  if (const DirectoryView* view = ViewOf(hostDir, false, &hostError)) {
-    std::string upper = last;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (const ViewEntry* entry = FindDosName(*view, upper.c_str()))
-      name = HostNameOf(*view, *entry);
-  }
+  std::string hostDir, last, dosKey;
+  if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0 || last.empty()) return false;
+  char dosName[13];
+  std::string name = HostNameFor(hostDir, last, dosName);
+  if (name.empty()) name = last;
   std::string hostPath = hostDir == "/" ? "/" + name : hostDir + "/" + name;
   if (hostPath.size() >= size) return false;
   std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);

@@ -116,6 +116,10 @@ bool ImageSeekToEnd(int handle, uint64_t* position) {
   return true;
 }
 
+void CloseAllImageFiles() {
+  for (ImageFile& file : files) file = ImageFile{};
+}
+
 int ImageCloseFile(int handle) {
   ImageFile* file = FileOf(handle);
   if (!file) return -1;
