@@ -4,7 +4,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
-           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev lintian parallel python3
+           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev lintian parallel python3 \
+           mtools dosfstools fdisk genisoimage sleuthkit
 
 .PHONY: all run test test-plain test-sanitize deps fuzz bench install format clean deb
 

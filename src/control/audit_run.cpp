@@ -7,6 +7,7 @@
 #include "dialogue/drive_survey.h"
 #include "dialogue/prompts.h"
 #include "dialogue/screen_entry.h"
+#include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "report/page_layout.h"
@@ -38,6 +39,7 @@ void DisketteSeries() {
                   runOptions.drive);
     StatusLine(lineBuffer);
     WaitForAnyKey();
+    DosDisketteInserted(static_cast<unsigned char>(runOptions.drive[0]) - 64, diskNumber);
     std::snprintf(lineBuffer, sizeof lineBuffer, "Checking diskette #%d", diskNumber);
     StatusLine(lineBuffer);
     WalkDiskette();

@@ -6,6 +6,7 @@
 #include "control/run_steps.h"
 #include "dialogue/drive_survey.h"
 #include "dialogue/progress_line.h"
+#include "platform/diskette.h"
 #include "platform/dos.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
@@ -46,9 +47,17 @@ int BatchAudit(const RunRequest& request) {
   int32_t startTime = ClockNow();
   StartListing();
   if (DisketteMode()) {
-    // One diskette per drive letter named: there is nobody to change it.
-    diskNumber = 1;
-    WalkDiskette();
+    // The diskettes the platform holds ready (images named on the command
+    // line), one after another; without them the one in the drive, as there
+    // is nobody to change it.
+    int drive = static_cast<unsigned char>(runOptions.drive[0]) - 64;
+    int last = DosDisketteSeriesLength();
+    diskNumber = 0;
+    do {
+      ++diskNumber;
+      DosDisketteInserted(drive, diskNumber);
+      WalkDiskette();
+    } while (diskNumber < last);
   } else {
     ScanHardDisks();
   }

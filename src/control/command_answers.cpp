@@ -92,4 +92,9 @@ void TakeCommandLineAnswers() {
   }
   // A run without the screen has nobody to type the mandatory field.
   if (line.batch && !line.machineId) Refuse("--batch", "needs --id, the machine identification");
+  // Nor anybody to answer A at the drive prompt: diskette images given to a
+  // run of the hard disks would be left out without a word.
+  char drive = request.answers.drive[0];
+  if (line.batch && line.operandCount > 0 && drive != 'A' && drive != 'B')
+    Refuse("--batch", "audits diskette images only with --drive A or --drive B");
 }

@@ -20,7 +20,7 @@ struct CommandLine {
   const char* drives;       // --drives MAP, in place of TALVIKON_DRIVES
   bool batch;               // --batch: no screen, no keys
   const char* csvName;      // --csv FILE
-  int operandCount;         // arguments that are not options, in their order
+  int operandCount;         // arguments that are not options (diskette images), in order
   char* const* operands;    // argv's own texts, which live as long as the program
 };
 extern CommandLine commandLine;
@@ -30,6 +30,6 @@ void ResetCommandLine();
 
 // Parses argc/argv into `commandLine`. --help and --version end the program
 // with status 0 after printing; an unknown option, a missing or unwanted
-// value, or a stray argument is named on standard error and ends it with
-// status 2. Returns only when the program is to run.
+// value, or an argument that is not an image file is named on standard
+// error and ends it with status 2. Returns only when the program is to run.
 void PlatformReadCommandLine(int argc, char** argv);

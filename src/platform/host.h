@@ -27,8 +27,10 @@ void ActOnPendingSignals();
 // Milliseconds of a clock that never goes back (not the time of day).
 int64_t MonotonicMillis();
 
-// The host path of the file a DOS path names (C:\UTIL\TOOLS.ZIP), into out:
-// false, with out empty, when it cannot be resolved or does not fit.
+// The host path of the file a DOS path names (C:\UTIL\TOOLS.ZIP), into out;
+// for a file inside a disk image, the image as it was named and the DOS path
+// in it ("disks/d07.img::\UTIL\X.EXE"). False, with out empty, when it
+// cannot be resolved or does not fit.
 bool HostPathOf(const char* dosPath, char* out, size_t size);
 
 // DOS text in the host's character set: CP437 bytes from 80h become their

@@ -79,7 +79,7 @@ TEST(CommandLineE2e, HelpPrintsTheUsageOnStandardOutputAndExitsZero) {
     PlainRun run = RunWithoutTerminal({option});
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.err, "") << option;
-    EXPECT_EQ(run.out.rfind("Usage: talvikon [OPTION]...\n", 0), 0u) << option;
+    EXPECT_EQ(run.out.rfind("Usage: talvikon [OPTION]... [DISKETTE-IMAGE]...\n", 0), 0u) << option;
     EXPECT_NE(run.out.find("\n  -V, --version          show the version and exit\n"),
               std::string::npos);
   }
@@ -344,7 +344,7 @@ TEST_F(TerminalE2e, DriveMapEntriesWithoutTheirDirectoryAreWarnedAbout) {
       "TALVIKON_DRIVES: warning: entry \"" + missing + "\": \"" + missing.substr(2) +
           "\": No such file or directory; drive C: is invalid",
       "TALVIKON_DRIVES: warning: entry \"" + plain + "\": \"" + plain.substr(2) +
-          "\": Not a directory; drive E: is invalid",
+          "\": not a directory, nor a FAT, partitioned or ISO 9660 disk image; drive E: is invalid",
       "TALVIKON_DRIVES: warning: entry \"" + blank + "\": \"" + drive.path() +
           " \": No such file or directory; drive F: is invalid",
   };

@@ -133,7 +133,7 @@ TEST(DriveMap, WarningsNameEntriesWithoutTheirDirectory) {
   const std::string map = "C=" + root + ";D=" + file + ",remote;E=" + root + "/gone;F=/";
   const std::vector<std::string> expected = {
       "TALVIKON_DRIVES: warning: entry \"D=" + file + ",remote\": \"" + file +
-          "\": Not a directory; drive D: is invalid",
+          "\": not a directory, nor a FAT, partitioned or ISO 9660 disk image; drive D: is invalid",
       "TALVIKON_DRIVES: warning: entry \"E=" + root + "/gone\": \"" + root +
           "/gone\": No such file or directory; drive E: is invalid",
   };

@@ -6,6 +6,7 @@
 #include "control/batch_run.h"
 
 #include <string>
+#include <vector>
 
 #include "archive_bytes.h"
 #include "control/program.h"
@@ -160,6 +161,28 @@ TEST_F(BatchRun, OneDiskettePerDriveLetterNamed) {
   EXPECT_EQ(sim::pc.console.substr(0, sim::pc.console.find('\n')),
             "No of disks=1, directories=1, files=1");
   EXPECT_TRUE(sim::pc.keys.empty());
+}
+
+// Diskettes held ready (images named on the command line): each in turn, and
+// the run ends after the last.
+TEST_F(BatchRun, ASeriesHeldReadyIsAuditedToItsLastDiskette) {
+  for (const char* name : {"ONE.EXE", "TWO.COM", "THREE.BAT"}) {
+    sim::Node disk;
+    disk.AddFile(name, "MZ");
+    sim::pc.series.push_back(disk);
+  }
+  RunRequest request = Request();
+  std::snprintf(request.answers.drive, sizeof request.answers.drive, "B:");
+  EXPECT_EQ(RunBatch(request), 0);
+  EXPECT_EQ(sim::pc.diskettes, (std::vector<std::string>{"B:1", "B:2", "B:3"}));
+  std::string listing = Listing();
+  size_t one = listing.find("ONE      EXE"), two = listing.find("TWO      COM"),
+         three = listing.find("THREE    BAT");
+  ASSERT_NE(three, std::string::npos);
+  EXPECT_LT(one, two);
+  EXPECT_LT(two, three);
+  EXPECT_EQ(sim::pc.console.substr(0, sim::pc.console.find('\n')),
+            "No of disks=3, directories=3, files=3");
 }
 
 // On a terminal: one line rewritten after carriage returns, at most every

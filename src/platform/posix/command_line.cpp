@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/posix/command_options.h"
+#include "platform/posix/image_drives.h"
 #include "platform/version.h"
 
 namespace {
@@ -57,7 +58,7 @@ constexpr OptionEntry kOptions[] = {
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 constexpr char kUsageHead[] =
-    "Usage: talvikon [OPTION]...\n"
+    "Usage: talvikon [OPTION]... [DISKETTE-IMAGE]...\n"
     "Audit the programs on a PC's disks and write them to a paged listing.\n"
     "A full-screen dialogue asks for the drive, the display mode, whether to\n"
     "explode archives, the machine identification and the listing file; the\n"
@@ -65,6 +66,8 @@ constexpr char kUsageHead[] =
     "given (--id is then required), draws nothing, reads no keys, shows its\n"
     "progress on standard error when that is a terminal and its totals on\n"
     "standard output.\n"
+    "Image files after the options are a diskette series: with drive A or B\n"
+    "the Nth diskette asked for is the Nth image, and --batch audits them all.\n"
     "\n"
     "Options:\n";
 constexpr char kUsageTail[] =
@@ -210,9 +213,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, char* problem, s
   }
   line->operandCount = argc - optind;
   line->operands = argv + optind;
-  // The program takes no arguments besides its options.
-  if (line->operandCount > 0) {
-    CopyShown(line->operands[0], sizeof shown, shown, sizeof shown);
+  // Arguments after the options are diskette images, in order; anything
+  // that is not a file cannot be one.
+  for (int i = 0; i < line->operandCount; ++i) {
+    if (IsImageFileName(line->operands[i])) continue;
+    CopyShown(line->operands[i], sizeof shown, shown, sizeof shown);
     std::snprintf(problem, problemSize, "unexpected argument '%s'", shown);
     return false;
   }

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/image_drives.h"
 #include "platform/posix/layer_state.h"
 
 namespace {
@@ -50,46 +52,11 @@ uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
   return choice;
 }
 
-// A search pattern: letters upper-cased, '*' filling its part with '?'.
-void PatternOf(const std::string& text, char out[11]) {
-  if (text == "." || text == "..") return PaddedDosName(text.c_str(), out);
-  std::memset(out, ' ', 11);
-  size_t dot = text.find('.');
-  auto fill = [](const std::string& part, char* field, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        std::memset(field + i, '?', width - i);
-        return;
-      }
-      char c = part[i];
-      field[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-  };
-  fill(text.substr(0, dot), out, 8);
-  if (dot != std::string::npos) fill(text.substr(dot + 1), out + 8, 3);
-}
-
-bool Matches(const char pattern[11], const char name[11]) {
-  for (int i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  return true;
-}
-
-// Hidden, system and directory entries only when the mask asks for them;
-// the label only when the mask has 08h.
-bool Wanted(uint8_t attribute, uint8_t mask) {
-  // Since DOS 3 a search for exactly 08h returns the label alone.
-  if (mask == kAttrLabel) return attribute & kAttrLabel;
-  if (attribute & kAttrLabel) return mask & kAttrLabel;
-  uint8_t special = attribute & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  return (special & ~mask) == 0;
-}
-
 bool Advance(const DirectoryView& view, FindRecord* record) {
   for (uint32_t i = record->position; i < view.entries.size(); ++i) {
     const ViewEntry& entry = view.entries[i];
-    if (!Wanted(entry.attribute, record->searchMask) ||
-        !Matches(record->searchPattern, entry.padded))
+    if (!DosSearchWants(entry.attribute, record->searchMask) ||
+        !DosNameMatches(record->searchPattern, entry.padded))
       continue;
     record->position = i + 1;
     record->attribute = entry.attribute;
@@ -137,7 +104,7 @@ bool FindOneName(const std::string& dir, const std::string& name, FindRecord* re
   bool found = !hostName.empty() && DescribeHostEntry(dirFd, st.st_dev, hostName.c_str(),
                                                       &record->attribute, &record->size, &modified);
   ::close(dirFd);
-  if (!found || !Wanted(record->attribute, record->searchMask)) {
+  if (!found || !DosSearchWants(record->attribute, record->searchMask)) {
     errorNumber = kDosErrFileNotFound;
     return false;
   }
@@ -158,6 +125,7 @@ bool FindOneName(const std::string& dir, const std::string& name, FindRecord* re
 }  // namespace
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+  if (ImageDriveOfPath(pattern)) return ImageFindFirst(pattern, attributeMask, record);
   std::memset(record, 0, sizeof *record);
   static std::string dir, last, key;  // scratch, kept only for its capacity
   if (int error = ResolveDosDirectory(pattern, &dir, &last, &key)) {
@@ -178,7 +146,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   slots[slot].viewSerial = view->serial;
   record->searchSlot = slot;
   record->searchGeneration = slots[slot].generation;
-  PatternOf(last, record->searchPattern);
+  DosSearchPattern(last, record->searchPattern);
   if (Advance(*view, record)) return true;
   EndOfSearch(&slots[slot]);
   if (last.find_first_of("*?") == std::string::npos) errorNumber = kDosErrFileNotFound;
@@ -186,6 +154,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
 }
 
 bool DosFindNext(FindRecord* record) {
+  if (IsImageSearch(*record)) return ImageFindNext(record);
   if (record->searchSlot >= slots.size()) return EndOfSearch(nullptr);
   SearchSlot& slot = slots[record->searchSlot];
   if (slot.generation == 0 || slot.generation != record->searchGeneration)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ ViewEntry MakeEntry(const char* name, uint8_t attribute, uint64_t size, int64_t 
   size_t length = strnlen(name, sizeof entry.name - 1);
   std::memcpy(entry.name, name, length);
   entry.name[length] = '\0';
-  PaddedDosName(entry.name, entry.padded);
+  DosPaddedName(std::string_view(entry.name, length), entry.padded);
   return entry;
 }
 
@@ -216,18 +217,6 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   view->entries.reserve(view->headCount + found.size());
   AddNamed(found, view);
   return 0;
-}
-
-void PaddedDosName(const char* name, char out[11]) {
-  std::memset(out, ' ', 11);
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-    std::memcpy(out, name, std::strlen(name));
-    return;
-  }
-  const char* dot = std::strchr(name, '.');
-  size_t baseLength = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
-  std::memcpy(out, name, baseLength < 8 ? baseLength : 8);
-  if (dot) std::memcpy(out + 8, dot + 1, std::strlen(dot + 1) < 3 ? std::strlen(dot + 1) : 3);
 }
 
 const char* HostNameOf(const DirectoryView& view, const ViewEntry& entry) {

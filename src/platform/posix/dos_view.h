@@ -75,9 +75,6 @@ struct DirectoryView {
 // hostDir otherwise. 0 or errno.
 int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
                       const std::string& label, DirectoryView* view);
-// NAME.EXT as the 11 blank-padded characters DOS compares; "." and ".."
-// stand as they are.
-void PaddedDosName(const char* name, char out[11]);
 // One entry of an open directory as DOS sees it: attribute, size (0 but for
 // regular files) and modification time. False when it is gone.
 bool DescribeHostEntry(int dirFd, uint64_t dirDevice, const char* name, uint8_t* attribute,

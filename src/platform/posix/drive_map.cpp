@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/drives.h"
+#include "platform/posix/image_drives.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
@@ -34,13 +35,15 @@ int LetterIndex(const std::string& letter) {
 
 // The problem with one option, or "" when it is good.
 std::string ApplyOption(const std::string& option, HostDrive* drive) {
-  if (option == "removable") {
-    drive->removable = true;
+  if (option == "removable" || option == "fixed") {
+    drive->removable = option == "removable";
+    drive->mediaGiven = true;
   } else if (option == "remote") {
     drive->remote = true;
   } else if (option.compare(0, 6, "label=") == 0) {
     if (option.size() == 6) return "empty label";
     drive->label = DosLabelText(option.substr(6));
+    drive->labelGiven = true;
   } else {
     return "unknown option '" + option + "'";
   }
@@ -78,7 +81,7 @@ std::string Shown(std::string text) {
 const char* RootProblem(const std::string& root) {
   struct stat st {};
   if (::stat(root.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  if (!S_ISDIR(st.st_mode)) return ImageProblem(root);
   return nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/command_line.h"
 #include "platform/dos.h"
+#include "platform/posix/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
@@ -112,6 +113,7 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 void PosixLoadDriveMap() {
+  DetachImageDrives();
   state.mapCheckedAt = -1;
   mapGiven = false;
   mapDrives = DriveTable{};
@@ -129,6 +131,7 @@ void PosixLoadDriveMap() {
   }
   mapGiven = true;
   WarnAboutDriveMap(text);
+  AttachImageDrives(&mapDrives);
 }
 
 const HostDrive* FindDrive(int drive) {
@@ -153,6 +156,7 @@ const HostDrive* DriveRootedAt(const std::string& hostDir) {
 DosVersion DosGetVersion() { return {5, 0}; }
 
 bool DosIoctlRemovable(int drive, uint8_t* al) {
+  if (IsImageDrive(drive)) return ImageIoctlRemovable(drive, al);
   const HostDrive* found = FindDrive(drive);
   if (!found) {
     errorNumber = kDosErrInvalidDrive;
@@ -163,6 +167,7 @@ bool DosIoctlRemovable(int drive, uint8_t* al) {
 }
 
 bool DosIoctlRemote(int drive, uint16_t* dx) {
+  if (IsImageDrive(drive)) return ImageIoctlRemote(drive, dx);
   const HostDrive* found = FindDrive(drive);
   if (!found) {
     errorNumber = kDosErrInvalidDrive;
@@ -188,6 +193,7 @@ DiskFreeSpace DiskSpaceFromCounts(uint64_t fragmentSize, uint64_t blocks, uint64
 }
 
 DiskFreeSpace DosGetDiskFreeSpace(int drive) {
+  if (IsImageDrive(drive)) return ImageDiskFreeSpace(drive);
   const HostDrive* found = FindDrive(drive);
   struct statvfs fs;
   if (!found || ::statvfs(found->root.c_str(), &fs) != 0) {

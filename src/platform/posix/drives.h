@@ -17,6 +17,8 @@ struct HostDrive {
   std::string source;       // device or share mounted there; empty for the drive map
   bool labelKnown = false;  // label below is final (given by the map, or looked up)
   std::string label;        // DOS label text: upper case, at most 11 characters
+  bool mediaGiven = false;  // the map said ",removable" or ",fixed" (an image's own kind yields)
+  bool labelGiven = false;  // the map said ",label=" (it replaces an image's own label)
 };
 using DriveTable = std::array<HostDrive, 26>;  // index 0 = A:
 

@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
@@ -159,6 +160,7 @@ int DosOpenFile(const char* name, const char* mode) {
     errorNumber = mode[0] == 'r' ? kDosErrFileNotFound : kDosErrPathNotFound;
     return -1;
   }
+  if (ImageDriveOfPath(name)) return ImageOpenFile(name, mode);
   std::string hostPath;
   if (int error = ResolveDosFile(name, &hostPath)) {
     errorNumber = error;
@@ -197,6 +199,7 @@ long DosWriteFile(int handle, const void* data, size_t n) {
 }
 
 long DosReadFile(int handle, void* data, size_t n) {
+  if (IsImageHandle(handle)) return ImageReadFile(handle, data, n);
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   if (file->writing) {
@@ -207,6 +210,7 @@ long DosReadFile(int handle, void* data, size_t n) {
 }
 
 bool DosSeekForward(int handle, uint64_t distance) {
+  if (IsImageHandle(handle)) return ImageSeekForward(handle, distance);
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing) {
@@ -223,6 +227,7 @@ bool DosSeekForward(int handle, uint64_t distance) {
 }
 
 bool DosSeekFromStart(int handle, uint64_t offset) {
+  if (IsImageHandle(handle)) return ImageSeekFromStart(handle, offset);
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing) {
@@ -240,6 +245,7 @@ bool DosSeekFromStart(int handle, uint64_t offset) {
 }
 
 bool DosSeekToEnd(int handle, uint64_t* position) {
+  if (IsImageHandle(handle)) return ImageSeekToEnd(handle, position);
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing && !FlushPending(file)) return false;
@@ -254,6 +260,7 @@ bool DosSeekToEnd(int handle, uint64_t* position) {
 }
 
 int DosCloseFile(int handle) {
+  if (IsImageHandle(handle)) return ImageCloseFile(handle);
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   bool flushed = !file->writing || FlushPending(file);

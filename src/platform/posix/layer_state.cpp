@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/posix/image_drives.h"
 #include "platform/posix/posix_internal.h"
 
 LayerState layer;
@@ -16,5 +17,7 @@ void PosixResetLayer() {
   layer.searches = SearchState{};
   for (OpenFile& file : layer.files.files) file = OpenFile{};
   layer.zone = ZoneState{};
+  CloseAllImageFiles();
+  DetachImageDrives();
   errorNumber = 0;
 }

@@ -106,6 +106,7 @@ struct LayerState {
 extern LayerState layer;
 
 // Back to the state at start-up: open files closed (what waits in their
-// buffers dropped), no drive map, no views, no searches, errorNumber 0.
+// buffers dropped), no drive map, no image drives, no views, no searches,
+// errorNumber 0.
 // PosixLoadDriveMap reads the map again.
 void PosixResetLayer();

@@ -45,6 +45,7 @@ void GiveBackAtExit() {
 
 void PlatformStart() {
   PosixLoadDriveMap();
+  PosixStartDisketteSeries();
   if (!commandLine.batch) PosixRequireTerminal();  // a run without the screen needs none
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // figures are formatted the DOS way

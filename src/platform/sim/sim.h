@@ -93,6 +93,10 @@ struct Pc {
 
   Drive drives[26];
   int currentDrive = 3;  // drive 0 means this one (C:)
+  // Diskettes held ready, as images named on a command line: diskette N is
+  // the root of series[N - 1] in the drive; past the last the drive is
+  // empty (it does not exist). Empty: the operator changes them by hand.
+  std::vector<Node> series;
 
   uint16_t country = 1;
   uint16_t equipment = 0x4263;
@@ -121,7 +125,8 @@ struct Pc {
   std::string console;
   int bells = 0;
   int flushes = 0;
-  std::vector<std::string> opened;  // names passed to DosOpenFile, in order
+  std::vector<std::string> opened;     // names passed to DosOpenFile, in order
+  std::vector<std::string> diskettes;  // "A:1" for each DosDisketteInserted, in order
   int openFiles = 0;
   uint64_t farthestRead = 0;  // where the farthest read of any file ended
 

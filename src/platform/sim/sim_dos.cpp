@@ -2,11 +2,14 @@
 // keyboard, console and exit.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/diskette.h"
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -20,45 +23,6 @@ std::vector<std::string> searchDirs;  // directory of each search slot
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// "NAME.EXT" as the 11 blank-padded characters DOS compares.
-void Padded(const std::string& name, char out[11]) {
-  std::memset(out, ' ', 11);
-  if (name == "." || name == "..") {
-    std::memcpy(out, name.data(), name.size());
-    return;
-  }
-  size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  std::memcpy(out, base.data(), base.size() < 8 ? base.size() : 8);
-  std::memcpy(out + 8, ext.data(), ext.size() < 3 ? ext.size() : 3);
-}
-
-// A search pattern with * expanded into ? over its part of the name.
-void PatternOf(const std::string& text, char out[11]) {
-  std::memset(out, ' ', 11);
-  size_t dot = text.find('.');
-  std::string base = text.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
-  auto fill = [](const std::string& part, char* dst, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        for (size_t j = i; j < width; ++j) dst[j] = '?';
-        return;
-      }
-      dst[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[i])));
-    }
-  };
-  fill(base, out, 8);
-  fill(ext, out + 8, 3);
-}
-
-bool Matches(const char pattern[11], const char name[11]) {
-  for (int i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  return true;
 }
 
 struct Entry {
@@ -91,12 +55,6 @@ std::vector<Entry> EntriesOf(const std::string& dirPath) {
   return entries;
 }
 
-bool Wanted(uint8_t entryAttr, uint8_t mask) {
-  if (entryAttr & kAttrLabel) return mask & kAttrLabel;
-  uint8_t special = entryAttr & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  return (special & ~mask) == 0;
-}
-
 bool Advance(FindRecord* record) {
   if (record->searchSlot >= searchDirs.size()) {
     errorNumber = kDosErrNoMoreFiles;
@@ -106,8 +64,9 @@ bool Advance(FindRecord* record) {
   while (record->position < entries.size()) {
     const Entry& e = entries[record->position++];
     char padded[11];
-    Padded(e.name, padded);
-    if (!Wanted(e.attribute, record->searchMask) || !Matches(record->searchPattern, padded))
+    DosPaddedName(e.name, padded);
+    if (!DosSearchWants(e.attribute, record->searchMask) ||
+        !DosNameMatches(record->searchPattern, padded))
       continue;
     record->attribute = e.attribute;
     record->date = e.date;
@@ -187,7 +146,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   sim::searchDirs.push_back(dir);
   record->searchSlot = static_cast<uint32_t>(sim::searchDirs.size() - 1);
   record->searchMask = attributeMask;
-  sim::PatternOf(name, record->searchPattern);
+  DosSearchPattern(name, record->searchPattern);
   if (!sim::Advance(record)) {
     errorNumber =
         name.find_first_of("*?") == std::string::npos ? kDosErrFileNotFound : kDosErrNoMoreFiles;
@@ -272,3 +231,14 @@ void DosExit(int status) {
   sim::CloseAllSimFiles();
   throw sim::ProgramExit{status};
 }
+
+void DosDisketteInserted(int drive, int diskNumber) {
+  pc.diskettes.push_back(std::string(1, static_cast<char>('@' + drive)) + ":" +
+                         std::to_string(diskNumber));
+  if (pc.series.empty() || drive < 1 || drive > 2) return;
+  bool inSeries = diskNumber >= 1 && static_cast<size_t>(diskNumber) <= pc.series.size();
+  pc.drives[drive - 1].exists = inSeries;
+  pc.drives[drive - 1].root = inSeries ? pc.series[diskNumber - 1] : sim::Node{};
+}
+
+int DosDisketteSeriesLength() { return static_cast<int>(pc.series.size()); }
