@@ -78,9 +78,12 @@ void SetDriveBackend(int drive, const DriveBackend* backend) {
 }
 
 void DistrustDrives() {
+  // The built-in backends are told even when no letter is theirs yet: an
+  // image that was no image when the map was read may be one now.
   hostDirectoryBackend.distrust();
+  imageDriveBackend.distrust();
   for (const DriveBackend* backend : state.tagged)
-    if (backend && backend->distrust) backend->distrust();
+    if (backend && backend != &imageDriveBackend && backend->distrust) backend->distrust();
 }
 
 // --- Searches
