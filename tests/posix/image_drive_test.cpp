@@ -14,6 +14,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/posix/dos_view.h"
+#include "platform/posix/drive_backend.h"
 #include "platform/posix/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
@@ -180,6 +181,20 @@ TEST_F(ImageDrives, AnImageChangedWhileTheProgramWaitedIsReadAgain) {
   EXPECT_EQ(errorNumber, neverNamed);
   EXPECT_EQ(DosGetDiskFreeSpace(3).sectorsPerCluster, kInvalidDrive);
   EXPECT_EQ(Found("D:\\*.*", 0x08), "SECOND 08;");
+}
+
+// An entry whose file was no image when the map was read becomes a drive
+// once it is one, after the program has waited for a key, and its letter is
+// then served by the image backend.
+TEST_F(ImageDrives, AnEntryThatBecameAnImageWhileTheProgramWaitedIsADrive) {
+  ASSERT_TRUE(Run("head -c 5000 /dev/zero > later.img && touch -d '2001-01-01' later.img"));
+  UseDrives("K=" + Path("later.img"));
+  EXPECT_NE(warnings, "");
+  EXPECT_EQ(&DriveBackendOf(11), &hostDirectoryBackend);
+  ASSERT_TRUE(Run("cp fd.img later.img"));
+  DistrustDrives();
+  EXPECT_EQ(&DriveBackendOf(11), &imageDriveBackend);
+  EXPECT_EQ(Found("K:\\*.COM", 0x00), "ZZ.COM 20;");
 }
 
 TEST_F(ImageDrives, KindComesFromContentAndTheMapCanOverrideIt) {

@@ -13,8 +13,8 @@
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
 #include "platform/posix/dos_view.h"
+#include "platform/posix/host_drive.h"
 #include "platform/posix/host_errors.h"
-#include "platform/posix/image_drives.h"
 #include "platform/posix/layer_state.h"
 
 namespace {
@@ -124,8 +124,7 @@ bool FindOneName(const std::string& dir, const std::string& name, FindRecord* re
 
 }  // namespace
 
-bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
-  if (ImageDriveOfPath(pattern)) return ImageFindFirst(pattern, attributeMask, record);
+bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
   std::memset(record, 0, sizeof *record);
   static std::string dir, last, key;  // scratch, kept only for its capacity
   if (int error = ResolveDosDirectory(pattern, &dir, &last, &key)) {
@@ -153,8 +152,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   return false;
 }
 
-bool DosFindNext(FindRecord* record) {
-  if (IsImageSearch(*record)) return ImageFindNext(record);
+bool HostFindNext(FindRecord* record) {
   if (record->searchSlot >= slots.size()) return EndOfSearch(nullptr);
   SearchSlot& slot = slots[record->searchSlot];
   if (slot.generation == 0 || slot.generation != record->searchGeneration)

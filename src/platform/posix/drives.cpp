@@ -15,6 +15,7 @@
 
 #include "platform/command_line.h"
 #include "platform/dos.h"
+#include "platform/posix/host_drive.h"
 #include "platform/posix/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
@@ -155,8 +156,7 @@ const HostDrive* DriveRootedAt(const std::string& hostDir) {
 
 DosVersion DosGetVersion() { return {5, 0}; }
 
-bool DosIoctlRemovable(int drive, uint8_t* al) {
-  if (IsImageDrive(drive)) return ImageIoctlRemovable(drive, al);
+bool HostIoctlRemovable(int drive, uint8_t* al) {
   const HostDrive* found = FindDrive(drive);
   if (!found) {
     errorNumber = kDosErrInvalidDrive;
@@ -166,8 +166,7 @@ bool DosIoctlRemovable(int drive, uint8_t* al) {
   return true;
 }
 
-bool DosIoctlRemote(int drive, uint16_t* dx) {
-  if (IsImageDrive(drive)) return ImageIoctlRemote(drive, dx);
+bool HostIoctlRemote(int drive, uint16_t* dx) {
   const HostDrive* found = FindDrive(drive);
   if (!found) {
     errorNumber = kDosErrInvalidDrive;
@@ -192,8 +191,7 @@ DiskFreeSpace DiskSpaceFromCounts(uint64_t fragmentSize, uint64_t blocks, uint64
   return {static_cast<uint16_t>(sectors), clusters(freeBytes), 512, clusters(totalBytes)};
 }
 
-DiskFreeSpace DosGetDiskFreeSpace(int drive) {
-  if (IsImageDrive(drive)) return ImageDiskFreeSpace(drive);
+DiskFreeSpace HostDiskFreeSpace(int drive) {
   const HostDrive* found = FindDrive(drive);
   struct statvfs fs;
   if (!found || ::statvfs(found->root.c_str(), &fs) != 0) {

@@ -1,4 +1,4 @@
-// DOS file services on the host: open, create and append through the DOS
+// File services on host directories: open, create and append through the DOS
 // view, unbuffered writes that report their own failure, and buffered reads
 // with cheap forward seeks for the archive readers.
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 
 #include "platform/dos.h"
 #include "platform/posix/dos_view.h"
+#include "platform/posix/host_drive.h"
 #include "platform/posix/host_errors.h"
-#include "platform/posix/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
@@ -139,7 +139,7 @@ bool FlushPending(OpenFile* file) {
 
 }  // namespace
 
-int DosOpenFile(const char* name, const char* mode) {
+int HostOpenFile(const char* name, const char* mode) {
   int flags = OpenFlags(mode);
   if (flags < 0) {
     errorNumber = kDosErrGeneralFailure;
@@ -151,16 +151,6 @@ int DosOpenFile(const char* name, const char* mode) {
     errorNumber = kDosErrTooManyOpen;
     return -1;
   }
-  // DOS takes no wildcards in a name to open or create: "*.TK!" must never
-  // become a host file of that name.
-  const char* lastPart = name;
-  for (const char* p = name; *p; ++p)
-    if (*p == '\\' || *p == '/' || *p == ':') lastPart = p + 1;
-  if (std::strpbrk(lastPart, "*?")) {
-    errorNumber = mode[0] == 'r' ? kDosErrFileNotFound : kDosErrPathNotFound;
-    return -1;
-  }
-  if (ImageDriveOfPath(name)) return ImageOpenFile(name, mode);
   std::string hostPath;
   if (int error = ResolveDosFile(name, &hostPath)) {
     errorNumber = error;
@@ -179,7 +169,7 @@ int DosOpenFile(const char* name, const char* mode) {
   return index + kFirstHandle;
 }
 
-long DosWriteFile(int handle, const void* data, size_t n) {
+long HostWriteFile(int handle, const void* data, size_t n) {
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   if (!file->writing) {
@@ -198,8 +188,7 @@ long DosWriteFile(int handle, const void* data, size_t n) {
   return static_cast<long>(n);
 }
 
-long DosReadFile(int handle, void* data, size_t n) {
-  if (IsImageHandle(handle)) return ImageReadFile(handle, data, n);
+long HostReadFile(int handle, void* data, size_t n) {
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   if (file->writing) {
@@ -209,8 +198,7 @@ long DosReadFile(int handle, void* data, size_t n) {
   return ReadBuffered(file, static_cast<unsigned char*>(data), n);
 }
 
-bool DosSeekForward(int handle, uint64_t distance) {
-  if (IsImageHandle(handle)) return ImageSeekForward(handle, distance);
+bool HostSeekForward(int handle, uint64_t distance) {
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing) {
@@ -226,8 +214,7 @@ bool DosSeekForward(int handle, uint64_t distance) {
   return true;
 }
 
-bool DosSeekFromStart(int handle, uint64_t offset) {
-  if (IsImageHandle(handle)) return ImageSeekFromStart(handle, offset);
+bool HostSeekFromStart(int handle, uint64_t offset) {
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing) {
@@ -244,8 +231,7 @@ bool DosSeekFromStart(int handle, uint64_t offset) {
   return true;
 }
 
-bool DosSeekToEnd(int handle, uint64_t* position) {
-  if (IsImageHandle(handle)) return ImageSeekToEnd(handle, position);
+bool HostSeekToEnd(int handle, uint64_t* position) {
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing && !FlushPending(file)) return false;
@@ -259,8 +245,7 @@ bool DosSeekToEnd(int handle, uint64_t* position) {
   return true;
 }
 
-int DosCloseFile(int handle) {
-  if (IsImageHandle(handle)) return ImageCloseFile(handle);
+int HostCloseFile(int handle) {
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   bool flushed = !file->writing || FlushPending(file);
@@ -281,7 +266,7 @@ int DosCloseFile(int handle) {
   return 0;
 }
 
-void PosixCloseAllFiles() {
+void CloseAllHostFiles() {
   // Also called from signal handlers: only close(), nothing that allocates.
   // What waits in a buffer is at most part of a line, and is dropped.
   for (OpenFile& file : files) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/posix/dos_view.h"
-#include "platform/posix/image_drives.h"
+#include "platform/posix/host_drive.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -70,16 +70,8 @@ int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
 
 // The directory and the entry through the views the walk has just read and
 // may still trust: no host call for a file the walk found, so the CSV
-// companion costs the scan little. A file on an image drive is
-// IMAGE::DOS-PATH, the image as it was named.
-bool HostPathOf(const char* dosPath, char* out, size_t size) {
-  out[0] = '\0';
-  if (ImageDriveOfPath(dosPath)) {
-    std::string where;
-    if (!ImageProvenance(dosPath, &where) || where.size() >= size) return false;
-    std::memcpy(out, where.c_str(), where.size() + 1);
-    return true;
-  }
+// companion costs the scan little.
+bool HostFilePath(const char* dosPath, char* out, size_t size) {
   std::string hostDir, last, dosKey;
   if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0 || last.empty()) return false;
   char dosName[13];

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/posix/drive_backend.h"
 #include "platform/posix/image_drive_state.h"
 
 namespace {
@@ -45,7 +46,6 @@ struct MapImage {
 };
 std::vector<MapImage> mapImages;
 uint32_t mapLetters = 0;  // the letters the map names, image entries included
-bool recheckMapImages = false;
 
 struct CachedListing {
   int drive = 0;
@@ -104,6 +104,17 @@ void ApplyLabel(const std::string& label, std::vector<DosEntry>* entries) {
   entries->insert(entries->begin(), entry);
 }
 
+// Each letter with an image drive is served by the image backend; a letter
+// that lost its image goes back to the host directories.
+void ServeImageLetters() {
+  for (int i = 0; i < 26; ++i) {
+    if (imageDrives[i].present)
+      SetDriveBackend(i + 1, &imageDriveBackend);
+    else if (&DriveBackendOf(i + 1) == &imageDriveBackend)
+      SetDriveBackend(i + 1, nullptr);
+  }
+}
+
 void PlaceMapImages() {
   for (ImageDrive& drive : imageDrives)
     if (drive.fromMap) drive = ImageDrive{};
@@ -126,10 +137,10 @@ void PlaceMapImages() {
       Place(letter, image, v, partition);
     }
   }
+  ServeImageLetters();
 }
 
 void RecheckMapImages() {
-  recheckMapImages = false;
   for (const MapImage& m : mapImages) {
     if (IdentityOf(m.given.root) == m.seen) continue;
     PlaceMapImages();
@@ -145,7 +156,6 @@ bool IsImageFileName(const char* hostPath) {
 }
 
 ImageDrive* ImageDriveAt(int drive) {
-  if (recheckMapImages) RecheckMapImages();
   if (drive < 1 || drive > 26 || !imageDrives[drive - 1].present) return nullptr;
   return &imageDrives[drive - 1];
 }
@@ -160,7 +170,7 @@ void DetachImageDrives() {
   listings = {};
   mapImages.clear();
   mapLetters = 0;
-  recheckMapImages = false;
+  ServeImageLetters();
 }
 
 void AttachImageDrives(DriveTable* table) {
@@ -176,7 +186,7 @@ void AttachImageDrives(DriveTable* table) {
   PlaceMapImages();
 }
 
-void DistrustImageDrives() { recheckMapImages = !mapImages.empty(); }
+void DistrustImageDrives() { RecheckMapImages(); }
 
 const char* ImageProblem(const std::string& hostPath) {
   if (!IsImageFile(hostPath)) return nullptr;
@@ -195,6 +205,7 @@ void InsertDisketteImage(int drive, const std::string& hostPath) {
   slot.removable = true;
   slot.imagePath = hostPath;
   slot.generation = ++generationClock;
+  SetDriveBackend(drive, &imageDriveBackend);
   if (hostPath.empty()) return;
   auto image = std::make_shared<DiskImage>();
   if (OpenDiskImage(hostPath, image.get()) == 0 && image->kind != ImageKind::none)
@@ -292,8 +303,6 @@ int ResolveImagePath(const char* dosPath, ImagePath* path) {
   path->dosPath += "\\" + Upper(path->last);
   return 0;
 }
-
-bool IsImageDrive(int drive) { return ImageDriveAt(drive) != nullptr; }
 
 bool ImageIoctlRemovable(int drive, uint8_t* al) {
   ImageDrive* d = ImageDriveAt(drive);

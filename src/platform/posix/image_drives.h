@@ -1,9 +1,9 @@
 // Drives backed by disk images: the drive map's entries whose path is an
 // image file, each shown as DOS saw that disk (directories in on-disk order,
 // free space from the FAT, files read along their chains), never written.
-// The DOS services of the Linux layer hand a call to these when its drive
-// letter, path, search or handle belongs to an image drive. Used by
-// drives.cpp, dos_find.cpp, files.cpp and drive_map.cpp.
+// Each image drive's letter is served by imageDriveBackend
+// (image_backend.cpp), which calls these. Also used by drives.cpp,
+// drive_map.cpp and the diskette series.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +22,10 @@
 void AttachImageDrives(DriveTable* table);
 // Forgets every image drive (a new map, and tests starting afresh).
 void DetachImageDrives();
-// The operator may have changed the disks while the program waited: at the
-// next lookup, the map's images whose files changed (or were replaced) since
-// they were opened are opened again, their letters given afresh. The other
-// image drives keep their caches; a diskette series' drives are left alone.
+// The operator may have changed the disks while the program waited: the
+// map's images whose files changed (or were replaced) since they were opened
+// are opened again, their letters given afresh. The other image drives keep
+// their caches; a diskette series' drives are left alone.
 void DistrustImageDrives();
 // Why an existing non-directory cannot be a drive, or nullptr when it is an
 // image the drives can show.
@@ -40,7 +40,6 @@ void InsertDisketteImage(int drive, const std::string& hostPath);
 
 // The drive number (1 = A:) of a path that names an image drive, else 0.
 int ImageDriveOfPath(const char* dosPath);
-bool IsImageDrive(int drive);  // 1 = A:
 bool ImageIoctlRemovable(int drive, uint8_t* al);
 bool ImageIoctlRemote(int drive, uint16_t* dx);
 DiskFreeSpace ImageDiskFreeSpace(int drive);
@@ -52,14 +51,12 @@ bool ImageProvenance(const char* dosPath, std::string* provenance);
 // --- Searches (image_find.cpp)
 
 bool ImageFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record);
-bool IsImageSearch(const FindRecord& record);
 bool ImageFindNext(FindRecord* record);
 
 // --- Files (image_files.cpp): read-only; "wb" and "ab" are refused with
 // DOS error 5 (access denied).
 
 int ImageOpenFile(const char* name, const char* mode);
-bool IsImageHandle(int handle);
 long ImageReadFile(int handle, void* data, size_t n);
 bool ImageSeekForward(int handle, uint64_t distance);
 bool ImageSeekFromStart(int handle, uint64_t offset);

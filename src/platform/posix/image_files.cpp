@@ -39,10 +39,6 @@ ImageFile* FileOf(int handle) {
 
 }  // namespace
 
-bool IsImageHandle(int handle) {
-  return handle >= kFirstImageHandle && handle < kFirstImageHandle + kImageOpenLimit;
-}
-
 int ImageOpenFile(const char* name, const char* mode) {
   if (std::strcmp(mode, "rb") != 0) {
     errorNumber = std::strcmp(mode, "wb") == 0 || std::strcmp(mode, "ab") == 0

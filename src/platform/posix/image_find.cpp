@@ -1,21 +1,25 @@
 // Find First / Find Next on image drives. The find record alone names the
-// search: the drive and its disk in the slot field, the directory in the
-// generation field, the entry index in the position, so a copy of the
-// record resumes where it stood and no search state is kept here.
+// search: the drive and its disk in the slot field (within the bits a
+// backend has), the directory in the generation field, the entry index in
+// the position, so a copy of the record resumes where it stood and no search
+// state is kept here.
 #include <cstring>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
+#include "platform/posix/drive_backend.h"
 #include "platform/posix/image_drive_state.h"
 #include "platform/posix/image_drives.h"
 
 namespace {
 
-constexpr uint32_t kImageSearchMark = 0x80000000;  // host searches use small slot numbers
+// Drive numbers up to 26 in 5 bits above the disk's generation.
+constexpr int kDriveShift = 23;
+static_assert((31u << kDriveShift | ((1u << kDriveShift) - 1)) == kBackendSlotBits);
 
 uint32_t SlotOf(int drive, uint32_t generation) {
-  return kImageSearchMark | static_cast<uint32_t>(drive) << 24 | (generation & 0xFFFFFF);
+  return static_cast<uint32_t>(drive) << kDriveShift | (generation & ((1u << kDriveShift) - 1));
 }
 
 bool Advance(const std::vector<DosEntry>& entries, FindRecord* record) {
@@ -57,10 +61,8 @@ bool ImageFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* reco
   return false;
 }
 
-bool IsImageSearch(const FindRecord& record) { return record.searchSlot & kImageSearchMark; }
-
 bool ImageFindNext(FindRecord* record) {
-  int drive = static_cast<int>(record->searchSlot >> 24 & 0x1F);
+  int drive = static_cast<int>(record->searchSlot >> kDriveShift & 0x1F);
   ImageDrive* d = ImageDriveAt(drive);
   // Another disk in the drive since the search began: the search has ended.
   if (!d || SlotOf(drive, d->generation) != record->searchSlot) {

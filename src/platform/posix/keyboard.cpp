@@ -8,8 +8,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/posix/dos_view.h"
-#include "platform/posix/image_drives.h"
+#include "platform/posix/drive_backend.h"
 #include "platform/posix/key_map.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
@@ -112,8 +111,7 @@ uint16_t BiosReadKeyboard() {
   ScreenBackendPresent(true);
   uint16_t key = terminal.open ? ReadFromCurses() : ReadFromStandardInput();
   // While the program waited, the operator may have changed the disks and images.
-  DistrustDirectoryViews();
-  DistrustImageDrives();
+  DistrustDrives();
   return key;
 }
 

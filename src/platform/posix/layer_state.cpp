@@ -12,6 +12,7 @@ LayerState layer;
 void PosixResetLayer() {
   PosixCloseAllFiles();
   if (layer.drives.mountinfoFd >= 0) ::close(layer.drives.mountinfoFd);
+  layer.backends = BackendState{};
   layer.drives = DriveState{};
   layer.views = ViewCacheState{};
   layer.searches = SearchState{};

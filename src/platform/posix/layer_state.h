@@ -16,6 +16,21 @@ constexpr size_t kViewLimit = 12;
 constexpr size_t kSearchSlots = 64;
 constexpr int kOpenLimit = 16;
 constexpr size_t kFileBufferSize = 8192;
+constexpr int kHandleLimit = 32;  // files open through all backends together
+
+struct DriveBackend;
+
+// drive_backend.cpp: which backend serves each drive, the backends that
+// search records name, and the files open through them.
+struct OpenHandle {
+  const DriveBackend* backend = nullptr;  // nullptr: the handle is free
+  int file = -1;                          // the backend's own number for it
+};
+struct BackendState {
+  std::array<const DriveBackend*, 26> byDrive{};  // nullptr: host directories
+  std::array<const DriveBackend*, 15> tagged{};   // search tag n + 1 names tagged[n]
+  std::array<OpenHandle, kHandleLimit> handles{};
+};
 
 // drives.cpp: the drive table and what it was read from.
 struct DriveState {
@@ -97,6 +112,7 @@ struct ZoneState {
 };
 
 struct LayerState {
+  BackendState backends;
   DriveState drives;
   ViewCacheState views;
   SearchState searches;
