@@ -20,12 +20,21 @@ struct ArchiveType {
 constexpr ArchiveType kArchiveTypes[] = {
     {"ZIP", kClassZip}, {"ARC", kClassArc}, {"PAK", kClassPak}};
 
+// Three characters as one number, compared at once.
+constexpr uint32_t Packed(const char* text) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 16;
+}
+
 // The class of the three characters behind one dot.
 uint8_t ClassOfText(const char* text) {
+  if (!text[0] || !text[1] || !text[2]) return 0;
+  uint32_t packed = Packed(text);
   for (const ProgramType& type : kProgramTypes)
-    if (std::strncmp(text, type.extension, 3) == 0) return kClassProgram;
+    if (packed == Packed(type.extension)) return kClassProgram;
   for (const ArchiveType& type : kArchiveTypes)
-    if (std::strncmp(text, type.extension, 3) == 0) return type.fileClass;
+    if (packed == Packed(type.extension)) return type.fileClass;
   return 0;
 }
 
@@ -41,7 +50,7 @@ const ProgramType* ProgramTypeOf(const char* extension) {
 
 uint8_t ClassifyFindName(const char* name) {
   uint8_t classes = 0;
-  for (const char* dot = std::strchr(name, '.'); dot; dot = std::strchr(dot + 1, '.'))
-    classes |= ClassOfText(dot + 1);
+  for (const char* at = name; *at; ++at)
+    if (*at == '.') classes |= ClassOfText(at + 1);
   return classes;
 }

@@ -86,7 +86,15 @@ void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time) {
     int64_t local = seconds + offset;
     int64_t days = FloorDiv(local, kDaySeconds);
     secondOfDay = local - days * kDaySeconds;
-    CivilFromDays(days, &year, &month, &day);
+    // The entries of a directory are mostly of a few days: the calendar date
+    // of the last day converted is kept.
+    if (days != zone.civilDay) {
+      CivilFromDays(days, &zone.civilYear, &zone.civilMonth, &zone.civilDayOfMonth);
+      zone.civilDay = days;
+    }
+    year = zone.civilYear;
+    month = zone.civilMonth;
+    day = zone.civilDayOfMonth;
   }
   if (year < 1980) {
     *date = (1 << 5) | 1;

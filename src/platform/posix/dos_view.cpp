@@ -220,14 +220,18 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
 
 void PaddedDosName(const char* name, char out[11]) {
   std::memset(out, ' ', 11);
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-    std::memcpy(out, name, std::strlen(name));
+  if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+    out[0] = '.';
+    if (name[1] == '.') out[1] = '.';
     return;
   }
-  const char* dot = std::strchr(name, '.');
-  size_t baseLength = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
-  std::memcpy(out, name, baseLength < 8 ? baseLength : 8);
-  if (dot) std::memcpy(out + 8, dot + 1, std::strlen(dot + 1) < 3 ? std::strlen(dot + 1) : 3);
+  // The base up to the first dot, then the extension behind it.
+  size_t at = 0;
+  for (; name[at] != '\0' && name[at] != '.'; ++at)
+    if (at < 8) out[at] = name[at];
+  if (name[at] != '.') return;
+  const char* ext = name + at + 1;
+  for (size_t i = 0; i < 3 && ext[i] != '\0'; ++i) out[8 + i] = ext[i];
 }
 
 const char* HostNameOf(const DirectoryView& view, const ViewEntry& entry) {

@@ -91,6 +91,10 @@ struct ZoneDay {
 };
 struct ZoneState {
   std::array<ZoneDay, 64> days;
+  // The last local day turned into a calendar date (days since 1970-01-01).
+  int64_t civilDay = INT64_MIN;
+  int64_t civilYear = 0;
+  int civilMonth = 0, civilDayOfMonth = 0;
   bool followed = false;  // tz below is the TZ the days were learnt under
   bool tzSet = false;
   std::string tz;
