@@ -65,6 +65,7 @@ struct SearchState {
   std::array<SearchSlot, kSearchSlots> slots;
   uint32_t generationClock = 0;
   uint64_t slotClock = 0;
+  uint32_t lastTaken = 0;  // the slot a Find First took last
 };
 
 // files.cpp: the program's open files.
