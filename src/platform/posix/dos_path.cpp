@@ -115,13 +115,15 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
   bool plain = true;
   size_t parentLength = 0, lastNamedAt = 0, lastNamedLength = 0;
   for (size_t at = 0; at < lastStart;) {
-    size_t end = rest.find_first_of("\\/", at);
+    size_t end = at;
+    while (rest[end] != '\\' && rest[end] != '/') ++end;  // there is one before lastStart
     size_t length = end - at;
     if (length > 0) {
       if (rest[at] == '.' && (length == 1 || (length == 2 && rest[at + 1] == '.'))) plain = false;
       parentLength = key.size();
       key += '\\';
-      for (size_t i = at; i < end; ++i) key += Upper(rest[i]);
+      key.append(rest, at, length);
+      for (size_t i = parentLength + 1; i < key.size(); ++i) key[i] = Upper(key[i]);
       lastNamedAt = at;
       lastNamedLength = length;
     }
