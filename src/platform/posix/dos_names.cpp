@@ -1,7 +1,6 @@
 // DOS 8.3 names for host names: names that fit keep them, the others get
 // aliases NAME~N.EXT the way long-name file systems make them.
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -203,40 +202,6 @@ size_t AliasName(const AliasParts& parts, int number, char* out) {
   return length;
 }
 
-// A host name for sorting: eight of its bytes from the point where the
-// directory's names begin to differ, most significant first, zeros past its
-// end (no name holds a zero byte).
-struct SortKey {
-  uint64_t bytes;
-  uint32_t index;
-};
-
-// The indexes of names in byte order, the order std::string_view compares
-// them in: by their first bytes that differ, a name before the longer ones
-// it begins.
-void SortByBytes(const std::vector<std::string_view>& names, std::vector<SortKey>* sorted) {
-  size_t common = names.empty() ? 0 : names[0].size();
-  for (std::string_view name : names) {
-    size_t same = 0;
-    while (same < common && same < name.size() && name[same] == names[0][same]) ++same;
-    common = same;
-  }
-  sorted->resize(names.size());
-  for (uint32_t i = 0; i < names.size(); ++i) {
-    uint64_t bytes = 0;
-    for (size_t k = 0; k < 8; ++k) {
-      size_t at = common + k;
-      unsigned char byte = at < names[i].size() ? static_cast<unsigned char>(names[i][at]) : 0;
-      bytes = bytes << 8 | byte;
-    }
-    (*sorted)[i] = SortKey{bytes, i};
-  }
-  std::sort(sorted->begin(), sorted->end(), [&](const SortKey& a, const SortKey& b) {
-    if (a.bytes != b.bytes) return a.bytes < b.bytes;
-    return names[a.index].substr(common) < names[b.index].substr(common);
-  });
-}
-
 }  // namespace
 
 bool IsDosNameChar(char c) {
@@ -259,11 +224,11 @@ std::string DosCharacters(std::string_view text) {
 void DosNamesInto(const std::vector<std::string_view>& hostNames, std::vector<DosName>* out) {
   // Scratch, kept from one directory to the next for its capacity.
   static std::vector<uint32_t> order;
-  static std::vector<SortKey> sorted;
   static KeyTable claimed, nextNumber;
-  SortByBytes(hostNames, &sorted);
   order.resize(hostNames.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = sorted[i].index;
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return hostNames[a] < hostNames[b]; });
   std::vector<DosName>& names = *out;
   names.resize(hostNames.size());
   claimed.Reset(hostNames.size());
