@@ -121,7 +121,8 @@ const DirectoryView* CachedViewBySerial(uint64_t serial);
 void ForgetDirectoryView(const std::string& hostDir);
 void ForgetAllDirectoryViews();
 // The program waited for the operator, who may have changed the disks (a
-// new diskette, files edited): cached views must prove themselves again.
+// new diskette, files edited): cached views must prove themselves again, and
+// the mapped drives' directories are looked for again at the next lookup.
 void DistrustDirectoryViews();
 
 // --- Searches (dos_find.cpp)

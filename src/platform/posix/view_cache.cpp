@@ -208,4 +208,7 @@ void ForgetAllDirectoryViews() {
   for (CachedView& slot : views.slots) slot.view.reset();
 }
 
-void DistrustDirectoryViews() { ++views.epoch; }
+void DistrustDirectoryViews() {
+  ++views.epoch;
+  layer.drives.mapCheckedAt = -1;  // a diskette taken out, a directory removed
+}
