@@ -1,6 +1,7 @@
 #include "scan/file_types.h"
 
 #include <cstring>
+#include <iterator>
 
 const ProgramType kProgramTypes[kProgramTypeCount] = {
     {"COM", &AuditCounters::com, &AuditCounters::archiveCom},
@@ -27,14 +28,30 @@ constexpr uint32_t Packed(const char* text) {
          static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 16;
 }
 
+// The classified extensions, packed: the programs' then the archives'.
+struct PackedClass {
+  uint32_t packed;
+  uint8_t fileClass;
+};
+struct PackedClasses {
+  PackedClass entries[kProgramTypeCount + std::size(kArchiveTypes)];
+};
+const PackedClasses kPackedClasses = [] {
+  PackedClasses table{};
+  size_t at = 0;
+  for (const ProgramType& type : kProgramTypes)
+    table.entries[at++] = {Packed(type.extension), kClassProgram};
+  for (const ArchiveType& type : kArchiveTypes)
+    table.entries[at++] = {Packed(type.extension), type.fileClass};
+  return table;
+}();
+
 // The class of the three characters behind one dot.
 uint8_t ClassOfText(const char* text) {
   if (!text[0] || !text[1] || !text[2]) return 0;
   uint32_t packed = Packed(text);
-  for (const ProgramType& type : kProgramTypes)
-    if (packed == Packed(type.extension)) return kClassProgram;
-  for (const ArchiveType& type : kArchiveTypes)
-    if (packed == Packed(type.extension)) return type.fileClass;
+  for (const PackedClass& entry : kPackedClasses.entries)
+    if (packed == entry.packed) return entry.fileClass;
   return 0;
 }
 

@@ -92,12 +92,11 @@ struct Key {
   bool operator==(const Key& other) const { return low == other.low && high == other.high; }
 };
 
-Key KeyOf(const char* text, size_t length) {
-  char bytes[16] = {};
-  std::memcpy(bytes, text, length < 16 ? length : 16);
+// text: 13 bytes, zeros after the name.
+Key KeyOf(const char text[13]) {
   Key key;
-  std::memcpy(&key.low, bytes, 8);
-  std::memcpy(&key.high, bytes + 8, 8);
+  std::memcpy(&key.low, text, 8);
+  std::memcpy(&key.high, text + 8, 5);
   return key;
 }
 
@@ -235,7 +234,7 @@ void DosNamesInto(const std::vector<std::string_view>& hostNames, std::vector<Do
   bool aliasesNeeded = false;
   for (uint32_t i : order) {
     char upper[13];
-    if (FitsAsIs(hostNames[i], upper) && claimed.Claim(KeyOf(upper, hostNames[i].size()))) {
+    if (FitsAsIs(hostNames[i], upper) && claimed.Claim(KeyOf(upper))) {
       std::memcpy(names[i].text, upper, sizeof upper);
     } else {
       names[i] = DosName{};
@@ -249,20 +248,20 @@ void DosNamesInto(const std::vector<std::string_view>& hostNames, std::vector<Do
   for (uint32_t i : order) {
     if (names[i].text[0] != '\0') continue;
     AliasParts parts = AliasPartsOf(hostNames[i]);
-    char partsKey[10];
+    char partsKey[13] = {};  // BASE.EXT: at most 6 + 1 + 3 characters
     std::memcpy(partsKey, parts.base, parts.baseLength);
     partsKey[parts.baseLength] = '.';
     std::memcpy(partsKey + parts.baseLength + 1, parts.ext, parts.extLength);
-    KeyTable::Slot& next = nextNumber.Find(KeyOf(partsKey, parts.baseLength + 1 + parts.extLength));
+    KeyTable::Slot& next = nextNumber.Find(KeyOf(partsKey));
     if (!next.used) {
       next.used = true;
-      next.key = KeyOf(partsKey, parts.baseLength + 1 + parts.extLength);
+      next.key = KeyOf(partsKey);
       next.value = 1;
     }
     for (; next.value <= kLastAliasNumber; ++next.value) {
-      char alias[13];
+      char alias[13] = {};
       size_t length = AliasName(parts, next.value, alias);
-      if (claimed.Claim(KeyOf(alias, length))) {
+      if (claimed.Claim(KeyOf(alias))) {
         std::memcpy(names[i].text, alias, length);
         ++next.value;
         break;

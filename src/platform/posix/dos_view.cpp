@@ -22,6 +22,7 @@ namespace {
 
 struct Found {
   uint32_t hostName;
+  uint32_t hostNameLength;
   uint8_t attribute;
   uint64_t size;
   int64_t modified;
@@ -99,9 +100,11 @@ int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector
       at += entry->d_reclen;
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      Found item{static_cast<uint32_t>(view->hostNames.size()), 0, 0, 0};
+      size_t length = std::strlen(name);
+      Found item{static_cast<uint32_t>(view->hostNames.size()), static_cast<uint32_t>(length), 0, 0,
+                 0};
       if (!Describe(fd, dir.st_dev, name, &item)) continue;  // gone since it was listed
-      view->hostNames.append(name, std::strlen(name) + 1);
+      view->hostNames.append(name, length + 1);
       found->push_back(item);
     }
   }
@@ -144,17 +147,27 @@ void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
   static std::vector<std::string_view> hostNames;
   static std::vector<DosName> dosNames;
   hostNames.clear();
-  for (const Found& item : found) hostNames.emplace_back(view->hostNames.data() + item.hostName);
+  for (const Found& item : found)
+    hostNames.emplace_back(view->hostNames.data() + item.hostName, item.hostNameLength);
   static std::vector<uint32_t> order;
   DosNamesInto(hostNames, &dosNames);
   order.clear();
   for (uint32_t i = 0; i < found.size(); ++i)
     if (dosNames[i].text[0] != '\0') order.push_back(i);
   // The entries made in DOS name order. Names are zero-filled after their
-  // end, so comparing all 13 bytes orders them as strcmp does.
-  std::sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) {
-    return std::memcmp(dosNames[a].text, dosNames[b].text, sizeof dosNames[a].text) < 0;
-  });
+  // end, so comparing all 13 bytes orders them as strcmp does: as two
+  // numbers, the first bytes most significant.
+  auto before = [](const DosName& a, const DosName& b) {
+    uint64_t a1, b1, a2 = 0, b2 = 0;
+    std::memcpy(&a1, a.text, 8);
+    std::memcpy(&b1, b.text, 8);
+    if (a1 != b1) return __builtin_bswap64(a1) < __builtin_bswap64(b1);
+    std::memcpy(&a2, a.text + 8, 5);
+    std::memcpy(&b2, b.text + 8, 5);
+    return __builtin_bswap64(a2) < __builtin_bswap64(b2);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return before(dosNames[a], dosNames[b]); });
   for (uint32_t i : order) {
     const Found& item = found[i];
     view->entries.push_back(
