@@ -115,9 +115,15 @@ void ScreenPutField(const char* text, int width) {
   ScreenCell* cell = &textScreen.cells[textScreen.row][column];
   uint8_t attribute = textScreen.attribute;
   size_t length = strnlen(text, static_cast<size_t>(width));
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-  for (size_t i = 0; i < length; ++i) cell[i] = {bytes[i], attribute};
-  for (size_t i = length; i < static_cast<size_t>(width); ++i) cell[i] = {' ', attribute};
+  // A whole row of cells made apart from the screen, then the field's part
+  // copied: the compiler fills a row of fixed length a vector at a time (the
+  // status bar takes a field after every file).
+  uint8_t chars[kScreenCols];
+  std::memcpy(chars, text, length);
+  std::memset(chars + length, ' ', kScreenCols - length);
+  ScreenCell field[kScreenCols];
+  for (int i = 0; i < kScreenCols; ++i) field[i] = {chars[i], attribute};
+  std::memcpy(cell, field, static_cast<size_t>(width) * sizeof field[0]);
   textScreen.column = column + width < kScreenCols ? column + width : kScreenCols - 1;
 }
 
