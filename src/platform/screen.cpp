@@ -173,7 +173,13 @@ void ScreenScrollUp(int top, int left, int bottom, int right, uint8_t attribute)
   for (int r = top; r < bottom; ++r)
     std::memcpy(&textScreen.cells[r][left], &textScreen.cells[r + 1][left],
                 sizeof(ScreenCell) * static_cast<size_t>(right - left + 1));
-  for (int c = left; c <= right; ++c) textScreen.cells[bottom][c] = {' ', attribute};
+  // The blank row made apart and copied, as in ScreenPutField: the window
+  // scrolls after every file shown.
+  ScreenCell blank[kScreenCols];
+  for (ScreenCell& cell : blank) cell = {' ', attribute};
+  if (right >= left)
+    std::memcpy(&textScreen.cells[bottom][left], blank,
+                sizeof(ScreenCell) * static_cast<size_t>(right - left + 1));
 }
 
 void ScreenSave(int top, int left, int bottom, int right, ScreenCell* cells) {
