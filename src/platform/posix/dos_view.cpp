@@ -110,18 +110,25 @@ int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector
   }
 }
 
-ViewEntry MakeEntry(const char* name, uint8_t attribute, uint64_t size, int64_t modified,
+// name: NAME.EXT, zero-filled.
+ViewEntry MakeEntry(const DosName& name, uint8_t attribute, uint64_t size, int64_t modified,
                     uint32_t hostName) {
   ViewEntry entry{};
   entry.size = size;
   entry.hostName = hostName;
   entry.attribute = attribute;
   DosStampOf(modified, &entry.date, &entry.time);
-  size_t length = strnlen(name, sizeof entry.name - 1);
-  std::memcpy(entry.name, name, length);
-  entry.name[length] = '\0';
+  static_assert(sizeof entry.name == sizeof name.text);
+  std::memcpy(entry.name, name.text, sizeof entry.name);
   PaddedDosName(entry.name, entry.padded);
   return entry;
+}
+
+// A head entry's name, cut to 12 characters and zero-filled.
+DosName HeadName(const char* text) {
+  DosName name{};
+  std::memcpy(name.text, text, strnlen(text, sizeof name.text - 1));
+  return name;
 }
 
 // DOS writes a label longer than 8 characters as NAME.EXT.
@@ -133,11 +140,12 @@ void AddHead(const struct stat& dir, bool root, const std::string& label, Direct
   int64_t modified = dir.st_mtim.tv_sec;
   if (root) {
     if (!label.empty())
-      view->entries.push_back(MakeEntry(LabelEntryName(label).c_str(), kAttrLabel, 0, modified, 0));
+      view->entries.push_back(
+          MakeEntry(HeadName(LabelEntryName(label).c_str()), kAttrLabel, 0, modified, 0));
   } else {
     // DOS returns "." and ".." first in every subdirectory.
-    view->entries.push_back(MakeEntry(".", kAttrDirectory, 0, modified, 0));
-    view->entries.push_back(MakeEntry("..", kAttrDirectory, 0, modified, 0));
+    view->entries.push_back(MakeEntry(HeadName("."), kAttrDirectory, 0, modified, 0));
+    view->entries.push_back(MakeEntry(HeadName(".."), kAttrDirectory, 0, modified, 0));
   }
   view->headCount = static_cast<uint32_t>(view->entries.size());
 }
@@ -171,7 +179,7 @@ void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
   for (uint32_t i : order) {
     const Found& item = found[i];
     view->entries.push_back(
-        MakeEntry(dosNames[i].text, item.attribute, item.size, item.modified, item.hostName));
+        MakeEntry(dosNames[i], item.attribute, item.size, item.modified, item.hostName));
   }
 }
 

@@ -96,6 +96,10 @@ struct ZoneState {
   int64_t civilDay = INT64_MIN;
   int64_t civilYear = 0;
   int civilMonth = 0, civilDayOfMonth = 0;
+  // The last time converted and its DOS date and time.
+  bool stampKnown = false;
+  int64_t stampSeconds = 0;
+  uint16_t stampDate = 0, stampTime = 0;
   bool followed = false;  // tz below is the TZ the days were learnt under
   bool tzSet = false;
   std::string tz;
