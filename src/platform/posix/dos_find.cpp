@@ -119,7 +119,10 @@ bool Advance(const DirectoryView& view, FindRecord* record) {
 bool PositionHolds(const DirectoryView& view, const FindRecord& record) {
   if (record.position == 0 || record.position > view.entries.size()) return false;
   const ViewEntry& last = view.entries[record.position - 1];
-  return std::strcmp(last.name, record.name) == 0 &&
+  // The record's name was copied whole from the entry, zeros and all: equal
+  // bytes are the quick proof. Any other record looks its position up again.
+  static_assert(sizeof last.name == sizeof record.name);
+  return std::memcmp(last.name, record.name, sizeof last.name) == 0 &&
          (last.attribute & kAttrLabel) == (record.attribute & kAttrLabel);
 }
 

@@ -114,13 +114,15 @@ class KeyTable {
   void Reset(size_t count) {
     size_t size = 16;
     while (size < count * 2) size *= 2;
-    slots_.assign(size, Slot{});
+    // A small directory after a large one clears only the slots it uses.
+    if (slots_.size() < size) slots_.resize(size);
+    std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size), Slot{});
+    mask_ = size - 1;
   }
   // The slot of key: found, or the empty one where it would go.
   Slot& Find(const Key& key) {
-    size_t mask = slots_.size() - 1;
-    size_t at = (key.low * 0x9E3779B97F4A7C15ull ^ key.high * 0xC2B2AE3D27D4EB4Full) >> 20 & mask;
-    while (slots_[at].used && !(slots_[at].key == key)) at = (at + 1) & mask;
+    size_t at = (key.low * 0x9E3779B97F4A7C15ull ^ key.high * 0xC2B2AE3D27D4EB4Full) >> 20 & mask_;
+    while (slots_[at].used && !(slots_[at].key == key)) at = (at + 1) & mask_;
     return slots_[at];
   }
   // Claims key; false when it was claimed already.
@@ -134,6 +136,7 @@ class KeyTable {
 
  private:
   std::vector<Slot> slots_;
+  size_t mask_ = 0;  // the slots in use: mask_ + 1, a power of two
 };
 
 struct AliasParts {
