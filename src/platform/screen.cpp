@@ -170,9 +170,18 @@ void ScreenFill(uint16_t word, int top, int left, int bottom, int right) {
 }
 
 void ScreenScrollUp(int top, int left, int bottom, int right, uint8_t attribute) {
-  for (int r = top; r < bottom; ++r)
-    std::memcpy(&textScreen.cells[r][left], &textScreen.cells[r + 1][left],
-                sizeof(ScreenCell) * static_cast<size_t>(right - left + 1));
+  size_t width = static_cast<size_t>(right - left + 1);
+  if (width == kScreenCols - 2) {
+    // A framed window as wide as the screen, the one that scrolls after
+    // every file shown: rows of a known width are moved without a call.
+    for (int r = top; r < bottom; ++r)
+      std::memcpy(&textScreen.cells[r][left], &textScreen.cells[r + 1][left],
+                  sizeof(ScreenCell) * (kScreenCols - 2));
+  } else {
+    for (int r = top; r < bottom; ++r)
+      std::memcpy(&textScreen.cells[r][left], &textScreen.cells[r + 1][left],
+                  sizeof(ScreenCell) * width);
+  }
   // The blank row made apart and copied, as in ScreenPutField: the window
   // scrolls after every file shown.
   ScreenCell blank[kScreenCols];
