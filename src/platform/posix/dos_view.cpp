@@ -26,6 +26,7 @@ struct Found {
   uint8_t attribute;
   uint64_t size;
   int64_t modified;
+  DirectoryStamp stamp;  // of a directory that the walk may enter
 };
 
 // Symbolic links to directories, mount points and special files are marked
@@ -60,6 +61,11 @@ bool Describe(int dirFd, dev_t dirDevice, const char* name, Found* found) {
   found->attribute = attribute;
   found->size = regular ? static_cast<uint64_t>(st.st_size) : 0;
   found->modified = st.st_mtim.tv_sec;
+  if ((attribute & (kAttrDirectory | kAttrSystem)) == kAttrDirectory)
+    found->stamp = {st.st_dev,
+                    st.st_ino,
+                    {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
+                    {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}};
   return true;
 }
 
@@ -89,7 +95,7 @@ struct LinuxDirent64 {
 alignas(8) char direntBuffer[64 * 1024];
 
 // Every entry but "." and "..", described; names go into view->hostNames.
-int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector<Found>* found) {
+int ReadEntries(int fd, dev_t device, DirectoryView* view, std::vector<Found>* found) {
   for (;;) {
     long got = ::syscall(SYS_getdents64, fd, direntBuffer, sizeof direntBuffer);
     if (got < 0 && errno == EINTR) continue;
@@ -101,9 +107,10 @@ int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       size_t length = std::strlen(name);
-      Found item{static_cast<uint32_t>(view->hostNames.size()), static_cast<uint32_t>(length), 0, 0,
-                 0};
-      if (!Describe(fd, dir.st_dev, name, &item)) continue;  // gone since it was listed
+      Found item{};
+      item.hostName = static_cast<uint32_t>(view->hostNames.size());
+      item.hostNameLength = static_cast<uint32_t>(length);
+      if (!Describe(fd, device, name, &item)) continue;  // gone since it was listed
       view->hostNames.append(name, length + 1);
       found->push_back(item);
     }
@@ -136,8 +143,7 @@ std::string LabelEntryName(const std::string& label) {
   return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8, 3) : label;
 }
 
-void AddHead(const struct stat& dir, bool root, const std::string& label, DirectoryView* view) {
-  int64_t modified = dir.st_mtim.tv_sec;
+void AddHead(int64_t modified, bool root, const std::string& label, DirectoryView* view) {
   if (root) {
     if (!label.empty())
       view->entries.push_back(
@@ -180,6 +186,8 @@ void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
     const Found& item = found[i];
     view->entries.push_back(
         MakeEntry(dosNames[i], item.attribute, item.size, item.modified, item.hostName));
+    if ((item.attribute & (kAttrDirectory | kAttrSystem)) == kAttrDirectory)
+      view->subdirectories.push_back({item.hostName, item.stamp});
   }
 }
 
@@ -199,7 +207,7 @@ HostFd::~HostFd() {
 }
 
 int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
-                      const std::string& label, DirectoryView* view) {
+                      const std::string& label, const DirectoryStamp* stamp, DirectoryView* view) {
   // Everything from an earlier reading goes; the buffers' capacity stays.
   view->hostDir.assign(hostDir);
   view->dosKey.clear();
@@ -211,19 +219,31 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   view->modified[0] = view->modified[1] = view->changed[0] = view->changed[1] = 0;
   view->readAt = 0;
   view->fd = HostFd();
+  view->subdirectories.clear();
+  view->nextSubdirectory = 0;
   view->serial = view->epoch = 0;
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   view->fd =
       HostFd(parentFd >= 0 ? ::openat(parentFd, name, kFlags) : ::open(hostDir.c_str(), kFlags));
   int fd = view->fd.get();
-  struct stat dir;
-  if (fd < 0 || ::fstat(fd, &dir) != 0) return errno;
-  view->device = dir.st_dev;
-  view->inode = dir.st_ino;
-  view->modified[0] = dir.st_mtim.tv_sec;
-  view->modified[1] = dir.st_mtim.tv_nsec;
-  view->changed[0] = dir.st_ctim.tv_sec;
-  view->changed[1] = dir.st_ctim.tv_nsec;
+  if (fd < 0) return errno;
+  DirectoryStamp own;
+  if (!stamp) {
+    struct stat dir;
+    if (::fstat(fd, &dir) != 0) return errno;
+    own = {dir.st_dev,
+           dir.st_ino,
+           {dir.st_mtim.tv_sec, dir.st_mtim.tv_nsec},
+           {dir.st_ctim.tv_sec, dir.st_ctim.tv_nsec}};
+    stamp = &own;
+  }
+  // Taken before the directory is read: a change while it is read shows.
+  view->device = stamp->device;
+  view->inode = stamp->inode;
+  view->modified[0] = stamp->modified[0];
+  view->modified[1] = stamp->modified[1];
+  view->changed[0] = stamp->changed[0];
+  view->changed[1] = stamp->changed[1];
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   view->readAt = now.tv_sec;
@@ -231,9 +251,9 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   static std::vector<Found> found;  // scratch, kept only for its capacity
   found.clear();
   view->hostNames.reserve(512);
-  int error = ReadEntries(fd, dir, view, &found);
+  int error = ReadEntries(fd, static_cast<dev_t>(view->device), view, &found);
   if (error != 0) return error;
-  AddHead(dir, root, label, view);
+  AddHead(view->modified[0], root, label, view);
   view->entries.reserve(view->headCount + found.size());
   AddNamed(found, view);
   return 0;
@@ -253,6 +273,20 @@ void PaddedDosName(const char* name, char out[11]) {
   if (name[at] != '.') return;
   const char* ext = name + at + 1;
   for (size_t i = 0; i < 3 && ext[i] != '\0'; ++i) out[8 + i] = ext[i];
+}
+
+const DirectoryStamp* SubdirectoryStampOf(DirectoryView* view, const char* name) {
+  // A walk enters the subdirectories in the order of their entries.
+  size_t count = view->subdirectories.size();
+  for (size_t k = 0; k < count; ++k) {
+    size_t i = (view->nextSubdirectory + k) % count;
+    const SubdirectoryStamp& subdirectory = view->subdirectories[i];
+    if (std::strcmp(view->hostNames.data() + subdirectory.hostName, name) == 0) {
+      view->nextSubdirectory = static_cast<uint32_t>(i + 1);
+      return &subdirectory.stamp;
+    }
+  }
+  return nullptr;
 }
 
 const char* HostNameOf(const DirectoryView& view, const ViewEntry& entry) {

@@ -68,18 +68,18 @@ CachedView* PlaceFor() {
   return idle ? idle : oldest;
 }
 
-// The descriptor of hostDir's parent when its view was read since the
-// program last waited, so that the directory is opened without a path walk;
+// The view of hostDir's parent when it was read since the program last
+// waited and is open, so that the directory is opened without a path walk;
 // *name is the last component of hostDir.
-int TrustedParentFd(const std::string& hostDir, const char** name) {
+DirectoryView* TrustedParent(const std::string& hostDir, const char** name) {
   size_t slash = hostDir.rfind('/');
-  if (slash == std::string::npos || slash + 1 >= hostDir.size()) return -1;
+  if (slash == std::string::npos || slash + 1 >= hostDir.size()) return nullptr;
   std::string_view parent =
       slash == 0 ? std::string_view("/") : std::string_view(hostDir).substr(0, slash);
   CachedView* slot = Cached(parent, HashOf(parent));
-  if (!slot || slot->view->epoch != views.epoch || slot->view->fd.get() < 0) return -1;
+  if (!slot || slot->view->epoch != views.epoch || slot->view->fd.get() < 0) return nullptr;
   *name = hostDir.c_str() + slash + 1;
-  return slot->view->fd.get();
+  return slot->view.get();
 }
 
 bool Below(const std::string& path, const std::string& dir) {
@@ -112,9 +112,13 @@ const DirectoryView* ReadInto(const std::string& hostDir, size_t hash, const std
   const HostDrive* drive = DriveRootedAt(hostDir);
   bool root = drive || hostDir == "/";
   const char* name = "";
-  int parentFd = root ? -1 : TrustedParentFd(hostDir, &name);
-  int error =
-      ReadDirectoryView(hostDir, parentFd, name, root, drive ? drive->label : "", view.get());
+  DirectoryView* parent = root ? nullptr : TrustedParent(hostDir, &name);
+  // Opened in its parent's descriptor, the directory is the one its parent's
+  // reading described, or one put in its place since: that one's identity
+  // differs from the stamp, and the next proof of the view fails.
+  int error = ReadDirectoryView(hostDir, parent ? parent->fd.get() : -1, name, root,
+                                drive ? drive->label : "",
+                                parent ? SubdirectoryStampOf(parent, name) : nullptr, view.get());
   if (error != 0) {
     *hostError = error;
     view->fd = HostFd();
