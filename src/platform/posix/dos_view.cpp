@@ -276,9 +276,11 @@ void PaddedDosName(const char* name, char out[11]) {
 }
 
 const DirectoryStamp* SubdirectoryStampOf(DirectoryView* view, const char* name) {
-  // A walk enters the subdirectories in the order of their entries.
+  // A walk enters the subdirectories in the order of their entries: the
+  // next few are looked at, and a directory not among them is stat'ed.
+  constexpr size_t kLookAhead = 16;
   size_t count = view->subdirectories.size();
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < count && k < kLookAhead; ++k) {
     size_t i = (view->nextSubdirectory + k) % count;
     const SubdirectoryStamp& subdirectory = view->subdirectories[i];
     if (std::strcmp(view->hostNames.data() + subdirectory.hostName, name) == 0) {

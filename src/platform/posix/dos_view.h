@@ -90,7 +90,8 @@ struct DirectoryView {
 // (its parent's reading of it), else those of an fstat. 0 or errno.
 int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
                       const std::string& label, const DirectoryStamp* stamp, DirectoryView* view);
-// The stamp of the subdirectory called name (a host name) in view, or nullptr.
+// The stamp of the subdirectory called name (a host name) in view, looked
+// for among the few after the one found last; nullptr when not found there.
 const DirectoryStamp* SubdirectoryStampOf(DirectoryView* view, const char* name);
 // NAME.EXT as the 11 blank-padded characters DOS compares; "." and ".."
 // stand as they are.
