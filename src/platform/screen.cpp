@@ -115,9 +115,15 @@ void ScreenPutField(const char* text, int width) {
   ScreenCell* cell = &textScreen.cells[textScreen.row][column];
   uint8_t attribute = textScreen.attribute;
   size_t length = strnlen(text, static_cast<size_t>(width));
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-  for (size_t i = 0; i < length; ++i) cell[i] = {bytes[i], attribute};
-  for (size_t i = length; i < static_cast<size_t>(width); ++i) cell[i] = {' ', attribute};
+  // A whole row of cells made apart from the screen, then the field's part
+  // copied: the compiler fills a row of fixed length a vector at a time (the
+  // status bar takes a field after every file).
+  uint8_t chars[kScreenCols];
+  std::memcpy(chars, text, length);
+  std::memset(chars + length, ' ', kScreenCols - length);
+  ScreenCell field[kScreenCols];
+  for (int i = 0; i < kScreenCols; ++i) field[i] = {chars[i], attribute};
+  std::memcpy(cell, field, static_cast<size_t>(width) * sizeof field[0]);
   textScreen.column = column + width < kScreenCols ? column + width : kScreenCols - 1;
 }
 
@@ -164,10 +170,25 @@ void ScreenFill(uint16_t word, int top, int left, int bottom, int right) {
 }
 
 void ScreenScrollUp(int top, int left, int bottom, int right, uint8_t attribute) {
-  for (int r = top; r < bottom; ++r)
-    std::memcpy(&textScreen.cells[r][left], &textScreen.cells[r + 1][left],
+  size_t width = static_cast<size_t>(right - left + 1);
+  if (width == kScreenCols - 2) {
+    // A framed window as wide as the screen, the one that scrolls after
+    // every file shown: rows of a known width are moved without a call.
+    for (int r = top; r < bottom; ++r)
+      std::memcpy(&textScreen.cells[r][left], &textScreen.cells[r + 1][left],
+                  sizeof(ScreenCell) * (kScreenCols - 2));
+  } else {
+    for (int r = top; r < bottom; ++r)
+      std::memcpy(&textScreen.cells[r][left], &textScreen.cells[r + 1][left],
+                  sizeof(ScreenCell) * width);
+  }
+  // The blank row made apart and copied, as in ScreenPutField: the window
+  // scrolls after every file shown.
+  ScreenCell blank[kScreenCols];
+  for (ScreenCell& cell : blank) cell = {' ', attribute};
+  if (right >= left)
+    std::memcpy(&textScreen.cells[bottom][left], blank,
                 sizeof(ScreenCell) * static_cast<size_t>(right - left + 1));
-  for (int c = left; c <= right; ++c) textScreen.cells[bottom][c] = {' ', attribute};
 }
 
 void ScreenSave(int top, int left, int bottom, int right, ScreenCell* cells) {

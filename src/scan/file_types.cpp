@@ -1,6 +1,7 @@
 #include "scan/file_types.h"
 
 #include <cstring>
+#include <iterator>
 
 const ProgramType kProgramTypes[kProgramTypeCount] = {
     {"COM", &AuditCounters::com, &AuditCounters::archiveCom},
@@ -20,12 +21,37 @@ struct ArchiveType {
 constexpr ArchiveType kArchiveTypes[] = {
     {"ZIP", kClassZip}, {"ARC", kClassArc}, {"PAK", kClassPak}};
 
+// Three characters as one number, compared at once.
+constexpr uint32_t Packed(const char* text) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 16;
+}
+
+// The classified extensions, packed: the programs' then the archives'.
+struct PackedClass {
+  uint32_t packed;
+  uint8_t fileClass;
+};
+struct PackedClasses {
+  PackedClass entries[kProgramTypeCount + std::size(kArchiveTypes)];
+};
+const PackedClasses kPackedClasses = [] {
+  PackedClasses table{};
+  size_t at = 0;
+  for (const ProgramType& type : kProgramTypes)
+    table.entries[at++] = {Packed(type.extension), kClassProgram};
+  for (const ArchiveType& type : kArchiveTypes)
+    table.entries[at++] = {Packed(type.extension), type.fileClass};
+  return table;
+}();
+
 // The class of the three characters behind one dot.
 uint8_t ClassOfText(const char* text) {
-  for (const ProgramType& type : kProgramTypes)
-    if (std::strncmp(text, type.extension, 3) == 0) return kClassProgram;
-  for (const ArchiveType& type : kArchiveTypes)
-    if (std::strncmp(text, type.extension, 3) == 0) return type.fileClass;
+  if (!text[0] || !text[1] || !text[2]) return 0;
+  uint32_t packed = Packed(text);
+  for (const PackedClass& entry : kPackedClasses.entries)
+    if (packed == entry.packed) return entry.fileClass;
   return 0;
 }
 
@@ -41,7 +67,7 @@ const ProgramType* ProgramTypeOf(const char* extension) {
 
 uint8_t ClassifyFindName(const char* name) {
   uint8_t classes = 0;
-  for (const char* dot = std::strchr(name, '.'); dot; dot = std::strchr(dot + 1, '.'))
-    classes |= ClassOfText(dot + 1);
+  for (const char* at = name; *at; ++at)
+    if (*at == '.') classes |= ClassOfText(at + 1);
   return classes;
 }

@@ -80,8 +80,12 @@ size_t FormFullName(char* buffer, size_t size, const char* path, const char* nam
                     const char* extension) {
   size_t length = 0;
   auto add = [&](const char* part) {
-    for (; *part; ++part, ++length)
-      if (length + 1 < size) buffer[length] = *part;
+    size_t partLength = std::strlen(part);
+    if (length + 1 < size) {
+      size_t room = size - 1 - length;
+      std::memcpy(buffer + length, part, partLength < room ? partLength : room);
+    }
+    length += partLength;
   };
   add(path);
   add(namePart);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
+#include "platform/posix/dos_view.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
@@ -142,4 +144,29 @@ TEST(DriveMap, WarningsNameEntriesWithoutTheirDirectory) {
   EXPECT_EQ(DriveMapWarnings("C=" + root + "/gone;D=relative"), std::vector<std::string>{});
   std::remove(file.c_str());
   rmdir(dir);
+}
+
+// Whether a mapped directory is there is remembered for at most a second
+// while a walk looks up paths, but never past the start of a drive scan
+// (its free-space question) or a wait for the operator (a new diskette, a
+// new run): a directory removed just before either is seen as gone.
+TEST(DriveMap, ADriveScanOrAWaitChecksTheMappedDirectoriesAfresh) {
+  for (bool byWait : {false, true}) {
+    SCOPED_TRACE(byWait ? "after a wait for the operator" : "at a drive scan");
+    char dir[] = "/tmp/talvikon-map-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    ::setenv("TALVIKON_DRIVES", (std::string("C=") + dir).c_str(), 1);
+    PosixLoadDriveMap();
+    ASSERT_NE(FindDrive(3), nullptr);
+    ASSERT_EQ(::rmdir(dir), 0);
+    if (byWait) {
+      DistrustDirectoryViews();
+      EXPECT_EQ(FindDrive(3), nullptr);
+    } else {
+      EXPECT_EQ(DosGetDiskFreeSpace(3).sectorsPerCluster, kInvalidDrive);
+      EXPECT_EQ(errorNumber, kDosErrInvalidDrive);
+    }
+    ::unsetenv("TALVIKON_DRIVES");
+    PosixResetLayer();
+  }
 }

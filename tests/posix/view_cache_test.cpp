@@ -21,6 +21,7 @@ class ViewCache : public DosTree {
   using DosTree::MakeDir;  // for the table of changes
   using DosTree::MakeFile;
   using DosTree::Path;
+  using DosTree::SetTime;
 
  protected:
   // C:\R.COM, C:\A\A.COM, C:\A\B\B.COM, C:\A\B\C\C.COM and an empty C:\A\B\C\D.
@@ -132,6 +133,44 @@ TEST_F(ViewCache, AChangeBetweenTheTwoPassesOfALevelIsSeenByTheSecondPass) {
   EXPECT_EQ(lines, (Lines{"C:\\", "C:\\R.COM 1", "C:\\A\\", "C:\\A\\A.COM 2", "C:\\A\\B\\",
                           "C:\\A\\B\\B.COM 3", "C:\\A\\B\\C\\", "C:\\A\\B\\C\\C.COM 4",
                           "C:\\A\\B\\C\\D\\", "C:\\A\\NEW\\", "C:\\A\\NEW\\N.EXE 1"}));
+}
+
+// A subdirectory's reading takes its identity and times from its parent's
+// reading. Changed in between (C:\A\B\ emptied of its file and given a new
+// subdirectory, C:\A\ itself untouched), or put in its place by another
+// directory, it is walked as it stands in both of its passes.
+TEST_F(ViewCache, ASubdirectoryChangedAfterItsParentWasReadIsWalkedAsItStands) {
+  const Change changes[] = {
+      {"changed inside",
+       [](ViewCache* t) {
+         ::unlink(t->Path("a/b/b.com").c_str());
+         t->MakeDir("a/b/e");
+         t->MakeFile("a/b/e/e.exe", "e");
+       }},
+      {"replaced",
+       [](ViewCache* t) {
+         ::rename(t->Path("a/b").c_str(), t->Path("old-b").c_str());
+         t->MakeDir("a/b");
+         t->MakeDir("a/b/c");
+         t->MakeFile("a/b/c/c.com", "cccc");
+         t->MakeDir("a/b/c/d");
+         t->MakeDir("a/b/e");
+         t->MakeFile("a/b/e/e.exe", "e");
+         t->SetTime("a", 946684800);  // its times as they were
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    TearDown();
+    SetUp();
+    ProvableByTimes();
+    Lines lines = Walk([&](const std::string& dir) {
+      if (dir == "C:\\A\\") change.apply(this);
+    });
+    EXPECT_EQ(lines, (Lines{"C:\\", "C:\\R.COM 1", "C:\\A\\", "C:\\A\\A.COM 2", "C:\\A\\B\\",
+                            "C:\\A\\B\\C\\", "C:\\A\\B\\C\\C.COM 4", "C:\\A\\B\\C\\D\\",
+                            "C:\\A\\B\\E\\", "C:\\A\\B\\E\\E.EXE 1"}));
+  }
 }
 
 // One reading per directory and walk: the directory pass uses the file

@@ -32,16 +32,24 @@ bool GivenAwayBefore(const SearchSlot& a, const SearchSlot& b) {
 
 // The slot that already reads hostDir, else the one given away first.
 uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
-  uint32_t choice = 0;
-  for (uint32_t i = 0; i < slots.size(); ++i) {
-    if (slots[i].generation != 0 && slots[i].dirHash == dirHash && slots[i].hostDir == hostDir) {
-      choice = i;
-      break;
+  // The directory pass of a walk level searches the directory that the
+  // file pass searched: the slot taken last is tried first.
+  auto reads = [&](const SearchSlot& slot) {
+    return slot.generation != 0 && slot.dirHash == dirHash && slot.hostDir == hostDir;
+  };
+  uint32_t choice = searches.lastTaken;
+  if (!reads(slots[choice])) {
+    choice = 0;
+    for (uint32_t i = 0; i < slots.size(); ++i) {
+      if (reads(slots[i])) {
+        choice = i;
+        break;
+      }
+      if (GivenAwayBefore(slots[i], slots[choice])) choice = i;
     }
-    if (GivenAwayBefore(slots[i], slots[choice])) choice = i;
   }
   SearchSlot& slot = slots[choice];
-  if (slot.generation == 0 || slot.dirHash != dirHash || slot.hostDir != hostDir) {
+  if (!reads(slot)) {
     slot.hostDir = hostDir;
     slot.dirHash = dirHash;
     if (++searches.generationClock == 0) ++searches.generationClock;
@@ -49,14 +57,17 @@ uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
   }
   slot.live = true;
   slot.lastUse = ++searches.slotClock;
+  searches.lastTaken = choice;
   return choice;
 }
 
 bool Advance(const DirectoryView& view, FindRecord* record) {
+  // "*.*" matches every name.
+  bool anyName = std::memcmp(record->searchPattern, "???????????", 11) == 0;
   for (uint32_t i = record->position; i < view.entries.size(); ++i) {
     const ViewEntry& entry = view.entries[i];
     if (!DosSearchWants(entry.attribute, record->searchMask) ||
-        !DosNameMatches(record->searchPattern, entry.padded))
+        (!anyName && !DosNameMatches(record->searchPattern, entry.padded)))
       continue;
     record->position = i + 1;
     record->attribute = entry.attribute;
@@ -75,7 +86,10 @@ bool Advance(const DirectoryView& view, FindRecord* record) {
 bool PositionHolds(const DirectoryView& view, const FindRecord& record) {
   if (record.position == 0 || record.position > view.entries.size()) return false;
   const ViewEntry& last = view.entries[record.position - 1];
-  return std::strcmp(last.name, record.name) == 0 &&
+  // The record's name was copied whole from the entry, zeros and all: equal
+  // bytes are the quick proof. Any other record looks its position up again.
+  static_assert(sizeof last.name == sizeof record.name);
+  return std::memcmp(last.name, record.name, sizeof last.name) == 0 &&
          (last.attribute & kAttrLabel) == (record.attribute & kAttrLabel);
 }
 

@@ -17,17 +17,45 @@ const char* const kClassified[] = {"COM", "EXE", "BAT", "PIF", "APP", "ACC", "ZI
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool FitsAsIs(std::string_view name) {
-  size_t dot = name.find('.');
+// Each byte as DOS writes it in a name: letters upper-cased, the characters
+// DOS allows as they are, 0 for every other byte. Every entry's name is
+// checked, so this is one look-up per byte.
+struct NameCharTable {
+  char dos[256] = {};
+  constexpr NameCharTable() {
+    for (int c = 'A'; c <= 'Z'; ++c) dos[c] = dos[c - 'A' + 'a'] = static_cast<char>(c);
+    for (int c = '0'; c <= '9'; ++c) dos[c] = static_cast<char>(c);
+    for (const char* p = "!#$%&'()-@^_`{}~"; *p; ++p) dos[static_cast<unsigned char>(*p)] = *p;
+  }
+};
+constexpr NameCharTable kNameChars;
+
+char DosCharOf(char c) { return kNameChars.dos[static_cast<unsigned char>(c)]; }
+
+// The name upper-cased into upper (13 bytes, zero-filled) when it is a DOS
+// name already: a base of 1 to 8 DOS characters, then perhaps a dot and an
+// extension of 1 to 3.
+bool FitsAsIs(std::string_view name, char upper[13]) {
+  if (name.size() > 12) return false;
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '.') {
+      if (dot != std::string_view::npos) return false;
+      dot = i;
+      upper[i] = '.';
+      continue;
+    }
+    char c = DosCharOf(name[i]);
+    if (c == 0) return false;
+    upper[i] = c;
+  }
   size_t baseLength = dot == std::string_view::npos ? name.size() : dot;
   if (baseLength < 1 || baseLength > 8) return false;
   if (dot != std::string_view::npos) {
     size_t extLength = name.size() - dot - 1;
-    if (extLength < 1 || extLength > 3 || name.find('.', dot + 1) != std::string_view::npos)
-      return false;
+    if (extLength < 1 || extLength > 3) return false;
   }
-  for (size_t i = 0; i < name.size(); ++i)
-    if (i != dot && !IsDosNameChar(Upper(name[i]))) return false;
+  std::memset(upper + name.size(), 0, 13 - name.size());
   return true;
 }
 
@@ -51,7 +79,8 @@ size_t DosCharactersInto(std::string_view text, char* out, size_t limit) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 && byte < 0xC0 && inCharacter) continue;
     inCharacter = byte >= 0xC0;
-    out[length++] = IsDosNameChar(Upper(c)) ? Upper(c) : '_';
+    char dos = DosCharOf(c);
+    out[length++] = dos ? dos : '_';
   }
   return length;
 }
@@ -63,34 +92,37 @@ struct Key {
   bool operator==(const Key& other) const { return low == other.low && high == other.high; }
 };
 
-Key KeyOf(const char* text, size_t length) {
-  char bytes[16] = {};
-  std::memcpy(bytes, text, length < 16 ? length : 16);
+// text: 13 bytes, zeros after the name.
+Key KeyOf(const char text[13]) {
   Key key;
-  std::memcpy(&key.low, bytes, 8);
-  std::memcpy(&key.high, bytes + 8, 8);
+  std::memcpy(&key.low, text, 8);
+  std::memcpy(&key.high, text + 8, 5);
   return key;
 }
 
 // An open-addressing table of keys with a number each: the claimed names,
 // and the next alias number of each base and extension.
+// Its slots are kept from one directory to the next for their capacity.
 class KeyTable {
  public:
-  explicit KeyTable(size_t count) {
-    size_t size = 16;
-    while (size < count * 2) size *= 2;
-    slots_.resize(size);
-  }
-  // The slot of key: found, or the empty one where it would go.
   struct Slot {
     Key key;
     int value = 0;
     bool used = false;
   };
+  // Empty, with room for count keys.
+  void Reset(size_t count) {
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    // A small directory after a large one clears only the slots it uses.
+    if (slots_.size() < size) slots_.resize(size);
+    std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size), Slot{});
+    mask_ = size - 1;
+  }
+  // The slot of key: found, or the empty one where it would go.
   Slot& Find(const Key& key) {
-    size_t mask = slots_.size() - 1;
-    size_t at = (key.low * 0x9E3779B97F4A7C15ull ^ key.high * 0xC2B2AE3D27D4EB4Full) >> 20 & mask;
-    while (slots_[at].used && !(slots_[at].key == key)) at = (at + 1) & mask;
+    size_t at = (key.low * 0x9E3779B97F4A7C15ull ^ key.high * 0xC2B2AE3D27D4EB4Full) >> 20 & mask_;
+    while (slots_[at].used && !(slots_[at].key == key)) at = (at + 1) & mask_;
     return slots_[at];
   }
   // Claims key; false when it was claimed already.
@@ -104,6 +136,7 @@ class KeyTable {
 
  private:
   std::vector<Slot> slots_;
+  size_t mask_ = 0;  // the slots in use: mask_ + 1, a power of two
 };
 
 struct AliasParts {
@@ -129,10 +162,13 @@ AliasParts AliasPartsOf(std::string_view hostName) {
     parts.extLength = DosCharactersInto(rest.substr(dot + 1), parts.ext, sizeof parts.ext);
   // A long extension must not turn a file into a program or an archive:
   // "tool.exe2" gets EX~, "data.accdb" AC~, "x.zipx" ZI~.
-  for (const char* classified : kClassified)
-    if (parts.extLength == 3 && std::memcmp(parts.ext, classified, 3) == 0 &&
-        !EndsWithExtension(hostName, parts.ext, 3))
-      parts.ext[2] = '~';
+  if (parts.extLength == 3) {
+    for (const char* classified : kClassified)
+      if (std::memcmp(parts.ext, classified, 3) == 0) {
+        if (!EndsWithExtension(hostName, parts.ext, 3)) parts.ext[2] = '~';
+        break;
+      }
+  }
   return parts;
 }
 
@@ -170,23 +206,10 @@ size_t AliasName(const AliasParts& parts, int number, char* out) {
 
 }  // namespace
 
-namespace {
-
-// The characters of DOS names, looked up: every entry's name is checked.
-struct NameCharTable {
-  bool allowed[256] = {};
-  constexpr NameCharTable() {
-    for (int c = 'A'; c <= 'Z'; ++c) allowed[c] = true;
-    for (int c = '0'; c <= '9'; ++c) allowed[c] = true;
-    for (const char* p = "!#$%&'()-@^_`{}~"; *p; ++p)
-      allowed[static_cast<unsigned char>(*p)] = true;
-  }
-};
-constexpr NameCharTable kNameChars;
-
-}  // namespace
-
-bool IsDosNameChar(char c) { return kNameChars.allowed[static_cast<unsigned char>(c)]; }
+bool IsDosNameChar(char c) {
+  // Upper case only: a lower-case letter is not a DOS character.
+  return (c < 'a' || c > 'z') && DosCharOf(c) != 0;
+}
 
 std::string DosCharacters(std::string_view text) {
   std::string out;
@@ -201,40 +224,47 @@ std::string DosCharacters(std::string_view text) {
 }
 
 void DosNamesInto(const std::vector<std::string_view>& hostNames, std::vector<DosName>* out) {
-  std::vector<uint32_t> order(hostNames.size());
+  // Scratch, kept from one directory to the next for its capacity.
+  static std::vector<uint32_t> order;
+  static KeyTable claimed, nextNumber;
+  order.resize(hostNames.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return hostNames[a] < hostNames[b]; });
   std::vector<DosName>& names = *out;
-  names.assign(hostNames.size(), DosName{});
-  KeyTable claimed(hostNames.size());
+  names.resize(hostNames.size());
+  claimed.Reset(hostNames.size());
+  bool aliasesNeeded = false;
   for (uint32_t i : order) {
-    std::string_view host = hostNames[i];
-    if (!FitsAsIs(host)) continue;
     char upper[13];
-    for (size_t k = 0; k < host.size(); ++k) upper[k] = Upper(host[k]);
-    if (claimed.Claim(KeyOf(upper, host.size()))) std::memcpy(names[i].text, upper, host.size());
+    if (FitsAsIs(hostNames[i], upper) && claimed.Claim(KeyOf(upper))) {
+      std::memcpy(names[i].text, upper, sizeof upper);
+    } else {
+      names[i] = DosName{};
+      aliasesNeeded = true;
+    }
   }
+  if (!aliasesNeeded) return;
   // Numbers already tried for a base and extension; claims only grow, so
   // the smallest free number is never below it.
-  KeyTable nextNumber(hostNames.size());
+  nextNumber.Reset(hostNames.size());
   for (uint32_t i : order) {
     if (names[i].text[0] != '\0') continue;
     AliasParts parts = AliasPartsOf(hostNames[i]);
-    char partsKey[10];
+    char partsKey[13] = {};  // BASE.EXT: at most 6 + 1 + 3 characters
     std::memcpy(partsKey, parts.base, parts.baseLength);
     partsKey[parts.baseLength] = '.';
     std::memcpy(partsKey + parts.baseLength + 1, parts.ext, parts.extLength);
-    KeyTable::Slot& next = nextNumber.Find(KeyOf(partsKey, parts.baseLength + 1 + parts.extLength));
+    KeyTable::Slot& next = nextNumber.Find(KeyOf(partsKey));
     if (!next.used) {
       next.used = true;
-      next.key = KeyOf(partsKey, parts.baseLength + 1 + parts.extLength);
+      next.key = KeyOf(partsKey);
       next.value = 1;
     }
     for (; next.value <= kLastAliasNumber; ++next.value) {
-      char alias[13];
+      char alias[13] = {};
       size_t length = AliasName(parts, next.value, alias);
-      if (claimed.Claim(KeyOf(alias, length))) {
+      if (claimed.Claim(KeyOf(alias))) {
         std::memcpy(names[i].text, alias, length);
         ++next.value;
         break;

@@ -67,17 +67,18 @@ std::vector<std::string> Components(const std::string& rest) {
 }
 
 // The host directory a path starts from and the rest of it.
-int StartOf(const std::string& path, std::string* dir, std::string* rest, std::string* floor) {
+int StartOf(std::string_view path, std::string* dir, std::string* rest, std::string* floor) {
   char c = path.empty() ? 0 : path[0];
   if (path.size() >= 2 && path[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
     const HostDrive* drive = FindDrive((c | 0x20) - 'a' + 1);
     if (!drive) return kDosErrPathNotFound;
-    *dir = *floor = drive->root;
-    *rest = path.substr(2);
+    dir->assign(drive->root);
+    floor->assign(drive->root);
+    rest->assign(path.substr(2));
     return 0;
   }
   *floor = "/";
-  *rest = path;
+  rest->assign(path);
   if (c == '/' || c == '\\') {
     *dir = "/";
     return 0;
@@ -114,13 +115,15 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
   bool plain = true;
   size_t parentLength = 0, lastNamedAt = 0, lastNamedLength = 0;
   for (size_t at = 0; at < lastStart;) {
-    size_t end = rest.find_first_of("\\/", at);
+    size_t end = at;
+    while (rest[end] != '\\' && rest[end] != '/') ++end;  // there is one before lastStart
     size_t length = end - at;
     if (length > 0) {
       if (rest[at] == '.' && (length == 1 || (length == 2 && rest[at + 1] == '.'))) plain = false;
       parentLength = key.size();
       key += '\\';
-      for (size_t i = at; i < end; ++i) key += Upper(rest[i]);
+      key.append(rest, at, length);
+      for (size_t i = parentLength + 1; i < key.size(); ++i) key[i] = Upper(key[i]);
       lastNamedAt = at;
       lastNamedLength = length;
     }
@@ -135,7 +138,20 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
     }
     if (const DirectoryView* parent =
             TrustedViewByKey(std::string_view(key).substr(0, parentLength))) {
+      // The key ends in the last component upper-cased: its DOS name when
+      // the parent has an entry of that name.
       char dosName[13];
+      if (lastNamedLength < sizeof dosName) {
+        std::memcpy(dosName, key.data() + key.size() - lastNamedLength, lastNamedLength);
+        dosName[lastNamedLength] = '\0';
+        if (const ViewEntry* entry = FindDosName(*parent, dosName)) {
+          hostDir->assign(parent->hostDir);
+          if (*hostDir != "/") *hostDir += '/';
+          *hostDir += HostNameOf(*parent, *entry);
+          dosKey->assign(key);
+          return 0;
+        }
+      }
       std::string hostName =
           HostNameIn(parent, parent->hostDir, rest.substr(lastNamedAt, lastNamedLength), dosName);
       if (hostName.empty()) return kDosErrPathNotFound;

@@ -70,12 +70,15 @@ void FollowTimeZone() {
   const char* tz = std::getenv("TZ");
   if (zone.followed && zone.tzSet == (tz != nullptr) && (!tz || zone.tz == tz)) return;
   zone.days = {};
+  zone.stampKnown = false;
   zone.followed = true;
   zone.tzSet = tz != nullptr;
   zone.tz = tz ? tz : "";
 }
 
-void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time) {
+namespace {
+
+void DosStampOfSecond(int64_t seconds, uint16_t* date, uint16_t* time) {
   // A time too far out for the calendar falls on its side of the range.
   constexpr int64_t kFar = int64_t{1} << 50;
   int64_t year = seconds < 0 ? 0 : 9999;
@@ -86,7 +89,15 @@ void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time) {
     int64_t local = seconds + offset;
     int64_t days = FloorDiv(local, kDaySeconds);
     secondOfDay = local - days * kDaySeconds;
-    CivilFromDays(days, &year, &month, &day);
+    // The entries of a directory are mostly of a few days: the calendar date
+    // of the last day converted is kept.
+    if (days != zone.civilDay) {
+      CivilFromDays(days, &zone.civilYear, &zone.civilMonth, &zone.civilDayOfMonth);
+      zone.civilDay = days;
+    }
+    year = zone.civilYear;
+    month = zone.civilMonth;
+    day = zone.civilDayOfMonth;
   }
   if (year < 1980) {
     *date = (1 << 5) | 1;
@@ -101,4 +112,21 @@ void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time) {
     *date = static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
     *time = static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
   }
+}
+
+}  // namespace
+
+void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time) {
+  // Files written together share their second: the last one converted is
+  // kept until the zone is forgotten.
+  if (zone.stampKnown && seconds == zone.stampSeconds) {
+    *date = zone.stampDate;
+    *time = zone.stampTime;
+    return;
+  }
+  DosStampOfSecond(seconds, date, time);
+  zone.stampKnown = true;
+  zone.stampSeconds = seconds;
+  zone.stampDate = *date;
+  zone.stampTime = *time;
 }

@@ -23,9 +23,11 @@ namespace {
 
 struct Found {
   uint32_t hostName;
+  uint32_t hostNameLength;
   uint8_t attribute;
   uint64_t size;
   int64_t modified;
+  DirectoryStamp stamp;  // of a directory that the walk may enter
 };
 
 // Symbolic links to directories, mount points and special files are marked
@@ -60,6 +62,11 @@ bool Describe(int dirFd, dev_t dirDevice, const char* name, Found* found) {
   found->attribute = attribute;
   found->size = regular ? static_cast<uint64_t>(st.st_size) : 0;
   found->modified = st.st_mtim.tv_sec;
+  if ((attribute & (kAttrDirectory | kAttrSystem)) == kAttrDirectory)
+    found->stamp = {st.st_dev,
+                    st.st_ino,
+                    {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
+                    {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}};
   return true;
 }
 
@@ -89,7 +96,7 @@ struct LinuxDirent64 {
 alignas(8) char direntBuffer[64 * 1024];
 
 // Every entry but "." and "..", described; names go into view->hostNames.
-int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector<Found>* found) {
+int ReadEntries(int fd, dev_t device, DirectoryView* view, std::vector<Found>* found) {
   for (;;) {
     long got = ::syscall(SYS_getdents64, fd, direntBuffer, sizeof direntBuffer);
     if (got < 0 && errno == EINTR) continue;
@@ -100,26 +107,36 @@ int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector
       at += entry->d_reclen;
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      Found item{static_cast<uint32_t>(view->hostNames.size()), 0, 0, 0};
-      if (!Describe(fd, dir.st_dev, name, &item)) continue;  // gone since it was listed
-      view->hostNames.append(name, std::strlen(name) + 1);
+      size_t length = std::strlen(name);
+      Found item{};
+      item.hostName = static_cast<uint32_t>(view->hostNames.size());
+      item.hostNameLength = static_cast<uint32_t>(length);
+      if (!Describe(fd, device, name, &item)) continue;  // gone since it was listed
+      view->hostNames.append(name, length + 1);
       found->push_back(item);
     }
   }
 }
 
-ViewEntry MakeEntry(const char* name, uint8_t attribute, uint64_t size, int64_t modified,
+// name: NAME.EXT, zero-filled.
+ViewEntry MakeEntry(const DosName& name, uint8_t attribute, uint64_t size, int64_t modified,
                     uint32_t hostName) {
   ViewEntry entry{};
   entry.size = size;
   entry.hostName = hostName;
   entry.attribute = attribute;
   DosStampOf(modified, &entry.date, &entry.time);
-  size_t length = strnlen(name, sizeof entry.name - 1);
-  std::memcpy(entry.name, name, length);
-  entry.name[length] = '\0';
-  DosPaddedName(std::string_view(entry.name, length), entry.padded);
+  static_assert(sizeof entry.name == sizeof name.text);
+  std::memcpy(entry.name, name.text, sizeof entry.name);
+  DosPaddedName(std::string_view(entry.name, strnlen(entry.name, sizeof entry.name)), entry.padded);
   return entry;
+}
+
+// A head entry's name, cut to 12 characters and zero-filled.
+DosName HeadName(const char* text) {
+  DosName name{};
+  std::memcpy(name.text, text, strnlen(text, sizeof name.text - 1));
+  return name;
 }
 
 // DOS writes a label longer than 8 characters as NAME.EXT.
@@ -127,15 +144,15 @@ std::string LabelEntryName(const std::string& label) {
   return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8, 3) : label;
 }
 
-void AddHead(const struct stat& dir, bool root, const std::string& label, DirectoryView* view) {
-  int64_t modified = dir.st_mtim.tv_sec;
+void AddHead(int64_t modified, bool root, const std::string& label, DirectoryView* view) {
   if (root) {
     if (!label.empty())
-      view->entries.push_back(MakeEntry(LabelEntryName(label).c_str(), kAttrLabel, 0, modified, 0));
+      view->entries.push_back(
+          MakeEntry(HeadName(LabelEntryName(label).c_str()), kAttrLabel, 0, modified, 0));
   } else {
     // DOS returns "." and ".." first in every subdirectory.
-    view->entries.push_back(MakeEntry(".", kAttrDirectory, 0, modified, 0));
-    view->entries.push_back(MakeEntry("..", kAttrDirectory, 0, modified, 0));
+    view->entries.push_back(MakeEntry(HeadName("."), kAttrDirectory, 0, modified, 0));
+    view->entries.push_back(MakeEntry(HeadName(".."), kAttrDirectory, 0, modified, 0));
   }
   view->headCount = static_cast<uint32_t>(view->entries.size());
 }
@@ -145,21 +162,33 @@ void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
   static std::vector<std::string_view> hostNames;
   static std::vector<DosName> dosNames;
   hostNames.clear();
-  for (const Found& item : found) hostNames.emplace_back(view->hostNames.data() + item.hostName);
+  for (const Found& item : found)
+    hostNames.emplace_back(view->hostNames.data() + item.hostName, item.hostNameLength);
   static std::vector<uint32_t> order;
   DosNamesInto(hostNames, &dosNames);
   order.clear();
   for (uint32_t i = 0; i < found.size(); ++i)
     if (dosNames[i].text[0] != '\0') order.push_back(i);
   // The entries made in DOS name order. Names are zero-filled after their
-  // end, so comparing all 13 bytes orders them as strcmp does.
-  std::sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) {
-    return std::memcmp(dosNames[a].text, dosNames[b].text, sizeof dosNames[a].text) < 0;
-  });
+  // end, so comparing all 13 bytes orders them as strcmp does: as two
+  // numbers, the first bytes most significant.
+  auto before = [](const DosName& a, const DosName& b) {
+    uint64_t a1, b1, a2 = 0, b2 = 0;
+    std::memcpy(&a1, a.text, 8);
+    std::memcpy(&b1, b.text, 8);
+    if (a1 != b1) return __builtin_bswap64(a1) < __builtin_bswap64(b1);
+    std::memcpy(&a2, a.text + 8, 5);
+    std::memcpy(&b2, b.text + 8, 5);
+    return __builtin_bswap64(a2) < __builtin_bswap64(b2);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return before(dosNames[a], dosNames[b]); });
   for (uint32_t i : order) {
     const Found& item = found[i];
     view->entries.push_back(
-        MakeEntry(dosNames[i].text, item.attribute, item.size, item.modified, item.hostName));
+        MakeEntry(dosNames[i], item.attribute, item.size, item.modified, item.hostName));
+    if ((item.attribute & (kAttrDirectory | kAttrSystem)) == kAttrDirectory)
+      view->subdirectories.push_back({item.hostName, item.stamp});
   }
 }
 
@@ -179,7 +208,7 @@ HostFd::~HostFd() {
 }
 
 int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
-                      const std::string& label, DirectoryView* view) {
+                      const std::string& label, const DirectoryStamp* stamp, DirectoryView* view) {
   // Everything from an earlier reading goes; the buffers' capacity stays.
   view->hostDir.assign(hostDir);
   view->dosKey.clear();
@@ -191,19 +220,31 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   view->modified[0] = view->modified[1] = view->changed[0] = view->changed[1] = 0;
   view->readAt = 0;
   view->fd = HostFd();
+  view->subdirectories.clear();
+  view->nextSubdirectory = 0;
   view->serial = view->epoch = 0;
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   view->fd =
       HostFd(parentFd >= 0 ? ::openat(parentFd, name, kFlags) : ::open(hostDir.c_str(), kFlags));
   int fd = view->fd.get();
-  struct stat dir;
-  if (fd < 0 || ::fstat(fd, &dir) != 0) return errno;
-  view->device = dir.st_dev;
-  view->inode = dir.st_ino;
-  view->modified[0] = dir.st_mtim.tv_sec;
-  view->modified[1] = dir.st_mtim.tv_nsec;
-  view->changed[0] = dir.st_ctim.tv_sec;
-  view->changed[1] = dir.st_ctim.tv_nsec;
+  if (fd < 0) return errno;
+  DirectoryStamp own;
+  if (!stamp) {
+    struct stat dir;
+    if (::fstat(fd, &dir) != 0) return errno;
+    own = {dir.st_dev,
+           dir.st_ino,
+           {dir.st_mtim.tv_sec, dir.st_mtim.tv_nsec},
+           {dir.st_ctim.tv_sec, dir.st_ctim.tv_nsec}};
+    stamp = &own;
+  }
+  // Taken before the directory is read: a change while it is read shows.
+  view->device = stamp->device;
+  view->inode = stamp->inode;
+  view->modified[0] = stamp->modified[0];
+  view->modified[1] = stamp->modified[1];
+  view->changed[0] = stamp->changed[0];
+  view->changed[1] = stamp->changed[1];
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   view->readAt = now.tv_sec;
@@ -211,12 +252,28 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   static std::vector<Found> found;  // scratch, kept only for its capacity
   found.clear();
   view->hostNames.reserve(512);
-  int error = ReadEntries(fd, dir, view, &found);
+  int error = ReadEntries(fd, static_cast<dev_t>(view->device), view, &found);
   if (error != 0) return error;
-  AddHead(dir, root, label, view);
+  AddHead(view->modified[0], root, label, view);
   view->entries.reserve(view->headCount + found.size());
   AddNamed(found, view);
   return 0;
+}
+
+const DirectoryStamp* SubdirectoryStampOf(DirectoryView* view, const char* name) {
+  // A walk enters the subdirectories in the order of their entries: the
+  // next few are looked at, and a directory not among them is stat'ed.
+  constexpr size_t kLookAhead = 16;
+  size_t count = view->subdirectories.size();
+  for (size_t k = 0; k < count && k < kLookAhead; ++k) {
+    size_t i = (view->nextSubdirectory + k) % count;
+    const SubdirectoryStamp& subdirectory = view->subdirectories[i];
+    if (std::strcmp(view->hostNames.data() + subdirectory.hostName, name) == 0) {
+      view->nextSubdirectory = static_cast<uint32_t>(i + 1);
+      return &subdirectory.stamp;
+    }
+  }
+  return nullptr;
 }
 
 const char* HostNameOf(const DirectoryView& view, const ViewEntry& entry) {

@@ -53,6 +53,18 @@ class HostFd {
   int fd_ = -1;
 };
 
+// A subdirectory's identity and times as its parent's reading found them,
+// taken by its own reading in place of a stat: a change after them shows as
+// one, as a change after a stat of its own would.
+struct DirectoryStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t modified[2] = {}, changed[2] = {};  // seconds, nanoseconds
+};
+struct SubdirectoryStamp {
+  uint32_t hostName;  // offset in DirectoryView::hostNames
+  DirectoryStamp stamp;
+};
+
 struct DirectoryView {
   std::string hostDir;
   std::string dosKey;               // the DOS path it was reached by (see ResolveDosDirectory)
@@ -65,16 +77,22 @@ struct DirectoryView {
   int64_t modified[2] = {}, changed[2] = {};  // seconds, nanoseconds
   int64_t readAt = 0;                         // seconds
   HostFd fd;  // the directory, kept open: its times and its subdirectories without a path walk
-  uint64_t serial = 0;  // given by the cache, never reused: names this reading
-  uint64_t epoch = 0;   // the cache's epoch when read or last proved unchanged
+  std::vector<SubdirectoryStamp> subdirectories;  // in the order of their entries
+  uint32_t nextSubdirectory = 0;  // where the next look for a stamp starts: the walk's order
+  uint64_t serial = 0;            // given by the cache, never reused: names this reading
+  uint64_t epoch = 0;             // the cache's epoch when read or last proved unchanged
 };
 
 // Reads hostDir: one getdents64 pass, one fstatat per entry. A root has the
 // label entry (when label is not empty) instead of "." and "..". The
 // directory is opened as name in parentFd when that is given (>= 0), as
-// hostDir otherwise. 0 or errno.
+// hostDir otherwise; its identity and times are stamp when that is given
+// (its parent's reading of it), else those of an fstat. 0 or errno.
 int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
-                      const std::string& label, DirectoryView* view);
+                      const std::string& label, const DirectoryStamp* stamp, DirectoryView* view);
+// The stamp of the subdirectory called name (a host name) in view, looked
+// for among the few after the one found last; nullptr when not found there.
+const DirectoryStamp* SubdirectoryStampOf(DirectoryView* view, const char* name);
 // One entry of an open directory as DOS sees it: attribute, size (0 but for
 // regular files) and modification time. False when it is gone.
 bool DescribeHostEntry(int dirFd, uint64_t dirDevice, const char* name, uint8_t* attribute,
@@ -118,7 +136,8 @@ const DirectoryView* CachedViewBySerial(uint64_t serial);
 void ForgetDirectoryView(const std::string& hostDir);
 void ForgetAllDirectoryViews();
 // The program waited for the operator, who may have changed the disks (a
-// new diskette, files edited): cached views must prove themselves again.
+// new diskette, files edited): cached views must prove themselves again, and
+// the mapped drives' directories are looked for again at the next lookup.
 void DistrustDirectoryViews();
 
 // --- Searches (dos_find.cpp)

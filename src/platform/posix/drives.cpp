@@ -192,6 +192,9 @@ DiskFreeSpace DiskSpaceFromCounts(uint64_t fragmentSize, uint64_t blocks, uint64
 }
 
 DiskFreeSpace HostDiskFreeSpace(int drive) {
+  // A drive scan starts with this question: whether the mapped directories
+  // are there is checked afresh, not taken from the last second.
+  state.mapCheckedAt = -1;
   const HostDrive* found = FindDrive(drive);
   struct statvfs fs;
   if (!found || ::statvfs(found->root.c_str(), &fs) != 0) {

@@ -80,6 +80,7 @@ struct SearchState {
   std::array<SearchSlot, kSearchSlots> slots;
   uint32_t generationClock = 0;
   uint64_t slotClock = 0;
+  uint32_t lastTaken = 0;  // the slot a Find First took last
 };
 
 // files.cpp: the program's open files.
@@ -106,6 +107,14 @@ struct ZoneDay {
 };
 struct ZoneState {
   std::array<ZoneDay, 64> days;
+  // The last local day turned into a calendar date (days since 1970-01-01).
+  int64_t civilDay = INT64_MIN;
+  int64_t civilYear = 0;
+  int civilMonth = 0, civilDayOfMonth = 0;
+  // The last time converted and its DOS date and time.
+  bool stampKnown = false;
+  int64_t stampSeconds = 0;
+  uint16_t stampDate = 0, stampTime = 0;
   bool followed = false;  // tz below is the TZ the days were learnt under
   bool tzSet = false;
   std::string tz;

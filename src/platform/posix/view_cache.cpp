@@ -39,7 +39,7 @@ bool Unchanged(const DirectoryView& view, bool byPath) {
          Same(st.st_mtim, view.modified) && Same(st.st_ctim, view.changed);
 }
 
-CachedView* Cached(const std::string& hostDir, size_t hash) {
+CachedView* Cached(std::string_view hostDir, size_t hash) {
   for (CachedView& slot : views.slots)
     if (slot.view && slot.view->dirHash == hash && slot.view->hostDir == hostDir) return &slot;
   return nullptr;
@@ -68,16 +68,18 @@ CachedView* PlaceFor() {
   return idle ? idle : oldest;
 }
 
-// The descriptor of hostDir's parent when its view was read since the
-// program last waited, so that the directory is opened without a path walk.
-int TrustedParentFd(const std::string& hostDir, std::string* name) {
+// The view of hostDir's parent when it was read since the program last
+// waited and is open, so that the directory is opened without a path walk;
+// *name is the last component of hostDir.
+DirectoryView* TrustedParent(const std::string& hostDir, const char** name) {
   size_t slash = hostDir.rfind('/');
-  if (slash == std::string::npos || slash + 1 >= hostDir.size()) return -1;
-  std::string parent = slash == 0 ? "/" : hostDir.substr(0, slash);
+  if (slash == std::string::npos || slash + 1 >= hostDir.size()) return nullptr;
+  std::string_view parent =
+      slash == 0 ? std::string_view("/") : std::string_view(hostDir).substr(0, slash);
   CachedView* slot = Cached(parent, HashOf(parent));
-  if (!slot || slot->view->epoch != views.epoch || slot->view->fd.get() < 0) return -1;
-  *name = hostDir.substr(slash + 1);
-  return slot->view->fd.get();
+  if (!slot || slot->view->epoch != views.epoch || slot->view->fd.get() < 0) return nullptr;
+  *name = hostDir.c_str() + slash + 1;
+  return slot->view.get();
 }
 
 bool Below(const std::string& path, const std::string& dir) {
@@ -109,10 +111,14 @@ const DirectoryView* ReadInto(const std::string& hostDir, size_t hash, const std
       views.spare ? std::move(views.spare) : std::make_unique<DirectoryView>();
   const HostDrive* drive = DriveRootedAt(hostDir);
   bool root = drive || hostDir == "/";
-  std::string name;
-  int parentFd = root ? -1 : TrustedParentFd(hostDir, &name);
-  int error = ReadDirectoryView(hostDir, parentFd, name.c_str(), root, drive ? drive->label : "",
-                                view.get());
+  const char* name = "";
+  DirectoryView* parent = root ? nullptr : TrustedParent(hostDir, &name);
+  // Opened in its parent's descriptor, the directory is the one its parent's
+  // reading described, or one put in its place since: that one's identity
+  // differs from the stamp, and the next proof of the view fails.
+  int error = ReadDirectoryView(hostDir, parent ? parent->fd.get() : -1, name, root,
+                                drive ? drive->label : "",
+                                parent ? SubdirectoryStampOf(parent, name) : nullptr, view.get());
   if (error != 0) {
     *hostError = error;
     view->fd = HostFd();
@@ -206,4 +212,7 @@ void ForgetAllDirectoryViews() {
   for (CachedView& slot : views.slots) slot.view.reset();
 }
 
-void DistrustDirectoryViews() { ++views.epoch; }
+void DistrustDirectoryViews() {
+  ++views.epoch;
+  layer.drives.mapCheckedAt = -1;  // a diskette taken out, a directory removed
+}
