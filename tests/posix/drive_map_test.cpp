@@ -140,6 +140,11 @@ TEST(DriveMap, WarningsNameEntriesWithoutTheirDirectory) {
           "/gone\": No such file or directory; drive E: is invalid",
   };
   EXPECT_EQ(DriveMapWarnings(map), expected);
+  // A map given with --drives is named as the option.
+  EXPECT_EQ(DriveMapWarnings("E=" + root + "/gone", kDriveMapOption),
+            std::vector<std::string>{"talvikon: option '--drives': warning: entry \"E=" + root +
+                                     "/gone\": \"" + root +
+                                     "/gone\": No such file or directory; drive E: is invalid"});
   EXPECT_EQ(DriveMapWarnings("C=" + root + ";;F=/"), std::vector<std::string>{});
   EXPECT_EQ(DriveMapWarnings("C=" + root + "/gone;D=relative"), std::vector<std::string>{});
   std::remove(file.c_str());

@@ -87,7 +87,7 @@ const char* RootProblem(const std::string& root) {
 
 }  // namespace
 
-std::vector<std::string> DriveMapWarnings(const std::string& text) {
+std::vector<std::string> DriveMapWarnings(const std::string& text, const char* source) {
   std::vector<std::string> warnings;
   DriveTable table;
   std::string problem;
@@ -98,15 +98,15 @@ std::vector<std::string> DriveMapWarnings(const std::string& text) {
     const std::string& root = table[index].root;
     const char* reason = RootProblem(root);
     if (!reason) continue;
-    warnings.push_back("TALVIKON_DRIVES: warning: entry \"" + Shown(entry) + "\": \"" +
+    warnings.push_back(std::string(source) + ": warning: entry \"" + Shown(entry) + "\": \"" +
                        Shown(root) + "\": " + reason + "; drive " + static_cast<char>('A' + index) +
                        ": is invalid");
   }
   return warnings;
 }
 
-void WarnAboutDriveMap(const std::string& text) {
-  for (const std::string& warning : DriveMapWarnings(text)) {
+void WarnAboutDriveMap(const std::string& text, const char* source) {
+  for (const std::string& warning : DriveMapWarnings(text, source)) {
     std::fprintf(stderr, "%s\n", warning.c_str());
     PosixRepeatAfterScreen(warning);
   }

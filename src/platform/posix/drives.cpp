@@ -122,16 +122,14 @@ void PosixLoadDriveMap() {
   const char* option = commandLine.drives;
   const char* text = option ? option : std::getenv("TALVIKON_DRIVES");
   if (!text || (!*text && !option)) return;
+  const char* source = option ? kDriveMapOption : kDriveMapVariable;
   std::string problem;
   if (!ParseDriveMap(text, &mapDrives, &problem)) {
-    if (option)
-      std::fprintf(stderr, "talvikon: option '--drives': %s\n", OneLine(problem).c_str());
-    else
-      std::fprintf(stderr, "TALVIKON_DRIVES: %s\n", OneLine(problem).c_str());
+    std::fprintf(stderr, "%s: %s\n", source, OneLine(problem).c_str());
     std::exit(2);
   }
   mapGiven = true;
-  WarnAboutDriveMap(text);
+  WarnAboutDriveMap(text, source);
   AttachImageDrives(&mapDrives);
 }
 

@@ -45,10 +45,14 @@ DriveTable DrivesFromMounts(const std::vector<MountedVolume>& volumes);
 bool ParseDriveMap(const std::string& text, DriveTable* table, std::string* problem);
 // For a well-formed map, one line per entry whose directory is missing or
 // is not a directory (a colon typed for a semicolon, a stray blank), naming
-// the entry; those drives are invalid. WarnAboutDriveMap writes them to
-// stderr before the screen opens, and again after it closes.
-std::vector<std::string> DriveMapWarnings(const std::string& text);
-void WarnAboutDriveMap(const std::string& text);
+// the entry; those drives are invalid. Each line starts with source, where
+// the map came from. WarnAboutDriveMap writes them to stderr before the
+// screen opens, and again after it closes.
+constexpr const char* kDriveMapVariable = "TALVIKON_DRIVES";
+constexpr const char* kDriveMapOption = "talvikon: option '--drives'";
+std::vector<std::string> DriveMapWarnings(const std::string& text,
+                                          const char* source = kDriveMapVariable);
+void WarnAboutDriveMap(const std::string& text, const char* source);
 
 // The drive as it stands now (1 = A:, 0 = the current drive); nullptr when
 // the letter is not in use or its directory is missing. Valid until the next
