@@ -5,6 +5,9 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
            libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev
+# Disk images inside containers, and the tools that make their test fixtures.
+PACKAGES += libvhdi-dev libvmdk-dev libqcow-dev libewf-dev qemu-utils ewf-tools \
+            mtools dosfstools fdisk
 
 .PHONY: all run test test-plain test-sanitize deps fuzz bench install format clean deb
 
