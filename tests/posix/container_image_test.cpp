@@ -8,8 +8,11 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -200,6 +203,25 @@ TEST_F(Containers, ContainerInMemoryReadsAsFromItsFile) {
   }
 }
 
+TEST_F(Containers, QcowCutInsideItsLastClusterReadsAsQemuReadsIt) {
+  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
+  // The missing bytes of the last cluster read as zeros, the rest as stored.
+  if (!HaveTool("qemu-io")) GTEST_SKIP() << "qemu-io missing";
+  // The disk's last sector is written last, so its cluster ends the file.
+  ASSERT_TRUE(
+      Shell("qemu-img convert -O qcow2 -o cluster_size=512 disk.img small.qcow2 && "
+            "qemu-io -f qcow2 -c 'write -q -P 0x55 8388096 512' small.qcow2 && "
+            "truncate -s -100 small.qcow2 && "
+            "qemu-img convert -f qcow2 -O raw small.qcow2 small.raw"));
+  std::string reason;
+  Bytes disk = ReadWholeDisk(Path("small.qcow2"), &reason);
+  EXPECT_EQ(reason, "");
+  EXPECT_TRUE(disk == ReadHost(Path("small.raw")));
+  ASSERT_EQ(disk.size(), raw.size());
+  EXPECT_EQ(std::count(disk.end() - 512, disk.end() - 100, 0x55), 412);
+  EXPECT_EQ(std::count(disk.end() - 100, disk.end(), 0), 100);
+}
+
 TEST_F(Containers, ReadsPastTheEndOfTheDiskAreCutThere) {
   if (!ContainerLibraryBuilt(ContainerKind::kQcow))
     GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kQcow);
@@ -311,6 +333,54 @@ TEST_F(Containers, KindsWhoseLibraryIsNotBuiltNameTheMissingLibrary) {
                           " image, but this build has no " + ContainerLibraryName(kind) +
                           " to read it");
   }
+}
+
+// A QCOW version 1 header with clusters of one byte and one compressed
+// cluster: libqcow follows a null pointer reading it.
+Bytes QcowThatCrashesItsLibrary() {
+  Bytes file(8192, 0);
+  const uint8_t header[] = {'Q', 'F', 'I', 0xfb, 0, 0, 0, 1};
+  std::copy(std::begin(header), std::end(header), file.begin());
+  file[0x1d] = 0x01;    // 64 KiB disk
+  file[0x21] = 0x09;    // cluster bits 0, L2 bits 9
+  file[0x2f] = 0x30;    // L1 table at 30h
+  file[0x36] = 0x10;    // L1[0]: L2 table at 1000h
+  file[0x1028] = 0x80;  // L2[5]: a compressed cluster
+  file[0x102e] = 0x08;
+  return file;
+}
+
+TEST(ContainerReader, LibraryThatCrashesEndsOnlyItsReaderWithAReason) {
+  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
+  Bytes file = QcowThatCrashesItsLibrary();
+  std::string reason;
+  ContainerHandle image = OpenContainerInMemory(file.data(), file.size(), &reason);
+  ASSERT_TRUE(image) << reason;
+  Bytes disk(ContainerMediaSize(*image));
+  EXPECT_EQ(ReadContainer(*image, 0, disk.data(), disk.size(), &reason), -1);
+  EXPECT_EQ(reason, "(memory): QCOW image: the library crashed on this container (signal 11)");
+  reason.clear();
+  EXPECT_EQ(ReadContainer(*image, 0, disk.data(), 512, &reason), -1) << "the container stays ended";
+  EXPECT_EQ(reason, "(memory): QCOW image: the library crashed on this container (signal 11)");
+}
+
+TEST(ContainerReader, ReaderProcessesEndWithTheirContainers) {
+  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
+  Bytes file = QcowThatCrashesItsLibrary();
+  std::vector<ContainerHandle> open;
+  for (int i = 0; i < 20; ++i) {
+    std::string reason;
+    open.push_back(OpenContainerInMemory(file.data(), file.size(), &reason));
+    ASSERT_TRUE(open.back()) << reason;
+  }
+  uint8_t sector[512];
+  std::string reason;
+  EXPECT_EQ(ReadContainer(*open[3], 0, sector, sizeof sector, &reason), -1);  // one crashes
+  EXPECT_EQ(ReadContainer(*open[4], 65536 - 512, sector, sizeof sector, &reason), 512);
+  open.clear();
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no reader process is left";
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(ContainerErrors, BacktraceBecomesWhatFailedAndItsInnermostCause) {

@@ -11,7 +11,7 @@ std::string TakeError(libewf_error_t** error) {
   return TakeLibraryError(error, libewf_error_backtrace_sprint, libewf_error_free);
 }
 
-struct EwfImage final : ContainerImage {
+struct EwfImage final : LibraryImage {
   libewf_handle_t* handle = nullptr;
   uint32_t checksumErrors = 0;  // seen so far; the library counts them
 
@@ -79,7 +79,7 @@ bool OpenSet(EwfImage& image, const SegmentNames& set, std::string* error) {
 
 }  // namespace
 
-ContainerPtr OpenEwfContainer(const std::string& path, std::string* error) {
+LibraryPtr OpenEwfContainer(const std::string& path, std::string* error) {
   SegmentNames set;
   libewf_error_t* failure = nullptr;
   if (libewf_glob(path.c_str(), path.size(), LIBEWF_FORMAT_UNKNOWN, &set.names, &set.count,
@@ -102,7 +102,7 @@ ContainerPtr OpenEwfContainer(const std::string& path, std::string* error) {
 
 #else
 
-ContainerPtr OpenEwfContainer(const std::string&, std::string* error) {
+LibraryPtr OpenEwfContainer(const std::string&, std::string* error) {
   *error = "built without libewf";
   return nullptr;
 }

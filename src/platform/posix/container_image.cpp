@@ -70,7 +70,7 @@ std::string Named(const std::string& path, const std::string& message) {
   return path + ": " + message;
 }
 
-ContainerPtr OpenByKind(ContainerKind kind, const std::string& path, std::string* error) {
+LibraryPtr OpenByKind(ContainerKind kind, const std::string& path, std::string* error) {
   switch (kind) {
     case ContainerKind::kVhd:
     case ContainerKind::kVhdx:
@@ -86,18 +86,6 @@ ContainerPtr OpenByKind(ContainerKind kind, const std::string& path, std::string
   }
   *error = "not a disk image container";
   return nullptr;
-}
-
-// Checks what every opener promises: the kind, and a media size.
-ContainerHandle Finish(ContainerPtr image, ContainerKind kind, const std::string& path,
-                       const std::string& error, std::string* reason) {
-  if (!image) {
-    *reason = Named(path, std::string(ContainerKindName(kind)) + " image: " + error);
-    return nullptr;
-  }
-  image->kind = kind;
-  image->path = path;
-  return ContainerHandle(image.release());
 }
 
 std::string MissingLibrary(const std::string& path, ContainerKind kind) {
@@ -162,14 +150,29 @@ bool ContainerLibraryBuilt(ContainerKind kind) {
   return facts && facts->built;
 }
 
-void CloseContainer(ContainerImage* image) { delete image; }
-
 ContainerHandle OpenContainer(const std::string& path, std::string* reason) {
   if (!IsRegularHostFile(path)) {
-    *reason = Named(path, "not a regular file that can be read");
+    *reason = OneLineReason(Named(path, "not a regular file that can be read"));
     return nullptr;
   }
   ContainerKind kind = ContainerKindOfFile(path);
+  if (kind == ContainerKind::kNone) {
+    *reason = OneLineReason(Named(path, "not a disk image container"));
+    return nullptr;
+  }
+  if (!ContainerLibraryBuilt(kind)) {
+    *reason = OneLineReason(MissingLibrary(path, kind));
+    return nullptr;
+  }
+  return StartContainerReader(
+      kind, path, [&](std::string* error) { return OpenByKind(kind, path, error); }, reason);
+}
+
+ContainerHandle OpenContainerInMemory(const uint8_t* data, size_t size, std::string* reason) {
+  const std::string path = "(memory)";
+  size_t tailSize = size < kContainerTailBytes ? size : kContainerTailBytes;
+  ContainerKind kind = size == 0 ? ContainerKind::kNone
+                                 : ContainerKindOf(data, size, data + size - tailSize, tailSize);
   if (kind == ContainerKind::kNone) {
     *reason = Named(path, "not a disk image container");
     return nullptr;
@@ -178,55 +181,16 @@ ContainerHandle OpenContainer(const std::string& path, std::string* reason) {
     *reason = MissingLibrary(path, kind);
     return nullptr;
   }
-  std::string error;
-  ContainerPtr image = OpenByKind(kind, path, &error);
-  return Finish(std::move(image), kind, path, error, reason);
-}
-
-ContainerHandle OpenContainerInMemory(const uint8_t* data, size_t size, std::string* reason) {
-  const std::string path = "(memory)";
-  size_t tailSize = size < kContainerTailBytes ? size : kContainerTailBytes;
-  ContainerKind kind = ContainerKindOf(data, size, data + size - tailSize, tailSize);
-  if (size == 0 || kind == ContainerKind::kNone) {
-    *reason = Named(path, "not a disk image container");
-    return nullptr;
-  }
-  if (!ContainerLibraryBuilt(kind)) {
-    *reason = MissingLibrary(path, kind);
-    return nullptr;
-  }
-  std::vector<uint8_t> bytes(data, data + size);
-  std::string error = "only files can be read for this kind";
-  ContainerPtr image;
-  if (kind == ContainerKind::kQcow) image = OpenQcowInMemory(std::move(bytes), &error);
-  if (kind == ContainerKind::kVhd || kind == ContainerKind::kVhdx) {
-    image = OpenVhdiInMemory(std::move(bytes), &error);
-  }
-  return Finish(std::move(image), kind, path, error, reason);
-}
-
-ContainerKind ContainerKindOfImage(const ContainerImage& image) { return image.kind; }
-
-uint64_t ContainerMediaSize(const ContainerImage& image) { return image.mediaSize; }
-
-int64_t ReadContainer(ContainerImage& image, uint64_t offset, void* buffer, size_t size,
-                      std::string* reason) {
-  if (offset >= image.mediaSize || size == 0) return 0;
-  if (size > image.mediaSize - offset) size = static_cast<size_t>(image.mediaSize - offset);
-  uint8_t* out = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    std::string error;
-    int64_t got = image.ReadAt(offset + done, out + done, size - done, &error);
-    if (got <= 0) {
-      // Within the media size a short read is a container cut short.
-      if (got == 0) error = "the container ends before the disk it holds";
-      *reason = Named(image.path, std::string(ContainerKindName(image.kind)) + " image: " + error);
-      return -1;
+  auto open = [&](std::string* error) -> LibraryPtr {
+    std::vector<uint8_t> bytes(data, data + size);
+    if (kind == ContainerKind::kQcow) return OpenQcowInMemory(std::move(bytes), error);
+    if (kind == ContainerKind::kVhd || kind == ContainerKind::kVhdx) {
+      return OpenVhdiInMemory(std::move(bytes), error);
     }
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<int64_t>(done);
+    *error = "only files can be read for this kind";
+    return nullptr;
+  };
+  return StartContainerReader(kind, path, open, reason);
 }
 
 bool IsRegularHostFile(const std::string& path) {
@@ -286,4 +250,16 @@ std::string LibraryErrorLine(const char* text) {
   }
   if (line.size() > 200) line.resize(200);
   return line;
+}
+
+std::string OneLineReason(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  if (text.size() > 300) text.resize(300);
+  return text;
+}
+
+std::string ShownName(const std::string& stored) {
+  return stored.size() <= 80 ? stored : stored.substr(0, 77) + "...";
 }

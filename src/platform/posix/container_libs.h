@@ -3,23 +3,39 @@
 // is found. Not for the rest of the platform layer.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/posix/container_image.h"
 
-struct ContainerImage {
-  virtual ~ContainerImage() = default;
+// A container open in its library, in the reader process (see below).
+struct LibraryImage {
+  virtual ~LibraryImage() = default;
   // Bytes read at offset (within the media size), or -1 with the library's
   // message in *error.
   virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t size, std::string* error) = 0;
 
-  ContainerKind kind = ContainerKind::kNone;
   uint64_t mediaSize = 0;
-  std::string path;  // as opened, for messages
 };
-using ContainerPtr = std::unique_ptr<ContainerImage>;
+using LibraryPtr = std::unique_ptr<LibraryImage>;
+
+// container_process.cpp: each container is opened and read by its library
+// in a child process of its own, which serves the program's reads through
+// shared memory. The libraries are not safe on hostile containers (fuzzing
+// found reads past a heap buffer and null pointers followed in libqcow): a
+// library that fails that way ends its reader process, and the program
+// gets a one-line reason for the drive instead of a crash.
+using LibraryOpener = std::function<LibraryPtr(std::string* error)>;
+// nullptr with "<path>: <KIND> image: <message>" in *reason on failure.
+ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path,
+                                     const LibraryOpener& open, std::string* reason);
+// A reason made one line: control bytes shown as '?', at most 300 bytes.
+std::string OneLineReason(std::string text);
+// A name that a container stores (a parent's, an extent's), as a message
+// shows it: at most 80 bytes.
+std::string ShownName(const std::string& stored);
 
 // Differencing images name their parents; a chain longer than this is taken
 // for a loop.
@@ -27,12 +43,12 @@ constexpr int kMaxParentDepth = 16;
 
 // Each opener returns nullptr with a one-line message (without the file's
 // name) in *error. depth counts the children above this image.
-ContainerPtr OpenVhdiContainer(const std::string& path, int depth, std::string* error);
-ContainerPtr OpenVhdiInMemory(std::vector<uint8_t> bytes, std::string* error);
-ContainerPtr OpenVmdkContainer(const std::string& path, int depth, std::string* error);
-ContainerPtr OpenQcowContainer(const std::string& path, int depth, std::string* error);
-ContainerPtr OpenQcowInMemory(std::vector<uint8_t> bytes, std::string* error);
-ContainerPtr OpenEwfContainer(const std::string& path, std::string* error);
+LibraryPtr OpenVhdiContainer(const std::string& path, int depth, std::string* error);
+LibraryPtr OpenVhdiInMemory(std::vector<uint8_t> bytes, std::string* error);
+LibraryPtr OpenVmdkContainer(const std::string& path, int depth, std::string* error);
+LibraryPtr OpenQcowContainer(const std::string& path, int depth, std::string* error);
+LibraryPtr OpenQcowInMemory(std::vector<uint8_t> bytes, std::string* error);
+LibraryPtr OpenEwfContainer(const std::string& path, std::string* error);
 
 // The host file a child image's stored parent name stands for: a relative
 // name from the child's directory; an absolute name (often a path on the

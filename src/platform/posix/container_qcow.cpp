@@ -1,13 +1,19 @@
 // QEMU copy-on-write images (QCOW versions 1 to 3) through libqcow, with
-// their backing files, from a file or from memory.
+// their backing files, from a file or from memory; the library reads
+// through a source padded to whole clusters (see container_io.h).
 #include "platform/posix/container_libs.h"
 
 #ifdef TALVIKON_HAVE_LIBQCOW
+#include <fcntl.h>
+#include <unistd.h>
+
 // The library's Basic File IO entry points (reading from memory) are declared
 // only for programs that say they use libbfio.
 #define HAVE_LIBBFIO 1
 #include <libbfio.h>
 #include <libqcow.h>
+
+#include "platform/posix/container_io.h"
 
 namespace {
 
@@ -15,11 +21,7 @@ std::string TakeError(libqcow_error_t** error) {
   return TakeLibraryError(error, libqcow_error_backtrace_sprint, libqcow_error_free);
 }
 
-std::string TakeIoError(libbfio_error_t** error) {
-  return TakeLibraryError(error, libbfio_error_backtrace_sprint, libbfio_error_free);
-}
-
-struct QcowImage final : ContainerImage {
+struct QcowImage final : LibraryImage {
   std::vector<uint8_t> bytes;         // the container, when read from memory
   libbfio_handle_t* io = nullptr;     // reads bytes above
   std::unique_ptr<QcowImage> parent;  // the backing file, outlives file
@@ -63,7 +65,7 @@ bool AttachBacking(QcowImage& image, const std::string& path, int depth, std::st
   std::string stored = BackingName(image.file);
   if (stored.empty()) return true;
   if (path.empty()) {
-    *error = "backing file " + stored + " cannot be opened for an image in memory";
+    *error = "backing file " + ShownName(stored) + " cannot be opened for an image in memory";
     return false;
   }
   if (depth + 1 >= kMaxParentDepth) {
@@ -72,7 +74,7 @@ bool AttachBacking(QcowImage& image, const std::string& path, int depth, std::st
   }
   std::string parentPath = ContainerParentPath(path, stored);
   if (parentPath.empty()) {
-    *error = "backing file " + stored + " not found";
+    *error = "backing file " + ShownName(stored) + " not found";
     return false;
   }
   std::string parentError;
@@ -91,18 +93,34 @@ bool AttachBacking(QcowImage& image, const std::string& path, int depth, std::st
   return true;
 }
 
-// Opens through image.io when it is set, else the file at path.
-bool OpenFile(QcowImage& image, const std::string& path, std::string* error) {
+// The cluster size a QCOW header gives (cluster bits at 20 in versions 2
+// and 3, at 32 in version 1); 0 when it makes no sense, for the library to
+// refuse.
+uint64_t ClusterSize(const uint8_t* head, size_t size) {
+  if (size < 36) return 0;
+  uint32_t version = static_cast<uint32_t>(head[4]) << 24 | head[5] << 16 | head[6] << 8 | head[7];
+  uint32_t bits = version == 1 ? head[32]
+                               : static_cast<uint32_t>(head[20]) << 24 | head[21] << 16 |
+                                     head[22] << 8 | head[23];
+  return bits >= 9 && bits <= 21 ? uint64_t{1} << bits : 0;
+}
+
+uint64_t ClusterSizeOfFile(const std::string& path) {
+  uint8_t head[36] = {};
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return 0;
+  ssize_t got = pread(fd, head, sizeof head, 0);
+  close(fd);
+  return got > 0 ? ClusterSize(head, static_cast<size_t>(got)) : 0;
+}
+
+bool OpenFile(QcowImage& image, std::string* error) {
   libqcow_error_t* failure = nullptr;
   if (libqcow_file_initialize(&image.file, &failure) != 1) {
     *error = TakeError(&failure);
     return false;
   }
-  int opened =
-      image.io != nullptr
-          ? libqcow_file_open_file_io_handle(image.file, image.io, LIBQCOW_OPEN_READ, &failure)
-          : libqcow_file_open(image.file, path.c_str(), LIBQCOW_OPEN_READ, &failure);
-  if (opened != 1) {
+  if (libqcow_file_open_file_io_handle(image.file, image.io, LIBQCOW_OPEN_READ, &failure) != 1) {
     *error = TakeError(&failure);
     libqcow_file_free(&image.file, nullptr);
     return false;
@@ -118,40 +136,36 @@ bool OpenFile(QcowImage& image, const std::string& path, std::string* error) {
 
 std::unique_ptr<QcowImage> OpenQcow(const std::string& path, int depth, std::string* error) {
   auto image = std::make_unique<QcowImage>();
-  if (!OpenFile(*image, path, error)) return nullptr;
+  image->io = PaddedFileIo(path, ClusterSizeOfFile(path), error);
+  if (image->io == nullptr || !OpenFile(*image, error)) return nullptr;
   if (!AttachBacking(*image, path, depth, error)) return nullptr;
   return image;
 }
 
 }  // namespace
 
-ContainerPtr OpenQcowContainer(const std::string& path, int depth, std::string* error) {
+LibraryPtr OpenQcowContainer(const std::string& path, int depth, std::string* error) {
   return OpenQcow(path, depth, error);
 }
 
-ContainerPtr OpenQcowInMemory(std::vector<uint8_t> bytes, std::string* error) {
+LibraryPtr OpenQcowInMemory(std::vector<uint8_t> bytes, std::string* error) {
   auto image = std::make_unique<QcowImage>();
   image->bytes = std::move(bytes);
-  libbfio_error_t* failure = nullptr;
-  if (libbfio_memory_range_initialize(&image->io, &failure) != 1 ||
-      libbfio_memory_range_set(image->io, image->bytes.data(), image->bytes.size(), &failure) !=
-          1) {
-    *error = TakeIoError(&failure);
-    return nullptr;
-  }
-  if (!OpenFile(*image, "", error)) return nullptr;
+  uint64_t cluster = ClusterSize(image->bytes.data(), image->bytes.size());
+  image->io = PaddedMemoryIo(image->bytes.data(), image->bytes.size(), cluster, error);
+  if (image->io == nullptr || !OpenFile(*image, error)) return nullptr;
   if (!AttachBacking(*image, "", 0, error)) return nullptr;
   return image;
 }
 
 #else
 
-ContainerPtr OpenQcowContainer(const std::string&, int, std::string* error) {
+LibraryPtr OpenQcowContainer(const std::string&, int, std::string* error) {
   *error = "built without libqcow";
   return nullptr;
 }
 
-ContainerPtr OpenQcowInMemory(std::vector<uint8_t>, std::string* error) {
+LibraryPtr OpenQcowInMemory(std::vector<uint8_t>, std::string* error) {
   *error = "built without libqcow";
   return nullptr;
 }

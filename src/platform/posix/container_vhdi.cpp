@@ -19,7 +19,7 @@ std::string TakeIoError(libbfio_error_t** error) {
   return TakeLibraryError(error, libbfio_error_backtrace_sprint, libbfio_error_free);
 }
 
-struct VhdiImage final : ContainerImage {
+struct VhdiImage final : LibraryImage {
   std::vector<uint8_t> bytes;         // the container, when read from memory
   libbfio_handle_t* io = nullptr;     // reads bytes above
   std::unique_ptr<VhdiImage> parent;  // the parent image, outlives file
@@ -72,7 +72,7 @@ bool AttachParent(VhdiImage& image, const std::string& path, int depth, std::str
     return false;
   }
   if (path.empty()) {
-    *error = "parent image " + stored + " cannot be opened for an image in memory";
+    *error = "parent image " + ShownName(stored) + " cannot be opened for an image in memory";
     return false;
   }
   if (depth + 1 >= kMaxParentDepth) {
@@ -81,7 +81,7 @@ bool AttachParent(VhdiImage& image, const std::string& path, int depth, std::str
   }
   std::string parentPath = ContainerParentPath(path, stored);
   if (parentPath.empty()) {
-    *error = "parent image " + stored + " not found";
+    *error = "parent image " + ShownName(stored) + " not found";
     return false;
   }
   std::string parentError;
@@ -134,11 +134,11 @@ std::unique_ptr<VhdiImage> OpenVhdi(const std::string& path, int depth, std::str
 
 }  // namespace
 
-ContainerPtr OpenVhdiContainer(const std::string& path, int depth, std::string* error) {
+LibraryPtr OpenVhdiContainer(const std::string& path, int depth, std::string* error) {
   return OpenVhdi(path, depth, error);
 }
 
-ContainerPtr OpenVhdiInMemory(std::vector<uint8_t> bytes, std::string* error) {
+LibraryPtr OpenVhdiInMemory(std::vector<uint8_t> bytes, std::string* error) {
   auto image = std::make_unique<VhdiImage>();
   image->bytes = std::move(bytes);
   libbfio_error_t* failure = nullptr;
@@ -155,12 +155,12 @@ ContainerPtr OpenVhdiInMemory(std::vector<uint8_t> bytes, std::string* error) {
 
 #else
 
-ContainerPtr OpenVhdiContainer(const std::string&, int, std::string* error) {
+LibraryPtr OpenVhdiContainer(const std::string&, int, std::string* error) {
   *error = "built without libvhdi";
   return nullptr;
 }
 
-ContainerPtr OpenVhdiInMemory(std::vector<uint8_t>, std::string* error) {
+LibraryPtr OpenVhdiInMemory(std::vector<uint8_t>, std::string* error) {
   *error = "built without libvhdi";
   return nullptr;
 }

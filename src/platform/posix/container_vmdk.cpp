@@ -11,7 +11,7 @@ std::string TakeError(libvmdk_error_t** error) {
   return TakeLibraryError(error, libvmdk_error_backtrace_sprint, libvmdk_error_free);
 }
 
-struct VmdkImage final : ContainerImage {
+struct VmdkImage final : LibraryImage {
   std::unique_ptr<VmdkImage> parent;  // outlives handle
   libvmdk_handle_t* handle = nullptr;
 
@@ -64,11 +64,11 @@ bool ExtentsAreSafe(libvmdk_handle_t* handle, const std::string& dir, std::strin
     std::string name = ExtentName(handle, index);
     if (name.empty()) continue;
     if (name.find_first_of("/\\") != std::string::npos) {
-      *error = "extent file " + name + " is not beside its descriptor";
+      *error = "extent file " + ShownName(name) + " is not beside its descriptor";
       return false;
     }
     if (!IsRegularHostFile(dir + "/" + name)) {
-      *error = "extent file " + name + " not found";
+      *error = "extent file " + ShownName(name) + " not found";
       return false;
     }
   }
@@ -96,7 +96,7 @@ bool AttachParent(VmdkImage& image, const std::string& path, int depth, std::str
   }
   std::string parentPath = ContainerParentPath(path, stored);
   if (parentPath.empty()) {
-    *error = "parent image " + stored + " not found";
+    *error = "parent image " + ShownName(stored) + " not found";
     return false;
   }
   std::string parentError;
@@ -149,13 +149,13 @@ std::unique_ptr<VmdkImage> OpenVmdk(const std::string& path, int depth, std::str
 
 }  // namespace
 
-ContainerPtr OpenVmdkContainer(const std::string& path, int depth, std::string* error) {
+LibraryPtr OpenVmdkContainer(const std::string& path, int depth, std::string* error) {
   return OpenVmdk(path, depth, error);
 }
 
 #else
 
-ContainerPtr OpenVmdkContainer(const std::string&, int, std::string* error) {
+LibraryPtr OpenVmdkContainer(const std::string&, int, std::string* error) {
   *error = "built without libvmdk";
   return nullptr;
 }
