@@ -222,6 +222,26 @@ TEST_F(Containers, QcowCutInsideItsLastClusterReadsAsQemuReadsIt) {
   EXPECT_EQ(std::count(disk.end() - 100, disk.end(), 0), 100);
 }
 
+TEST_F(Containers, SectorsBesideAClusterCutOffStillRead) {
+  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
+  if (!HaveTool("qemu-io")) GTEST_SKIP() << "qemu-io missing";
+  // The file is cut where the last sector's cluster starts.
+  ASSERT_TRUE(
+      Shell("qemu-img convert -O qcow2 -o cluster_size=512 disk.img lost.qcow2 && "
+            "qemu-io -f qcow2 -c 'write -q -P 0x55 8388096 512' lost.qcow2 && "
+            "at=$(qemu-img map --output=json lost.qcow2 | sed -n 's/.*start.: 8388096,.*offset.: "
+            "\\([0-9]*\\).*/\\1/p') && truncate -s \"$at\" lost.qcow2"));
+  std::string reason;
+  ContainerHandle image = OpenContainer(Path("lost.qcow2"), &reason);
+  ASSERT_TRUE(image) << reason;
+  uint8_t sector[512];
+  EXPECT_EQ(ReadContainer(*image, raw.size() - 512, sector, 512, &reason), -1);
+  std::string expected = Path("lost.qcow2") + ": QCOW image: ";
+  EXPECT_EQ(reason.substr(0, expected.size()), expected) << reason;
+  EXPECT_EQ(ReadContainer(*image, raw.size() - 1024, sector, 512, &reason), 512) << reason;
+  EXPECT_TRUE(std::equal(sector, sector + 512, raw.end() - 1024));
+}
+
 TEST_F(Containers, ReadsPastTheEndOfTheDiskAreCutThere) {
   if (!ContainerLibraryBuilt(ContainerKind::kQcow))
     GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kQcow);
@@ -336,17 +356,20 @@ TEST_F(Containers, KindsWhoseLibraryIsNotBuiltNameTheMissingLibrary) {
 }
 
 // A QCOW version 1 header with clusters of one byte and one compressed
-// cluster: libqcow follows a null pointer reading it.
-Bytes QcowThatCrashesItsLibrary() {
+// cluster: libqcow follows a null pointer reading it. Without the cluster,
+// a disk of zeros.
+Bytes QcowThatCrashesItsLibrary(bool crashing = true) {
   Bytes file(8192, 0);
   const uint8_t header[] = {'Q', 'F', 'I', 0xfb, 0, 0, 0, 1};
   std::copy(std::begin(header), std::end(header), file.begin());
-  file[0x1d] = 0x01;    // 64 KiB disk
-  file[0x21] = 0x09;    // cluster bits 0, L2 bits 9
-  file[0x2f] = 0x30;    // L1 table at 30h
-  file[0x36] = 0x10;    // L1[0]: L2 table at 1000h
-  file[0x1028] = 0x80;  // L2[5]: a compressed cluster
-  file[0x102e] = 0x08;
+  file[0x1d] = 0x01;  // 64 KiB disk
+  file[0x21] = 0x09;  // cluster bits 0, L2 bits 9
+  file[0x2f] = 0x30;  // L1 table at 30h
+  file[0x36] = 0x10;  // L1[0]: L2 table at 1000h
+  if (crashing) {
+    file[0x1028] = 0x80;  // L2[5]: a compressed cluster
+    file[0x102e] = 0x08;
+  }
   return file;
 }
 
@@ -366,17 +389,20 @@ TEST(ContainerReader, LibraryThatCrashesEndsOnlyItsReaderWithAReason) {
 
 TEST(ContainerReader, ReaderProcessesEndWithTheirContainers) {
   if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
-  Bytes file = QcowThatCrashesItsLibrary();
+  Bytes crashing = QcowThatCrashesItsLibrary();
+  Bytes zeros = QcowThatCrashesItsLibrary(false);
   std::vector<ContainerHandle> open;
   for (int i = 0; i < 20; ++i) {
     std::string reason;
+    Bytes& file = i == 3 ? crashing : zeros;
     open.push_back(OpenContainerInMemory(file.data(), file.size(), &reason));
     ASSERT_TRUE(open.back()) << reason;
   }
   uint8_t sector[512];
   std::string reason;
   EXPECT_EQ(ReadContainer(*open[3], 0, sector, sizeof sector, &reason), -1);  // one crashes
-  EXPECT_EQ(ReadContainer(*open[4], 65536 - 512, sector, sizeof sector, &reason), 512);
+  EXPECT_EQ(ReadContainer(*open[4], 65536 - 512, sector, sizeof sector, &reason), 512) << reason;
+  EXPECT_EQ(std::count(std::begin(sector), std::end(sector), 0), 512);
   open.clear();
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no reader process is left";

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/posix/container_libs.h"
 
@@ -25,6 +28,17 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+// The program reads a container in blocks of this size, and keeps the last
+// few: a reader's answer costs a round trip between processes, and a
+// compressed block is decompressed once.
+constexpr size_t kAheadBytes = 65536;
+constexpr size_t kAheadBlocks = 16;  // 1 MiB per open container
+
+struct AheadBlock {
+  uint64_t number = UINT64_MAX;  // block index in the disk; UINT64_MAX: empty
+  uint64_t lastUse = 0;
+};
+
 struct ContainerImage {
   pid_t pid = -1;
   int channel = -1;  // Requests go out and Answers come back on this socket
@@ -33,6 +47,9 @@ struct ContainerImage {
   uint64_t mediaSize = 0;
   std::string path;
   std::string broken;  // why the reader process is gone, once it is
+  std::array<AheadBlock, kAheadBlocks> ahead;
+  std::vector<uint8_t> aheadBytes;  // the blocks' bytes, kAheadBytes each
+  uint64_t useClock = 0;
 };
 
 namespace {
@@ -195,6 +212,58 @@ std::string Named(const ContainerImage& image, const std::string& message) {
   return OneLineReason(image.path + ": " + ContainerKindName(image.kind) + " image: " + message);
 }
 
+// Reads size bytes (at most a window) from offset into out; false with the
+// reason on a refused read or a reader that is gone.
+bool Fetch(ContainerImage& image, uint64_t offset, size_t size, uint8_t* out, std::string* reason) {
+  if (!image.broken.empty()) {
+    *reason = image.broken;
+    return false;
+  }
+  Request request = {offset, size};
+  Answer answer{};
+  std::string message;
+  if (!WriteAll(image.channel, &request, sizeof request)) {
+    image.broken = Named(image, EndReader(image, ReaderEnd::kGone));
+  } else if (!Receive(image, &answer, &message)) {
+    image.broken = Named(image, message);  // no more reads from a reader that is gone
+  } else if (answer.got < 0) {
+    // The library refused this piece (damaged or cut short); other pieces
+    // may still be read.
+    *reason = Named(image, message);
+    return false;
+  } else if (answer.got != static_cast<int64_t>(size)) {
+    image.broken = Named(image, EndReader(image, ReaderEnd::kHung));
+  } else {
+    std::memcpy(out, image.window, size);
+    return true;
+  }
+  *reason = image.broken;
+  return false;
+}
+
+// The bytes of read-ahead block number, read now if they are not held;
+// nullptr when the block cannot be read whole.
+const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
+  AheadBlock* oldest = &image.ahead[0];
+  for (AheadBlock& block : image.ahead) {
+    if (block.number == number) {
+      block.lastUse = ++image.useClock;
+      return image.aheadBytes.data() + (&block - image.ahead.data()) * kAheadBytes;
+    }
+    if (block.lastUse < oldest->lastUse) oldest = &block;
+  }
+  uint64_t start = number * kAheadBytes;
+  size_t length = static_cast<size_t>(std::min<uint64_t>(kAheadBytes, image.mediaSize - start));
+  if (image.aheadBytes.empty()) image.aheadBytes.resize(kAheadBytes * kAheadBlocks);
+  uint8_t* bytes = image.aheadBytes.data() + (oldest - image.ahead.data()) * kAheadBytes;
+  std::string unused;
+  oldest->number = UINT64_MAX;
+  if (!Fetch(image, start, length, bytes, &unused)) return nullptr;
+  oldest->number = number;
+  oldest->lastUse = ++image.useClock;
+  return bytes;
+}
+
 }  // namespace
 
 ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path,
@@ -250,34 +319,18 @@ int64_t ReadContainer(ContainerImage& image, uint64_t offset, void* buffer, size
   uint8_t* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < size) {
-    if (!image.broken.empty()) {
-      *reason = image.broken;
+    uint64_t at = offset + done;
+    uint64_t number = at / kAheadBytes;
+    size_t within = static_cast<size_t>(at % kAheadBytes);
+    size_t count = std::min(size - done, kAheadBytes - within);
+    const uint8_t* block = AheadBlockBytes(image, number);
+    if (block != nullptr) {
+      std::memcpy(out + done, block + within, count);
+    } else if (!Fetch(image, at, count, out + done, reason)) {
+      // The block as a whole could not be read; neither could this part.
       return -1;
     }
-    size_t piece = size - done < kWindowBytes ? size - done : kWindowBytes;
-    Request request = {offset + done, piece};
-    Answer answer{};
-    std::string message;
-    if (!WriteAll(image.channel, &request, sizeof request)) {
-      image.broken = Named(image, EndReader(image, ReaderEnd::kGone));
-      continue;
-    }
-    if (!Receive(image, &answer, &message)) {
-      image.broken = Named(image, message);  // no more reads from a reader that is gone
-      continue;
-    }
-    if (answer.got < 0) {
-      // The library refused this piece (damaged or cut short); other pieces
-      // may still be read.
-      *reason = Named(image, message);
-      return -1;
-    }
-    if (answer.got != static_cast<int64_t>(piece)) {
-      image.broken = Named(image, EndReader(image, ReaderEnd::kHung));
-      continue;
-    }
-    std::memcpy(out + done, image.window, piece);
-    done += piece;
+    done += count;
   }
   return static_cast<int64_t>(done);
 }
