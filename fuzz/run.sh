@@ -23,7 +23,7 @@ for reader in zip arc; do
 done
 
 # The container path, seeded with small containers that qemu-img makes.
-if cmake --build "$build" --target help | grep -q container_fuzz; then
+if cmake --build "$build" --target help | grep container_fuzz >/dev/null; then
   cmake --build "$build" -j "$(nproc)" --target container_fuzz
   bash fuzz/container_seeds.sh "$build/fuzz/seeds/container"
   mkdir -p "$build/fuzz/corpus/container"
