@@ -4,10 +4,10 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
-           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev
+           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev \
+           mtools dosfstools fdisk genisoimage
 # Disk images inside containers, and the tools that make their test fixtures.
-PACKAGES += libvhdi-dev libvmdk-dev libqcow-dev libewf-dev qemu-utils ewf-tools \
-            mtools dosfstools fdisk
+PACKAGES += libvhdi-dev libvmdk-dev libqcow-dev libewf-dev qemu-utils ewf-tools
 
 .PHONY: all run test test-plain test-sanitize deps fuzz bench install format clean deb
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the archive reader fuzz targets with clang into build-fuzz and runs
-# each for FUZZ_SECONDS (default 60). Fails on any crash, sanitizer report,
+# Builds the archive and disk-image reader fuzz targets with clang into
+# build-fuzz and runs each for FUZZ_SECONDS (default 60). Fails on any crash, sanitizer report,
 # broken promise or input slower than 5 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,8 @@ seconds=${FUZZ_SECONDS:-60}
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALVIKON_FUZZ=ON -DTALVIKON_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zip_fuzz arc_fuzz make_fuzz_seeds
+cmake --build "$build" -j "$(nproc)" --target zip_fuzz arc_fuzz make_fuzz_seeds \
+  fat_fuzz partition_fuzz iso_fuzz
 "$build/fuzz/make_fuzz_seeds" "$build/fuzz/seeds"
 
 for reader in zip arc; do
@@ -20,6 +21,36 @@ for reader in zip arc; do
   "$build/fuzz/${reader}_fuzz" -max_total_time="$seconds" -timeout=5 -max_len=140000 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz/$reader-" \
     "$corpus" "$build/fuzz/seeds/$reader"
+done
+
+# Image seeds made by the real tools: small diskettes, a partitioned disk
+# with a FAT12 logical drive, a CD.
+images="$build/fuzz/seeds/images"
+rm -rf "$images" && mkdir -p "$images"/{fat,partition,iso,tree/DOS}
+(
+  cd "$images"
+  export MTOOLS_SKIP_CHECK=1 TZ=UTC PATH="$PATH:/usr/sbin:/sbin"
+  printf 'MZ' >tree/DOS/EDIT.COM && printf 'text' >tree/README
+  for kb in 160 360; do
+    mformat -i fat/fd$kb.img -C -f $kb -v FUZZ :: && mmd -i fat/fd$kb.img ::/DOS &&
+      mcopy -i fat/fd$kb.img tree/DOS/EDIT.COM ::/DOS/EDIT.COM && mcopy -i fat/fd$kb.img tree/README ::/
+  done
+  truncate -s 300K partition/disk.img &&
+    printf 'label: dos\nstart=1, size=100, type=6\nstart=101, size=400, type=5\nstart=102, size=300, type=1\n' |
+      sfdisk -q partition/disk.img &&
+    mkfs.fat -F 12 --offset 102 partition/disk.img 150 >/dev/null &&
+    mcopy -i partition/disk.img@@$((102 * 512)) tree/README ::/
+  cp fat/fd160.img partition/
+  genisoimage -quiet -V FUZZ -o iso/cd.iso tree
+) >/dev/null 2>&1 || echo "some image seeds could not be made (mtools, dosfstools, fdisk, genisoimage)"
+
+for reader in fat partition iso; do
+  corpus="$build/fuzz/corpus/$reader"
+  mkdir -p "$corpus"
+  echo "== $reader: ${seconds} s"
+  "$build/fuzz/${reader}_fuzz" -max_total_time="$seconds" -timeout=5 -max_len=400000 \
+    -print_final_stats=1 -artifact_prefix="$build/fuzz/$reader-" \
+    "$corpus" "$images/$reader"
 done
 
 # The container path, seeded with small containers that qemu-img makes.

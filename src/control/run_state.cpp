@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/version.h"
+
 RunOptions runOptions;
 AuditCounters runTotals;
 AuditCounters driveBaseline;
@@ -24,8 +26,10 @@ namespace {
 // Banner rows, blank-padded to 80 columns by SetRow. Row 0 as stored:
 // start-up turns "1.02," into "1.02P,". Row 1 holds the 39-character
 // product-family title in columns 20-58.
+constexpr char kBannerVersion[] = " TALVIKON! Ver " TALVIKON_VERSION ",";
+static_assert(sizeof kBannerVersion - 1 == 20, "the version fills columns 15-18 of row 0");
 constexpr char kBannerRow0[] =
-    " TALVIKON! Ver 1.02,     Inventory of the programs on PC and DOS disks";
+    " TALVIKON! Ver " TALVIKON_VERSION ",     Inventory of the programs on PC and DOS disks";
 constexpr char kBannerRow1[] = "                    Licensed Software Inventory Audit Suite";
 constexpr char kBannerRow2[] = "                Generate directory listing of .COM & .EXE files";
 

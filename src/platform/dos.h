@@ -24,6 +24,11 @@ enum : int {
   kDosErrFileExists = 80,
 };
 
+// The host's own words for the latest failure that gave this DOS error
+// number ("No space left on device"), or nullptr when the host gave none.
+// The fatal error report adds them to its DOS texts.
+const char* DosHostErrorText(int number);
+
 // Prepares the host services before anything else runs. On Linux this reads
 // TALVIKON_DRIVES and ends the program with status 2 when it is malformed.
 void PlatformStart();

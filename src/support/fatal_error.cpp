@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 
@@ -20,6 +21,19 @@ constexpr ErrorName kErrorNames[] = {
     {18, "no more files"},   {80, "file exists"},        {1000, "too big"},
     {1001, "can't execute"}, {1002, "domain error"},     {1003, "range error"},
 };
+
+// After the DOS texts, the host's own reason, where it gave one, in the
+// form of the host's tools: "talvikon: TALVIKON.TK!: No space left on device".
+void WriteHostReason(int number) {
+  const char* reason = DosHostErrorText(number);
+  if (!reason) return;
+  char line[sizeof runOptions.outputName + 128];
+  if (runOptions.outputName[0])
+    std::snprintf(line, sizeof line, "talvikon: %s: %s\n", runOptions.outputName, reason);
+  else
+    std::snprintf(line, sizeof line, "talvikon: %s\n", reason);
+  DosConsoleWrite(line);
+}
 
 }  // namespace
 
@@ -48,5 +62,6 @@ void ReportFatalError() {
   std::snprintf(line, sizeof line, "   Error msg: %s\n", ErrorText(number, text, sizeof text));
   DosConsoleWrite(line);
   DosConsoleWrite("\nProgram Aborting\n");
+  WriteHostReason(number);
   DosExit(1);
 }

@@ -1,6 +1,7 @@
 // The one place where the program gives up: a listing line that cannot be
 // written. Blanks the screen if it is open, names the last system error
-// (errorNumber) on the console and ends the program with status 1.
+// (errorNumber) on the console, then the listing and the host's reason for
+// the failure in one more line, and ends the program with status 1.
 #pragma once
 
 [[noreturn]] void ReportFatalError();

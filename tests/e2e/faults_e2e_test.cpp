@@ -23,13 +23,15 @@ using e2e::Row;
 
 const std::string kBackspaces(sizeof "TALVIKON.TK!" - 1, '\x7f');
 
-// The fatal error report as the terminal shows it after the program ended.
-std::vector<std::string> FatalReportRows(int errorNumber, const std::string& message) {
+// The fatal error report as the terminal shows it after the program ended,
+// with the host's reason for the failure in its last line.
+std::vector<std::string> FatalReportRows(int errorNumber, const std::string& message,
+                                         const std::string& hostReason) {
   std::vector<std::string> rows = {
       Row("Error detected in program"), Row(""),
       Row("System Error Information:"), Row("   Error no : " + std::to_string(errorNumber)),
       Row("   Error msg: " + message),  Row(""),
-      Row("Program Aborting"),
+      Row("Program Aborting"),          Row(hostReason),
   };
   rows.resize(25, Row(""));
   return rows;
@@ -68,9 +70,10 @@ class ListingFaultsE2e : public ::testing::Test {
     launch.wrapper = std::move(wrapper);
     return e2e::StartTalvikon(launch);
   }
-  void ExpectFatalReport(PtyScreen& screen, int errorNumber, const std::string& message) {
+  void ExpectFatalReport(PtyScreen& screen, int errorNumber, const std::string& message,
+                         const std::string& hostReason) {
     EXPECT_EQ(screen.waitExit(10000), 1);
-    EXPECT_EQ(e2e::ScreenRows(screen), FatalReportRows(errorNumber, message));
+    EXPECT_EQ(e2e::ScreenRows(screen), FatalReportRows(errorNumber, message, hostReason));
     EXPECT_EQ(e2e::ModesLeftBehind(screen), "");
   }
 
@@ -84,7 +87,7 @@ TEST_F(ListingFaultsE2e, ListingOnDevFullEndsInTheReportOfDiskFull) {
   drive.write("DOS/FORMAT.COM", "x");
   auto screen = Start();
   AnswerUpToTheOutputName(*screen, "/dev/full");
-  ExpectFatalReport(*screen, 39, "errnum = 39");
+  ExpectFatalReport(*screen, 39, "errnum = 39", "talvikon: /dev/full: No space left on device");
 }
 
 // The file system fills up: in the middle of a program line, of a page
@@ -117,7 +120,7 @@ TEST_F(ListingFaultsE2e, FileSystemFillingUpKeepsEveryByteWrittenBeforeIt) {
     ASSERT_LT(c.limit, full.size());
     auto screen = Start(false, {"/bin/sh", limiter, std::to_string(c.limit)});
     AnswerUpToTheOutputName(*screen, "CUT.TK!");
-    ExpectFatalReport(*screen, 39, "errnum = 39");
+    ExpectFatalReport(*screen, 39, "errnum = 39", "talvikon: CUT.TK!: File too large");
     const std::string cut = work.read("CUT.TK!");
     EXPECT_EQ(cut.size(), c.limit);
     const std::string kept = Masked(cut);
@@ -211,7 +214,7 @@ TEST_F(ListingFaultsE2e, ListingIntoAFifoWhoseReaderLeavesEndsInTheReport) {
   });
   auto screen = Start();
   AnswerUpToTheOutputName(*screen, "PIPE.TK!");
-  ExpectFatalReport(*screen, 31, "errnum = 31");
+  ExpectFatalReport(*screen, 31, "errnum = 31", "talvikon: PIPE.TK!: Broken pipe");
   int release = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // a reader still waiting in open()
   if (release >= 0) close(release);
   reader.join();

@@ -175,23 +175,35 @@ TEST_F(ScreenE2e, RefusedKeyRingsTheBellOnceAndEscClearsTheFieldAtOnce) {
   EXPECT_EQ(screen->bells, 1);
 }
 
-TEST_F(ScreenE2e, ShrinkingThenRestoringTheTerminalRedrawsTheWholeScreen) {
+// Below 80x24 the terminal shows only a notice of the size needed and the
+// size there is; the program still takes keys, and the whole screen comes
+// back when the terminal grows.
+TEST_F(ScreenE2e, ShrinkingThenRestoringTheTerminalShowsTheSizeNoticeThenTheWholeScreen) {
   auto screen = Start();
   ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
   std::vector<std::string> before = Rows(*screen);
   screen->resize(12, 50);
+  const std::vector<std::string> notice = {
+      Row("TALVIKON needs a terminal of at least 80x24; this", 50),
+      Row("one is 50x12", 50)};
+  ASSERT_TRUE(screen->waitFor([&] { return screen->row(1) == notice[1]; })) << screen->row(1);
   ASSERT_TRUE(screen->settle());
+  std::vector<std::string> small(12, Row("", 50));
+  small[0] = notice[0];
+  small[1] = notice[1];
+  EXPECT_EQ(e2e::ScreenRows(*screen, 12), small);
+  EXPECT_FALSE(screen->cursorVisible);
   screen->type("c");  // the smaller screen still takes keys
-  ASSERT_TRUE(screen->waitFor([&] {
-    return screen->row(4) == Row(" Analyse which drive [all local hard disks]: [c]", 50);
-  }));
-  screen->key(VTERM_KEY_BACKSPACE);
-  ASSERT_TRUE(screen->waitFor([&] { return screen->row(4) == before[4].substr(0, 50); }));
-  screen->resize(25, 80);
-  ASSERT_TRUE(screen->waitFor([&] { return Rows(*screen) == before; }));
   ASSERT_TRUE(screen->settle());
-  EXPECT_EQ(Rows(*screen), before);
+  EXPECT_EQ(e2e::ScreenRows(*screen, 12), small);
+  screen->resize(25, 80);
+  std::vector<std::string> after = before;
+  after[4] = Row(" Analyse which drive [all local hard disks]: [c]");
+  ASSERT_TRUE(screen->waitFor([&] { return Rows(*screen) == after; }));
+  ASSERT_TRUE(screen->settle());
+  EXPECT_EQ(Rows(*screen), after);
   EXPECT_EQ(screen->cell(24, 79).bg, 7);
+  EXPECT_TRUE(screen->cursorVisible);
 }
 
 TEST_F(ScreenE2e, EndingSignalsGiveTheTerminalBackAndShowInTheExitStatus) {

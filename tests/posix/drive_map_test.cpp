@@ -1,9 +1,12 @@
 // TALVIKON_DRIVES: good maps give their drives, malformed ones are refused
 // with a one-line message and exit status 2 before the screen opens.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/posix/drives.h"
 #include "platform/posix/posix_internal.h"
@@ -91,3 +94,27 @@ TEST(DriveMapDeathTest, MessageStaysOnOneLine) {
 }
 
 }  // namespace
+
+// Only entries whose directory is missing or not a directory are warned
+// about, each by its entry; a malformed map gets its refusal instead.
+TEST(DriveMap, WarningsNameEntriesWithoutTheirDirectory) {
+  char dir[] = "/tmp/talvikon-map-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string root = dir;
+  const std::string file = root + "/plain";
+  std::FILE* made = std::fopen(file.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  std::fclose(made);
+  const std::string map = "C=" + root + ";D=" + file + ",remote;E=" + root + "/gone;F=/";
+  const std::vector<std::string> expected = {
+      "TALVIKON_DRIVES: warning: entry \"D=" + file + ",remote\": \"" + file +
+          "\": not a directory, nor a FAT, partitioned or ISO 9660 disk image; drive D: is invalid",
+      "TALVIKON_DRIVES: warning: entry \"E=" + root + "/gone\": \"" + root +
+          "/gone\": No such file or directory; drive E: is invalid",
+  };
+  EXPECT_EQ(DriveMapWarnings(map), expected);
+  EXPECT_EQ(DriveMapWarnings("C=" + root + ";;F=/"), std::vector<std::string>{});
+  EXPECT_EQ(DriveMapWarnings("C=" + root + "/gone;D=relative"), std::vector<std::string>{});
+  std::remove(file.c_str());
+  rmdir(dir);
+}

@@ -56,6 +56,28 @@ TEST(TerminalKeys, KeysMapToThePcCodes) {
   }
 }
 
+struct AltCase {
+  uint32_t character;
+  uint8_t scan;  // 0: Esc and the character stay two keys
+};
+
+// Esc and a character at once is Alt with the key that types the character.
+TEST(TerminalKeys, AltWithAKeyIsCharacterZeroAndTheKeysScanCode) {
+  const AltCase cases[] = {
+      {'a', 0x1E}, {'A', 0x1E}, {'q', 0x10}, {'m', 0x32},  {'z', 0x2C}, {'1', 0x78}, {'!', 0x78},
+      {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'_', 0x82},  {'=', 0x83}, {'[', 0x1A}, {'}', 0x1B},
+      {';', 0x27}, {'"', 0x28}, {'~', 0x29}, {'\\', 0x2B}, {',', 0x33}, {'>', 0x34}, {'?', 0x35},
+      {' ', 0},    {27, 0},     {'\r', 0},   {127, 0},     {U'é', 0},
+  };
+  for (const AltCase& c : cases) {
+    PcKey key = MapAltKey(c.character);
+    EXPECT_EQ(key.isKey, c.scan != 0) << c.character;
+    if (c.scan != 0) {
+      EXPECT_EQ(key.code, c.scan << 8) << c.character;
+    }
+  }
+}
+
 TEST(TerminalKeys, ResizeAndUnknownFunctionKeysAreNotKeystrokes) {
   for (uint32_t code : {static_cast<uint32_t>(KEY_RESIZE), static_cast<uint32_t>(KEY_MOUSE),
                         static_cast<uint32_t>(KEY_F(13)), static_cast<uint32_t>(KEY_B2)})

@@ -1,5 +1,8 @@
 #include "support/fatal_error.h"
 
+#include <cstdio>
+
+#include "control/run_state.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -33,6 +36,21 @@ TEST_F(FatalError, NamesTheErrorNumberClasses) {
         std::to_string(c.number) + "\n   Error msg: " + c.message + "\n\nProgram Aborting\n";
     EXPECT_EQ(ReportFor(c.number), expected);
   }
+}
+
+// The host's reason comes last, naming the listing; without one (DOS gives
+// none) the report ends at "Program Aborting".
+TEST_F(FatalError, AHostReasonAddsOneLineNamingTheListing) {
+  const char kDosTexts[] =
+      "Error detected in program\n\nSystem Error Information:\n   Error no : 39\n"
+      "   Error msg: errnum = 39\n\nProgram Aborting\n";
+  std::snprintf(runOptions.outputName, sizeof runOptions.outputName, "%s", "TALVIKON.TK!");
+  sim::pc.hostErrorText = "No space left on device";
+  EXPECT_EQ(ReportFor(39),
+            std::string(kDosTexts) + "talvikon: TALVIKON.TK!: No space left on device\n");
+  sim::pc.console.clear();
+  sim::pc.hostErrorText.clear();
+  EXPECT_EQ(ReportFor(39), kDosTexts);
 }
 
 TEST_F(FatalError, BlanksAnOpenScreenAndGivesItBack) {

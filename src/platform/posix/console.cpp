@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/posix/posix_internal.h"
@@ -15,6 +17,7 @@ namespace {
 
 char keptText[64 * 1024];  // text beyond this is dropped
 size_t keptLength;
+std::vector<std::string> repeatedWarnings;  // written once more after the screen
 
 // Without output processing a line feed alone does not return the carriage.
 bool TerminalNeedsCarriageReturns() {
@@ -60,8 +63,16 @@ void DosFlushOutput() {
 }
 
 void PosixFlushConsole() {
-  if (terminal.open || keptLength == 0) return;
-  WritePlain(keptText, keptLength);
-  keptLength = 0;
-  std::fflush(stdout);
+  if (terminal.open) return;
+  if (keptLength > 0) {
+    WritePlain(keptText, keptLength);
+    keptLength = 0;
+    std::fflush(stdout);
+  }
+  if (!terminal.started || repeatedWarnings.empty()) return;
+  if (isatty(STDERR_FILENO))
+    for (const std::string& line : repeatedWarnings) std::fprintf(stderr, "%s\n", line.c_str());
+  repeatedWarnings.clear();
 }
+
+void PosixRepeatAfterScreen(const std::string& line) { repeatedWarnings.push_back(line); }

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/image_drives.h"
 
 namespace {
 
@@ -53,60 +55,13 @@ uint32_t TakeSlot(const std::string& hostDir) {
   return choice;
 }
 
-// NAME.EXT as the 11 blank-padded characters DOS compares.
-void Padded(const char* name, char out[11]) {
-  std::memset(out, ' ', 11);
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-    std::memcpy(out, name, std::strlen(name));
-    return;
-  }
-  const char* dot = std::strchr(name, '.');
-  size_t baseLength = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
-  std::memcpy(out, name, baseLength < 8 ? baseLength : 8);
-  if (dot) std::memcpy(out + 8, dot + 1, std::strlen(dot + 1) < 3 ? std::strlen(dot + 1) : 3);
-}
-
-// A search pattern: letters upper-cased, '*' filling its part with '?'.
-void PatternOf(const std::string& text, char out[11]) {
-  if (text == "." || text == "..") return Padded(text.c_str(), out);
-  std::memset(out, ' ', 11);
-  size_t dot = text.find('.');
-  auto fill = [](const std::string& part, char* field, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        std::memset(field + i, '?', width - i);
-        return;
-      }
-      char c = part[i];
-      field[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-  };
-  fill(text.substr(0, dot), out, 8);
-  if (dot != std::string::npos) fill(text.substr(dot + 1), out + 8, 3);
-}
-
-bool Matches(const char pattern[11], const char name[11]) {
-  for (int i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  return true;
-}
-
-// Hidden, system and directory entries only when the mask asks for them;
-// the label only when the mask has 08h.
-bool Wanted(uint8_t attribute, uint8_t mask) {
-  // Since DOS 3 a search for exactly 08h returns the label alone.
-  if (mask == kAttrLabel) return attribute & kAttrLabel;
-  if (attribute & kAttrLabel) return mask & kAttrLabel;
-  uint8_t special = attribute & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  return (special & ~mask) == 0;
-}
-
 bool Advance(const DirectoryView& view, FindRecord* record) {
   for (uint32_t i = record->position; i < view.entries.size(); ++i) {
     const ViewEntry& entry = view.entries[i];
     char padded[11];
-    Padded(entry.name, padded);
-    if (!Wanted(entry.attribute, record->searchMask) || !Matches(record->searchPattern, padded))
+    DosPaddedName(entry.name, padded);
+    if (!DosSearchWants(entry.attribute, record->searchMask) ||
+        !DosNameMatches(record->searchPattern, padded))
       continue;
     record->position = i + 1;
     record->attribute = entry.attribute;
@@ -138,6 +93,7 @@ bool EndOfSearch(SearchSlot* slot) {
 }  // namespace
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+  if (ImageDriveOfPath(pattern)) return ImageFindFirst(pattern, attributeMask, record);
   std::memset(record, 0, sizeof *record);
   std::string dir, last;
   if (int error = ResolveDosDirectory(pattern, &dir, &last)) {
@@ -156,7 +112,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   record->searchSlot = slot;
   record->searchGeneration = slots[slot].generation;
   record->searchMask = attributeMask;
-  PatternOf(last, record->searchPattern);
+  DosSearchPattern(last, record->searchPattern);
   if (Advance(*view, record)) return true;
   EndOfSearch(&slots[slot]);
   if (last.find_first_of("*?") == std::string::npos) errorNumber = kDosErrFileNotFound;
@@ -164,6 +120,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
 }
 
 bool DosFindNext(FindRecord* record) {
+  if (IsImageSearch(*record)) return ImageFindNext(record);
   if (record->searchSlot >= slots.size()) return EndOfSearch(nullptr);
   SearchSlot& slot = slots[record->searchSlot];
   if (slot.generation == 0 || slot.generation != record->searchGeneration)

@@ -1,9 +1,16 @@
 // TALVIKON_DRIVES: "C=/srv/pc/c;D=/mnt/cd,removable;F=/mnt/share,remote;
 // E=/data,label=MYDISK" names the drives of the whole run.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/posix/drives.h"
+#include "platform/posix/image_drives.h"
+#include "platform/posix/posix_internal.h"
 
 namespace {
 
@@ -28,13 +35,15 @@ int LetterIndex(const std::string& letter) {
 
 // The problem with one option, or "" when it is good.
 std::string ApplyOption(const std::string& option, HostDrive* drive) {
-  if (option == "removable") {
-    drive->removable = true;
+  if (option == "removable" || option == "fixed") {
+    drive->removable = option == "removable";
+    drive->mediaGiven = true;
   } else if (option == "remote") {
     drive->remote = true;
   } else if (option.compare(0, 6, "label=") == 0) {
     if (option.size() == 6) return "empty label";
     drive->label = DosLabelText(option.substr(6));
+    drive->labelGiven = true;
   } else {
     return "unknown option '" + option + "'";
   }
@@ -61,7 +70,47 @@ std::string ParseEntry(const std::string& entry, DriveTable* table) {
   return "";
 }
 
+// Control characters of a map shown as '?', so a warning is one clean line.
+std::string Shown(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
+// Why a drive's directory cannot be its root, or nullptr when it can.
+const char* RootProblem(const std::string& root) {
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return ImageProblem(root);
+  return nullptr;
+}
+
 }  // namespace
+
+std::vector<std::string> DriveMapWarnings(const std::string& text) {
+  std::vector<std::string> warnings;
+  DriveTable table;
+  std::string problem;
+  if (!ParseDriveMap(text, &table, &problem)) return warnings;
+  for (const std::string& entry : SplitOn(text, ';')) {
+    if (entry.empty()) continue;
+    int index = LetterIndex(entry.substr(0, entry.find('=')));
+    const std::string& root = table[index].root;
+    const char* reason = RootProblem(root);
+    if (!reason) continue;
+    warnings.push_back("TALVIKON_DRIVES: warning: entry \"" + Shown(entry) + "\": \"" +
+                       Shown(root) + "\": " + reason + "; drive " + static_cast<char>('A' + index) +
+                       ": is invalid");
+  }
+  return warnings;
+}
+
+void WarnAboutDriveMap(const std::string& text) {
+  for (const std::string& warning : DriveMapWarnings(text)) {
+    std::fprintf(stderr, "%s\n", warning.c_str());
+    PosixRepeatAfterScreen(warning);
+  }
+}
 
 bool ParseDriveMap(const std::string& text, DriveTable* table, std::string* problem) {
   *table = DriveTable{};

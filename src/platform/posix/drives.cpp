@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/posix/image_drives.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
@@ -108,6 +109,7 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 void PosixLoadDriveMap() {
+  DetachImageDrives();
   mapGiven = false;
   mapDrives = DriveTable{};
   const char* text = std::getenv("TALVIKON_DRIVES");
@@ -118,6 +120,8 @@ void PosixLoadDriveMap() {
     std::exit(2);
   }
   mapGiven = true;
+  WarnAboutDriveMap(text);
+  AttachImageDrives(&mapDrives);
 }
 
 const HostDrive* FindDrive(int drive) {
@@ -142,6 +146,7 @@ const HostDrive* DriveRootedAt(const std::string& hostDir) {
 DosVersion DosGetVersion() { return {5, 0}; }
 
 bool DosIoctlRemovable(int drive, uint8_t* al) {
+  if (IsImageDrive(drive)) return ImageIoctlRemovable(drive, al);
   const HostDrive* found = FindDrive(drive);
   if (!found) {
     errorNumber = kDosErrInvalidDrive;
@@ -152,6 +157,7 @@ bool DosIoctlRemovable(int drive, uint8_t* al) {
 }
 
 bool DosIoctlRemote(int drive, uint16_t* dx) {
+  if (IsImageDrive(drive)) return ImageIoctlRemote(drive, dx);
   const HostDrive* found = FindDrive(drive);
   if (!found) {
     errorNumber = kDosErrInvalidDrive;
@@ -177,6 +183,7 @@ DiskFreeSpace DiskSpaceFromCounts(uint64_t fragmentSize, uint64_t blocks, uint64
 }
 
 DiskFreeSpace DosGetDiskFreeSpace(int drive) {
+  if (IsImageDrive(drive)) return ImageDiskFreeSpace(drive);
   const HostDrive* found = FindDrive(drive);
   struct statvfs fs;
   if (!found || ::statvfs(found->root.c_str(), &fs) != 0) {

@@ -17,6 +17,8 @@ struct HostDrive {
   std::string source;       // device or share mounted there; empty for the drive map
   bool labelKnown = false;  // label below is final (given by the map, or looked up)
   std::string label;        // DOS label text: upper case, at most 11 characters
+  bool mediaGiven = false;  // the map said ",removable" or ",fixed" (an image's own kind yields)
+  bool labelGiven = false;  // the map said ",label=" (it replaces an image's own label)
 };
 using DriveTable = std::array<HostDrive, 26>;  // index 0 = A:
 
@@ -41,6 +43,12 @@ DriveTable DrivesFromMounts(const std::vector<MountedVolume>& volumes);
 // Parses a TALVIKON_DRIVES value. On a malformed map returns false with a
 // one-line description of the bad entry in *problem.
 bool ParseDriveMap(const std::string& text, DriveTable* table, std::string* problem);
+// For a well-formed map, one line per entry whose directory is missing or
+// is not a directory (a colon typed for a semicolon, a stray blank), naming
+// the entry; those drives are invalid. WarnAboutDriveMap writes them to
+// stderr before the screen opens, and again after it closes.
+std::vector<std::string> DriveMapWarnings(const std::string& text);
+void WarnAboutDriveMap(const std::string& text);
 
 // The drive as it stands now (1 = A:, 0 = the current drive); nullptr when
 // the letter is not in use or its directory is missing. Valid until the next

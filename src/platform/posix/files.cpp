@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/image_drives.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
@@ -169,6 +170,7 @@ int DosOpenFile(const char* name, const char* mode) {
     errorNumber = mode[0] == 'r' ? kDosErrFileNotFound : kDosErrPathNotFound;
     return -1;
   }
+  if (ImageDriveOfPath(name)) return ImageOpenFile(name, mode);
   std::string hostPath;
   if (int error = ResolveDosFile(name, &hostPath)) {
     errorNumber = error;
@@ -207,6 +209,7 @@ long DosWriteFile(int handle, const void* data, size_t n) {
 }
 
 long DosReadFile(int handle, void* data, size_t n) {
+  if (IsImageHandle(handle)) return ImageReadFile(handle, data, n);
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   if (file->writing) {
@@ -217,6 +220,7 @@ long DosReadFile(int handle, void* data, size_t n) {
 }
 
 bool DosSeekForward(int handle, uint64_t distance) {
+  if (IsImageHandle(handle)) return ImageSeekForward(handle, distance);
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing) {
@@ -233,6 +237,7 @@ bool DosSeekForward(int handle, uint64_t distance) {
 }
 
 int DosCloseFile(int handle) {
+  if (IsImageHandle(handle)) return ImageCloseFile(handle);
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   bool flushed = !file->writing || FlushPending(file);

@@ -2,10 +2,18 @@
 #include "platform/posix/host_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos.h"
 
 int errorNumber;
+
+namespace {
+
+// The host error behind each DOS number the host gave, the latest one.
+int hostErrorOf[kDosErrFileExists + 1];
+
+}  // namespace
 
 int DosErrorFromHost(int hostError) {
   switch (hostError) {
@@ -38,4 +46,12 @@ int DosErrorFromHost(int hostError) {
   }
 }
 
-void SetErrorFromHost(int hostError) { errorNumber = DosErrorFromHost(hostError); }
+void SetErrorFromHost(int hostError) {
+  errorNumber = DosErrorFromHost(hostError);
+  hostErrorOf[errorNumber] = hostError;
+}
+
+const char* DosHostErrorText(int number) {
+  if (number < 0 || number > kDosErrFileExists || hostErrorOf[number] == 0) return nullptr;
+  return std::strerror(hostErrorOf[number]);
+}

@@ -8,5 +8,6 @@
 // 80 file exists, 31 for anything else.
 int DosErrorFromHost(int hostError);
 
-// Sets errorNumber from a host errno value.
+// Sets errorNumber from a host errno value, which DosHostErrorText then
+// names for that number.
 void SetErrorFromHost(int hostError);

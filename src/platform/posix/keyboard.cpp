@@ -23,6 +23,40 @@ constexpr int kDeadReadsLimit = 20;
 uint8_t pendingScan;  // DOS 08h: the scan code after an AL of 0
 bool scanPending;
 
+// A read that came with an Esc but is a key of its own, kept for the next read.
+struct CursesRead {
+  int status;  // OK, KEY_CODE_YES or ERR
+  wint_t code;
+};
+CursesRead heldRead{ERR, 0};
+
+CursesRead ReadCurses() {
+  if (heldRead.status != ERR) {
+    CursesRead held = heldRead;
+    heldRead.status = ERR;
+    return held;
+  }
+  CursesRead read{ERR, 0};
+  read.status = wget_wch(stdscr, &read.code);
+  return read;
+}
+
+// Esc and a character that curses already holds (it came with the Esc) are
+// one Alt key; anything else waits for the next read.
+PcKey AltKeyAfterEscape() {
+  if (heldRead.status != ERR) return {false, 0};
+  wtimeout(stdscr, 0);
+  CursesRead next{ERR, 0};
+  next.status = wget_wch(stdscr, &next.code);
+  wtimeout(stdscr, kWaitSliceMs);
+  if (next.status == OK) {
+    PcKey alt = MapAltKey(static_cast<uint32_t>(next.code));
+    if (alt.isKey) return alt;
+  }
+  heldRead = next;
+  return {false, 0};
+}
+
 // Ends the program as a hang-up would, rather than spinning on a dead input.
 [[noreturn]] void InputGone() { PosixEndBySignal(SIGHUP); }
 
@@ -47,8 +81,9 @@ uint16_t ReadFromCurses() {
       RenderScreen(true);
     }
     int64_t before = PosixMonotonicMillis();
-    wint_t code = 0;
-    int status = wget_wch(stdscr, &code);
+    CursesRead read = ReadCurses();
+    int status = read.status;
+    wint_t code = read.code;
     if (status == ERR) {
       bool waited = PosixMonotonicMillis() - before >= kWaitSliceMs / 2;
       deadReads = waited ? 0 : deadReads + 1;
@@ -56,6 +91,10 @@ uint16_t ReadFromCurses() {
       continue;
     }
     deadReads = 0;
+    if (status == OK && code == 27) {
+      PcKey alt = AltKeyAfterEscape();
+      if (alt.isKey) return alt.code;
+    }
     PcKey key = MapCursesKey(status == KEY_CODE_YES, static_cast<uint32_t>(code));
     if (key.isKey) return key.code;
     if (status == KEY_CODE_YES && code == KEY_RESIZE) {

@@ -7,6 +7,9 @@
 // drives.cpp: reads TALVIKON_DRIVES; on a malformed map writes a one-line
 // message to stderr and exits with status 2 (before the screen opens).
 void PosixLoadDriveMap();
+// terminal.cpp: ends the program with a one-line message on stderr and
+// status 2 when standard input or output is not a terminal.
+void PosixRequireTerminal();
 // files.cpp: closes every file the program still has open (at exit and on
 // SIGINT, SIGTERM and SIGHUP), keeping what was written.
 void PosixCloseAllFiles();
@@ -19,3 +22,7 @@ int64_t PosixMonotonicMillis();
 // terminal.cpp: console text written while the screen is open is kept and
 // shown after the terminal is restored.
 void PosixFlushConsole();
+// console.cpp: a warning already written to stderr before the screen
+// opened, written there once more after the terminal is given back (when
+// stderr is the terminal, whose screen wiped it).
+void PosixRepeatAfterScreen(const std::string& line);

@@ -1,8 +1,9 @@
 // Start and end of the program on Linux: the host services are prepared,
-// SIGINT, SIGTERM and SIGHUP are noted and acted on at the next drawing or
-// key wait (so the listing keeps whole lines), and every way out gives the
-// terminal back.
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted and acted on at the next
+// drawing or key wait (so the listing keeps whole lines), and every way out
+// gives the terminal back.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -41,9 +42,11 @@ void GiveBackAtExit() {
 
 void PlatformStart() {
   PosixLoadDriveMap();
+  PosixRequireTerminal();
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // figures are formatted the DOS way
   Install(SIGINT, OnEndingSignal, true);
+  Install(SIGQUIT, OnEndingSignal, true);
   Install(SIGTERM, OnEndingSignal, false);
   Install(SIGHUP, OnEndingSignal, true);
   // Ours rather than curses' handler: the resize is taken at the next drawing.
@@ -69,6 +72,12 @@ void PosixEndBySignal(int signalNumber) {
   PosixRestoreTerminal();
   PosixFlushConsole();
   std::fflush(stdout);
+  // Ctrl-\ ends the program like Ctrl-C; the terminal is already given
+  // back, so a core of what is left would only litter the directory.
+  if (signalNumber == SIGQUIT) {
+    struct rlimit none {};
+    setrlimit(RLIMIT_CORE, &none);
+  }
   signal(signalNumber, SIG_DFL);
   sigset_t mask;
   sigemptyset(&mask);

@@ -1,11 +1,13 @@
 // Draws the 80x25 cell array on the curses screen: CP437 glyphs, attribute
 // looks and the visible cursor. Only cells that changed since the last
-// drawing are passed to curses; a terminal smaller than 80x25 shows what
-// fits at its top-left.
+// drawing are passed to curses. A larger terminal shows the screen at its
+// top-left; one of 24 rows leaves out model row 3; one smaller than 80x24
+// shows a notice of the size it needs until it grows.
 #include <curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/posix/cp437.h"
@@ -17,6 +19,20 @@ namespace {
 ScreenCell shadow[kScreenRows][kScreenCols];  // what curses was last given
 bool shadowValid = false;
 int cursorVisibility = -1;  // as last set with curs_set
+bool noticeShown = false;   // the terminal shows the size notice, not the screen
+
+constexpr int kLeastRows = kScreenRows - 1;  // 80x24, the usual default size
+constexpr int kLeastColumns = kScreenCols;
+// Row 3, between the banner and the first prompt, is blank in every screen
+// the program draws: on 24 rows it gives way, and rows 4-24 move up one, so
+// the StatusLine stands on the terminal's last row.
+constexpr int kRowThatGivesWay = 3;
+
+// The terminal row that shows a model row, or -1 when it is left out.
+int TerminalRowOf(int modelRow, int terminalRows) {
+  if (terminalRows >= kScreenRows || modelRow < kRowThatGivesWay) return modelRow;
+  return modelRow == kRowThatGivesWay ? -1 : modelRow - 1;
+}
 
 chtype LineCharacter(LinePiece piece) {
   switch (piece) {
@@ -71,18 +87,36 @@ void DrawCell(int row, int column, ScreenCell cell) {
   }
 }
 
-int Smaller(int a, int b) { return a < b ? a : b; }
+void SetCursorVisibility(int visibility) {
+  if (visibility == cursorVisibility) return;
+  curs_set(visibility);
+  cursorVisibility = visibility;
+}
 
-void PlaceCursor(int rows, int columns) {
-  bool inside = textScreen.cursorRow >= 0 && textScreen.cursorRow < rows &&
-                textScreen.cursorColumn >= 0 && textScreen.cursorColumn < columns;
-  int visibility = textScreen.hiddenCount == 0 && inside ? 1 : 0;
-  if (visibility != cursorVisibility) {
-    curs_set(visibility);
-    cursorVisibility = visibility;
-  }
+void PlaceCursor() {
+  bool inside = textScreen.cursorRow >= 0 && textScreen.cursorRow < kScreenRows &&
+                textScreen.cursorColumn >= 0 && textScreen.cursorColumn < kScreenCols;
+  int row = inside ? TerminalRowOf(textScreen.cursorRow, LINES) : -1;
+  SetCursorVisibility(textScreen.hiddenCount == 0 && row >= 0 ? 1 : 0);
   // Reading a key refreshes stdscr, which puts the cursor at its position.
-  if (inside) move(textScreen.cursorRow, textScreen.cursorColumn);
+  if (row >= 0) move(row, textScreen.cursorColumn);
+}
+
+// On a terminal too small for the screen: one line saying so, on a blank
+// terminal (wrapped where it is narrower than the line). The program goes
+// on; the screen comes back when the terminal grows.
+void ShowSizeNotice() {
+  char notice[96];
+  std::snprintf(notice, sizeof notice,
+                "TALVIKON needs a terminal of at least %dx%d; this one is %dx%d", kLeastColumns,
+                kLeastRows, COLS, LINES);
+  erase();
+  attrset(A_NORMAL);
+  mvaddstr(0, 0, notice);
+  SetCursorVisibility(0);
+  noticeShown = true;
+  shadowValid = false;
+  refresh();
 }
 
 }  // namespace
@@ -90,19 +124,27 @@ void PlaceCursor(int rows, int columns) {
 void RenderScreen(bool full) {
   if (!terminal.open) return;
   if (full) cursorVisibility = -1;
-  int rows = Smaller(LINES, kScreenRows);
-  int columns = Smaller(COLS, kScreenCols);
+  if (LINES < kLeastRows || COLS < kLeastColumns) {
+    if (full || !noticeShown) ShowSizeNotice();
+    return;
+  }
+  if (noticeShown) {
+    noticeShown = false;
+    erase();
+  }
   bool all = full || !shadowValid;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
+  for (int r = 0; r < kScreenRows; ++r) {
+    int row = TerminalRowOf(r, LINES);
+    if (row < 0) continue;
+    for (int c = 0; c < kScreenCols; ++c) {
       ScreenCell cell = textScreen.cells[r][c];
       if (!all && std::memcmp(&cell, &shadow[r][c], sizeof cell) == 0) continue;
-      DrawCell(r, c, cell);
+      DrawCell(row, c, cell);
       shadow[r][c] = cell;
     }
   }
-  shadowValid = true;  // cells outside a small terminal are drawn after its resize
-  PlaceCursor(rows, columns);
+  shadowValid = true;
+  PlaceCursor();
   refresh();
 }
 

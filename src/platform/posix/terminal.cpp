@@ -13,6 +13,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/posix/key_map.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 #include "platform/screen.h"
@@ -27,6 +28,10 @@ constexpr int kEscapeDelayMs = 25;
 constexpr char kClearAndHome[] = "\033[H\033[2J";
 
 int videoMode = -1;  // not yet asked
+
+// Added to the refusal without a terminal: the way to run without one, once
+// the program has such a mode (for example " (use --batch ...)"); "" until then.
+constexpr char kWithoutTerminalHint[] = "";
 
 bool NoColorWanted() {
   const char* value = std::getenv("NO_COLOR");
@@ -63,12 +68,23 @@ void SetUpColours() {
   }
 }
 
+// A terminal without cursor addressing (TERM=dumb) cannot show the screen;
+// curses would start on it all the same and print garbage.
+bool TerminalCanAddress() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  const char* address = tigetstr("cup");
+  bool can = address && address != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return can;
+}
+
 void StartCurses() {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   terminal.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!std::getenv("ESCDELAY")) set_escdelay(kEscapeDelayMs);
-  if (!newterm(nullptr, stdout, stdin)) {
+  if (!TerminalCanAddress() || !newterm(nullptr, stdout, stdin)) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "TALVIKON: cannot use this terminal (TERM=%s)\n", term ? term : "");
     DosExit(1);
@@ -78,6 +94,7 @@ void StartCurses() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  DefineKeypadSequences();
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   typeahead(-1);  // keys typed ahead must not cut a drawing short
@@ -94,6 +111,17 @@ void WriteClearAndHome() {
 }
 
 }  // namespace
+
+void PosixRequireTerminal() {
+  bool input = isatty(STDIN_FILENO);
+  bool output = isatty(STDOUT_FILENO);
+  if (input && output) return;
+  const char* what = input    ? "standard output is not a terminal"
+                     : output ? "standard input is not a terminal"
+                              : "standard input and standard output are not terminals";
+  std::fprintf(stderr, "talvikon: %s%s\n", what, kWithoutTerminalHint);
+  std::exit(2);
+}
 
 void ScreenBackendOpen() {
   if (terminal.open) return;

@@ -27,7 +27,7 @@ void RenderScreen(bool full);
 // render.cpp: takes the terminal's real size after SIGWINCH.
 void RenderResize();
 
-// process.cpp: acts on SIGINT, SIGTERM or SIGHUP received since the last
+// process.cpp: acts on SIGINT, SIGQUIT, SIGTERM or SIGHUP received since the last
 // call (closes files, gives the terminal back, ends the program by the
 // signal). Called at every present and while waiting for a key.
 void PosixActOnSignals();

@@ -108,6 +108,8 @@ struct Pc {
   Mouse mouse;
 
   WriteFault writeFault;
+  // What DosHostErrorText gives for the write fault's number ("" for nullptr).
+  std::string hostErrorText;
   long bytesWritten = 0;
 
   // What the program did.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -19,45 +20,6 @@ std::vector<std::string> searchDirs;  // directory of each search slot
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// "NAME.EXT" as the 11 blank-padded characters DOS compares.
-void Padded(const std::string& name, char out[11]) {
-  std::memset(out, ' ', 11);
-  if (name == "." || name == "..") {
-    std::memcpy(out, name.data(), name.size());
-    return;
-  }
-  size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  std::memcpy(out, base.data(), base.size() < 8 ? base.size() : 8);
-  std::memcpy(out + 8, ext.data(), ext.size() < 3 ? ext.size() : 3);
-}
-
-// A search pattern with * expanded into ? over its part of the name.
-void PatternOf(const std::string& text, char out[11]) {
-  std::memset(out, ' ', 11);
-  size_t dot = text.find('.');
-  std::string base = text.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
-  auto fill = [](const std::string& part, char* dst, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        for (size_t j = i; j < width; ++j) dst[j] = '?';
-        return;
-      }
-      dst[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[i])));
-    }
-  };
-  fill(base, out, 8);
-  fill(ext, out + 8, 3);
-}
-
-bool Matches(const char pattern[11], const char name[11]) {
-  for (int i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  return true;
 }
 
 struct Entry {
@@ -90,12 +52,6 @@ std::vector<Entry> EntriesOf(const std::string& dirPath) {
   return entries;
 }
 
-bool Wanted(uint8_t entryAttr, uint8_t mask) {
-  if (entryAttr & kAttrLabel) return mask & kAttrLabel;
-  uint8_t special = entryAttr & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  return (special & ~mask) == 0;
-}
-
 bool Advance(FindRecord* record) {
   if (record->searchSlot >= searchDirs.size()) {
     errorNumber = kDosErrNoMoreFiles;
@@ -105,14 +61,16 @@ bool Advance(FindRecord* record) {
   while (record->position < entries.size()) {
     const Entry& e = entries[record->position++];
     char padded[11];
-    Padded(e.name, padded);
-    if (!Wanted(e.attribute, record->searchMask) || !Matches(record->searchPattern, padded))
+    DosPaddedName(e.name, padded);
+    if (!DosSearchWants(e.attribute, record->searchMask) ||
+        !DosNameMatches(record->searchPattern, padded))
       continue;
     record->attribute = e.attribute;
     record->date = e.date;
     record->time = e.time;
     record->size = e.size;
-    std::snprintf(record->name, sizeof record->name, "%s", Upper(e.name).c_str());
+    std::string name = Upper(e.name).substr(0, sizeof record->name - 1);
+    std::memcpy(record->name, name.c_str(), name.size() + 1);
     return true;
   }
   errorNumber = kDosErrNoMoreFiles;
@@ -128,6 +86,11 @@ void ForgetSimSearches() { searchDirs.clear(); }
 using sim::pc;
 
 void PlatformStart() {}
+
+const char* DosHostErrorText(int number) {
+  if (pc.hostErrorText.empty() || number != pc.writeFault.errorNumber) return nullptr;
+  return pc.hostErrorText.c_str();
+}
 
 DosVersion DosGetVersion() { return pc.version; }
 
@@ -177,7 +140,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   sim::searchDirs.push_back(dir);
   record->searchSlot = static_cast<uint32_t>(sim::searchDirs.size() - 1);
   record->searchMask = attributeMask;
-  sim::PatternOf(name, record->searchPattern);
+  DosSearchPattern(name, record->searchPattern);
   if (!sim::Advance(record)) {
     errorNumber =
         name.find_first_of("*?") == std::string::npos ? kDosErrFileNotFound : kDosErrNoMoreFiles;

@@ -1,0 +1,5 @@
+#include "platform/command_line.h"
+
+CommandLine commandLine;
+
+void ResetCommandLine() { commandLine = CommandLine{}; }

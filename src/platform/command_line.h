@@ -1,0 +1,23 @@
+// The program's command line, read once before anything else runs. On Linux
+// src/platform/posix/command_line.cpp parses argv with getopt_long into
+// `commandLine`, prints the usage text, the version or a usage error itself
+// and ends the program when they ask it; the rest of the program only reads
+// the record. Tests set its fields directly.
+#pragma once
+
+struct CommandLine {
+  bool help;              // --help, -h: the usage text on standard output, status 0
+  bool version;           // --version, -V: the name and version on standard output, status 0
+  int operandCount;       // arguments that are not options, in their order
+  char* const* operands;  // argv's own texts, which live as long as the program
+};
+extern CommandLine commandLine;
+
+// Back to no options and no operands.
+void ResetCommandLine();
+
+// Parses argc/argv into `commandLine`. --help and --version end the program
+// with status 0 after printing; an unknown option, a missing or unwanted
+// value, or a stray argument is named on standard error and ends it with
+// status 2. Returns only when the program is to run.
+void PlatformReadCommandLine(int argc, char** argv);

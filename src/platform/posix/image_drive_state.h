@@ -1,0 +1,42 @@
+// What the parts of the image drives share: the drive records, the cache of
+// directory listings and DOS path resolution on an image volume. Only for
+// image_drives.cpp, image_find.cpp and image_files.cpp.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/posix/disk_image.h"
+
+struct ImageDrive {
+  bool present = false;              // the letter is an image drive (perhaps empty)
+  std::shared_ptr<DiskImage> image;  // nullptr: no disk in the drive
+  size_t volume = 0;                 // which of the image's volumes
+  std::string imagePath;             // the image as the operator named it
+  bool removable = false, remote = false;
+  std::string label;        // the map's label= ("" keeps the disk's own)
+  uint32_t generation = 0;  // new whenever the drive gets another volume
+};
+
+// The image drive of a drive number (1 = A:), or nullptr.
+ImageDrive* ImageDriveAt(int drive);
+// The drive's volume, or nullptr when it has no disk.
+const ImageVolume* VolumeOf(const ImageDrive& drive);
+
+// The entries of a directory of the drive's volume, from a small cache
+// keyed by drive, disk and directory. Valid until the next call.
+const std::vector<DosEntry>& ImageListing(int drive, uint32_t key);
+
+// A DOS path on an image drive, resolved through the directories.
+struct ImagePath {
+  int drive = 0;
+  uint32_t directory = 0;  // key of the directory that holds the last part
+  std::string last;        // the last part as typed
+  std::string dosPath;     // "\DIR\NAME" as DOS names it, upper case
+};
+// 0, or the DOS error: 3 for a directory that is not there (or that would
+// take the path back into one of its own ancestors), 15 for no disk.
+int ResolveImagePath(const char* dosPath, ImagePath* path);
+// ASCII case-insensitive comparison of a typed name with a stored one.
+bool SameDosName(const std::string& typed, const char* stored);

@@ -1,0 +1,265 @@
+// The image drive table, letters for the volumes of images named in the
+// drive map, DOS path resolution and the drive services of image drives.
+#include "platform/posix/image_drives.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+
+#include "platform/posix/image_drive_state.h"
+
+namespace {
+
+std::array<ImageDrive, 26> imageDrives;
+uint32_t generationClock = 0;
+
+struct CachedListing {
+  int drive = 0;
+  uint32_t generation = 0, key = 0;
+  uint64_t lastUse = 0;
+  std::vector<DosEntry> entries;
+};
+std::array<CachedListing, 16> listings;
+uint64_t listingClock = 0;
+
+// The drive letters the map names, image entries included.
+uint32_t NamedLetters(const DriveTable& table) {
+  uint32_t named = 0;
+  for (int i = 0; i < 26; ++i)
+    if (!table[i].root.empty()) named |= 1u << i;
+  return named;
+}
+
+bool IsImageFile(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+void Place(int index, const std::shared_ptr<DiskImage>& image, size_t volume,
+           const HostDrive& entry) {
+  ImageDrive& drive = imageDrives[index];
+  drive = ImageDrive{};
+  drive.present = true;
+  drive.image = image;
+  drive.volume = volume;
+  drive.imagePath = entry.root;
+  drive.removable = entry.mediaGiven ? entry.removable : image->kind == ImageKind::diskette;
+  drive.remote = entry.remote || image->kind == ImageKind::cd;
+  drive.label = entry.labelGiven ? entry.label : "";
+  drive.generation = ++generationClock;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The label entry of a root listing replaced by the map's label.
+void ApplyLabel(const std::string& label, std::vector<DosEntry>* entries) {
+  if (label.empty()) return;
+  DosEntry entry{};
+  std::string name = label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8, 3) : label;
+  std::memcpy(entry.name, name.c_str(), name.size() + 1);
+  entry.attribute = kAttrLabel;
+  for (DosEntry& e : *entries) {
+    if ((e.attribute & kAttrLabel) && (e.attribute & 0x3F) != 0x0F) {
+      std::memcpy(e.name, entry.name, sizeof e.name);
+      return;
+    }
+  }
+  entries->insert(entries->begin(), entry);
+}
+
+}  // namespace
+
+ImageDrive* ImageDriveAt(int drive) {
+  if (drive < 1 || drive > 26 || !imageDrives[drive - 1].present) return nullptr;
+  return &imageDrives[drive - 1];
+}
+
+const ImageVolume* VolumeOf(const ImageDrive& drive) {
+  if (!drive.image || drive.volume >= drive.image->volumes.size()) return nullptr;
+  return &drive.image->volumes[drive.volume];
+}
+
+void DetachImageDrives() {
+  imageDrives = {};
+  listings = {};
+}
+
+void AttachImageDrives(DriveTable* table) {
+  DetachImageDrives();
+  uint32_t taken = NamedLetters(*table);
+  for (int i = 0; i < 26; ++i) {
+    HostDrive& entry = (*table)[i];
+    if (entry.root.empty() || !IsImageFile(entry.root)) continue;
+    auto image = std::make_shared<DiskImage>();
+    int error = OpenDiskImage(entry.root, image.get());
+    HostDrive given = entry;
+    // The host directory services must never take the image for a root.
+    entry = HostDrive{};
+    if (error || image->kind == ImageKind::none) continue;
+    Place(i, image, 0, given);
+    // A partitioned disk's further drives take the next letters free.
+    int letter = i;
+    for (size_t v = 1; v < image->volumes.size(); ++v) {
+      while (++letter < 26 && (taken >> letter & 1)) {
+      }
+      if (letter >= 26) break;
+      taken |= 1u << letter;
+      HostDrive partition = given;
+      partition.labelGiven = false;
+      Place(letter, image, v, partition);
+    }
+  }
+}
+
+const char* ImageProblem(const std::string& hostPath) {
+  if (!IsImageFile(hostPath)) return nullptr;
+  DiskImage image;
+  if (int error = OpenDiskImage(hostPath, &image)) return std::strerror(error);
+  if (image.kind == ImageKind::none)
+    return "not a directory, nor a FAT, partitioned or ISO 9660 disk image";
+  return nullptr;
+}
+
+void InsertDisketteImage(int drive, const std::string& hostPath) {
+  if (drive < 1 || drive > 26) return;
+  ImageDrive& slot = imageDrives[drive - 1];
+  slot = ImageDrive{};
+  slot.present = true;
+  slot.removable = true;
+  slot.imagePath = hostPath;
+  slot.generation = ++generationClock;
+  if (hostPath.empty()) return;
+  auto image = std::make_shared<DiskImage>();
+  if (OpenDiskImage(hostPath, image.get()) == 0 && image->kind != ImageKind::none)
+    slot.image = image;
+  slot.remote = slot.image && slot.image->kind == ImageKind::cd;
+}
+
+const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
+  static const std::vector<DosEntry> none;
+  ImageDrive* d = ImageDriveAt(drive);
+  const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
+  if (!volume) return none;
+  CachedListing* oldest = &listings[0];
+  for (CachedListing& c : listings) {
+    if (c.drive == drive && c.generation == d->generation && c.key == key && c.lastUse) {
+      c.lastUse = ++listingClock;
+      return c.entries;
+    }
+    if (c.lastUse < oldest->lastUse) oldest = &c;
+  }
+  oldest->drive = drive;
+  oldest->generation = d->generation;
+  oldest->key = key;
+  oldest->lastUse = ++listingClock;
+  ListVolumeDirectory(*volume, key, &oldest->entries);
+  if (key == kRootDirectory) ApplyLabel(d->label, &oldest->entries);
+  return oldest->entries;
+}
+
+bool SameDosName(const std::string& typed, const char* stored) {
+  return Upper(typed) == Upper(stored);
+}
+
+int ImageDriveOfPath(const char* dosPath) {
+  if (!dosPath || !dosPath[0] || dosPath[1] != ':') return 0;
+  char letter = dosPath[0];
+  int drive = letter >= 'a' && letter <= 'z'   ? letter - 'a' + 1
+              : letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1
+                                               : 0;
+  return ImageDriveAt(drive) ? drive : 0;
+}
+
+int ResolveImagePath(const char* dosPath, ImagePath* path) {
+  *path = ImagePath{};
+  path->drive = ImageDriveOfPath(dosPath);
+  ImageDrive* drive = ImageDriveAt(path->drive);
+  if (!drive) return kDosErrInvalidDrive;
+  const ImageVolume* volume = VolumeOf(*drive);
+  if (!volume) return kDosErrPathNotFound;
+  // Each drive's current directory is its root.
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = dosPath + 2;; ++p) {
+    if (*p == '\\' || *p == '/' || *p == '\0') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+      if (*p == '\0') break;
+    } else {
+      part += *p;
+    }
+  }
+  if (!parts.empty()) {
+    path->last = parts.back();
+    parts.pop_back();
+  }
+  std::vector<uint32_t> ancestors{kRootDirectory};
+  std::vector<std::string> names;
+  for (const std::string& name : parts) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (ancestors.size() > 1) ancestors.pop_back(), names.pop_back();
+      continue;
+    }
+    const DosEntry* found = nullptr;
+    for (const DosEntry& e : ImageListing(path->drive, ancestors.back()))
+      if ((e.attribute & kAttrDirectory) && !(e.attribute & kAttrLabel) && e.name[0] != '.' &&
+          SameDosName(name, e.name)) {
+        found = &e;
+        break;
+      }
+    if (!found) return kDosErrPathNotFound;
+    uint32_t key = DirectoryKey(*volume, *found);
+    // A directory that points back at itself or an ancestor is not entered.
+    for (uint32_t earlier : ancestors)
+      if (earlier == key) return kDosErrPathNotFound;
+    names.push_back(found->name);
+    ancestors.push_back(key);
+  }
+  path->directory = ancestors.back();
+  for (const std::string& name : names) path->dosPath += "\\" + name;
+  path->dosPath += "\\" + Upper(path->last);
+  return 0;
+}
+
+bool IsImageDrive(int drive) { return ImageDriveAt(drive) != nullptr; }
+
+bool ImageIoctlRemovable(int drive, uint8_t* al) {
+  ImageDrive* d = ImageDriveAt(drive);
+  if (!d) {
+    errorNumber = kDosErrInvalidDrive;
+    return false;
+  }
+  *al = d->removable ? 0 : 1;
+  return true;
+}
+
+bool ImageIoctlRemote(int drive, uint16_t* dx) {
+  ImageDrive* d = ImageDriveAt(drive);
+  if (!d) {
+    errorNumber = kDosErrInvalidDrive;
+    return false;
+  }
+  *dx = d->remote ? 0x1000 : 0;
+  return true;
+}
+
+DiskFreeSpace ImageDiskFreeSpace(int drive) {
+  ImageDrive* d = ImageDriveAt(drive);
+  const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
+  DiskFreeSpace space = volume ? VolumeFreeSpace(*volume) : DiskFreeSpace{kInvalidDrive, 0, 0, 0};
+  if (space.sectorsPerCluster == kInvalidDrive) errorNumber = kDosErrInvalidDrive;
+  return space;
+}
+
+bool ImageProvenance(const char* dosPath, std::string* provenance) {
+  ImagePath path;
+  if (!ImageDriveOfPath(dosPath) || ResolveImagePath(dosPath, &path) != 0) return false;
+  *provenance = ImageDriveAt(path.drive)->imagePath + "::" + path.dosPath;
+  return true;
+}

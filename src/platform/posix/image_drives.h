@@ -1,0 +1,57 @@
+// Drives backed by disk images: the drive map's entries whose path is an
+// image file, each shown as DOS saw that disk (directories in on-disk order,
+// free space from the FAT, files read along their chains), never written.
+// The DOS services of the Linux layer hand a call to these when its drive
+// letter, path, search or handle belongs to an image drive. Used by
+// drives.cpp, dos_find.cpp, files.cpp and drive_map.cpp.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/posix/drives.h"
+
+// --- The drives (image_drives.cpp)
+
+// Takes the image entries out of a parsed drive map and gives their volumes
+// letters: a diskette, a fixed disk or a CD at its entry's letter, a
+// partitioned disk's DOS partitions at the entry's letter and the following
+// letters the map does not name. An entry whose content is no image leaves
+// its letter invalid (the map's warnings name it).
+void AttachImageDrives(DriveTable* table);
+// Forgets every image drive (a new map, and tests starting afresh).
+void DetachImageDrives();
+// Why an existing non-directory cannot be a drive, or nullptr when it is an
+// image the drives can show.
+const char* ImageProblem(const std::string& hostPath);
+
+// Puts the image at hostPath in the drive (a diskette series' next disk);
+// "" empties the drive. The drive stays removable.
+void InsertDisketteImage(int drive, const std::string& hostPath);
+
+// The drive number (1 = A:) of a path that names an image drive, else 0.
+int ImageDriveOfPath(const char* dosPath);
+bool IsImageDrive(int drive);  // 1 = A:
+bool ImageIoctlRemovable(int drive, uint8_t* al);
+bool ImageIoctlRemote(int drive, uint16_t* dx);
+DiskFreeSpace ImageDiskFreeSpace(int drive);
+
+// "disks/d07.img::\UTIL\X.EXE" for a DOS path on an image drive; false for
+// other paths.
+bool ImageProvenance(const char* dosPath, std::string* provenance);
+
+// --- Searches (image_find.cpp)
+
+bool ImageFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record);
+bool IsImageSearch(const FindRecord& record);
+bool ImageFindNext(FindRecord* record);
+
+// --- Files (image_files.cpp): read-only; "wb" and "ab" are refused with
+// DOS error 5 (access denied).
+
+int ImageOpenFile(const char* name, const char* mode);
+bool IsImageHandle(int handle);
+long ImageReadFile(int handle, void* data, size_t n);
+bool ImageSeekForward(int handle, uint64_t distance);
+int ImageCloseFile(int handle);

@@ -1,0 +1,29 @@
+// FAT or ISO 9660, chosen by the volume's format.
+#include "platform/posix/image_volume.h"
+
+void ListVolumeDirectory(const ImageVolume& volume, uint32_t key, std::vector<DosEntry>* entries) {
+  entries->clear();
+  if (volume.format == VolumeFormat::fat) ListFatDirectory(volume.fat, key, entries);
+  if (volume.format == VolumeFormat::iso)
+    ListIsoDirectory(volume.iso, key == kRootDirectory ? volume.iso.rootExtent : key, entries);
+}
+
+uint32_t DirectoryKey(const ImageVolume& volume, const DosEntry& entry) {
+  if (volume.format == VolumeFormat::iso && entry.start == volume.iso.rootExtent)
+    return kRootDirectory;
+  return entry.start;
+}
+
+DiskFreeSpace VolumeFreeSpace(const ImageVolume& volume) {
+  if (volume.format == VolumeFormat::fat) return FatFreeSpace(volume.fat);
+  if (volume.format == VolumeFormat::iso) return IsoFreeSpace(volume.iso);
+  return {kInvalidDrive, 0, 0, 0};
+}
+
+size_t ReadVolumeFile(const ImageVolume& volume, const DosEntry& file, VolumeCursor* cursor,
+                      uint64_t offset, void* out, size_t n) {
+  if (volume.format == VolumeFormat::fat)
+    return ReadFatFile(volume.fat, file, &cursor->fat, offset, out, n);
+  if (volume.format == VolumeFormat::iso) return ReadIsoFile(volume.iso, file, offset, out, n);
+  return 0;
+}

@@ -1,0 +1,296 @@
+// Image drives through the DOS services: TALVIKON_DRIVES entries naming
+// images, Find First / Find Next in on-disk order, the label search, file
+// reads, free space, IOCTL answers and overrides, partition letters,
+// directories that point back at an ancestor, and images left unchanged.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image_fixture.h"
+#include "platform/dos.h"
+#include "platform/posix/dos_view.h"
+#include "platform/posix/image_drives.h"
+#include "platform/posix/posix_internal.h"
+
+namespace {
+
+class ImageDrives : public ImageFixture {
+ protected:
+  void SetUp() override {
+    ImageFixture::SetUp();
+    if (!HaveTool("mformat")) GTEST_SKIP() << "mtools is not installed";
+    ASSERT_TRUE(
+        Run("mformat -i fd.img -C -f 1440 -v TOOLDISK :: && printf 'MZ-tool' > t && "
+            "printf 'read me' > r && touch -d '1993-02-03 04:05:06' t r && "
+            "mcopy -m -i fd.img t ::/ZZ.COM && mcopy -m -i fd.img r ::/README && "
+            "mmd -i fd.img ::/UTIL && mcopy -m -i fd.img t ::/UTIL/TOOL.EXE && "
+            "mcopy -m -i fd.img t ::/SECRET.SYS && mattrib -i fd.img +h +s ::/SECRET.SYS && "
+            "mmd -i fd.img ::/HIDDEN && mattrib -i fd.img +h ::/HIDDEN"));
+  }
+  void TearDown() override {
+    PosixCloseAllFiles();
+    ::unsetenv("TALVIKON_DRIVES");
+    PosixLoadDriveMap();
+    ImageFixture::TearDown();
+  }
+  void UseDrives(const std::string& map) {
+    ::setenv("TALVIKON_DRIVES", map.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    PosixLoadDriveMap();
+    warnings = ::testing::internal::GetCapturedStderr();
+    ForgetAllDirectoryViews();
+    ForgetAllSearches();
+  }
+  // "NAME attr;" for every entry a search returns.
+  static std::string Found(const char* pattern, uint8_t mask) {
+    std::string text;
+    FindRecord record;
+    for (bool more = DosFindFirst(pattern, mask, &record); more; more = DosFindNext(&record)) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%s %02X;", record.name, record.attribute);
+      text += line;
+    }
+    return text;
+  }
+  static std::string ReadWhole(const char* name) {
+    int handle = DosOpenFile(name, "rb");
+    if (handle < 0) return "error " + std::to_string(errorNumber);
+    std::string bytes;
+    char piece[3];
+    long got;
+    while ((got = DosReadFile(handle, piece, sizeof piece)) > 0) bytes.append(piece, got);
+    EXPECT_EQ(DosCloseFile(handle), 0);
+    return bytes;
+  }
+  std::string warnings;
+};
+
+TEST_F(ImageDrives, SearchesReturnTheDiskettesEntriesInOnDiskOrderByMask) {
+  UseDrives("A=" + Path("fd.img"));
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(Found("A:\\*.*", 0xFF),
+            "TOOLDISK 08;ZZ.COM 20;README 20;UTIL 10;SECRET.SYS 26;HIDDEN 12;");
+  EXPECT_EQ(Found("A:\\*.*", 0x10), "ZZ.COM 20;README 20;UTIL 10;");
+  EXPECT_EQ(Found("A:\\*.*", 0x08), "TOOLDISK 08;");
+  EXPECT_EQ(Found("a:/util/*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;");
+  EXPECT_EQ(Found("A:\\*.COM", 0x00), "ZZ.COM 20;");
+  FindRecord record;
+  ASSERT_TRUE(DosFindFirst("A:\\*.*", 0xFF, &record));
+  ASSERT_TRUE(DosFindNext(&record));
+  EXPECT_EQ(record.date, (13 << 9) | (2 << 5) | 3);
+  EXPECT_EQ(record.time, (4 << 11) | (5 << 5) | 3);
+  EXPECT_EQ(record.size, 7u);
+  // A copy of the record resumes where it stood, after searches elsewhere.
+  FindRecord aside = record;
+  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;");
+  ASSERT_TRUE(DosFindNext(&aside));
+  EXPECT_STREQ(aside.name, "README");
+  errorNumber = 0;
+  EXPECT_FALSE(DosFindFirst("A:\\NOWHERE\\*.*", 0xFF, &record));
+  EXPECT_EQ(errorNumber, kDosErrPathNotFound);
+  EXPECT_FALSE(DosFindFirst("A:\\NOFILE.TXT", 0xFF, &record));
+  EXPECT_EQ(errorNumber, kDosErrFileNotFound);
+}
+
+TEST_F(ImageDrives, FilesAreReadSeekedAndNeverWritten) {
+  UseDrives("A=" + Path("fd.img"));
+  EXPECT_EQ(ReadWhole("A:\\UTIL\\TOOL.EXE"), "MZ-tool");
+  EXPECT_EQ(ReadWhole("a:\\readme"), "read me");
+  int handle = DosOpenFile("A:\\UTIL\\TOOL.EXE", "rb");
+  ASSERT_GE(handle, 0);
+  char byte = 0;
+  EXPECT_TRUE(DosSeekForward(handle, 3));
+  EXPECT_EQ(DosReadFile(handle, &byte, 1), 1);
+  EXPECT_EQ(byte, 't');
+  EXPECT_TRUE(DosSeekForward(handle, 100));
+  EXPECT_EQ(DosReadFile(handle, &byte, 1), 0);
+  EXPECT_EQ(DosWriteFile(handle, "x", 1), -1);
+  EXPECT_EQ(errorNumber, kDosErrInvalidHandle);
+  EXPECT_EQ(DosCloseFile(handle), 0);
+  EXPECT_EQ(DosCloseFile(handle), -1);
+  EXPECT_EQ(errorNumber, kDosErrInvalidHandle);
+  for (const char* mode : {"wb", "ab"}) {
+    EXPECT_EQ(DosOpenFile("A:\\NEW.TK!", mode), -1);
+    EXPECT_EQ(errorNumber, kDosErrAccessDenied);
+  }
+  EXPECT_EQ(ReadWhole("A:\\UTIL"), "error 5");
+  EXPECT_EQ(ReadWhole("A:\\MISSING.COM"), "error 2");
+  EXPECT_EQ(ReadWhole("A:\\MISSING\\X.COM"), "error 3");
+}
+
+TEST_F(ImageDrives, KindComesFromContentAndTheMapCanOverrideIt) {
+  REQUIRE_TOOL("mkfs.fat");
+  REQUIRE_TOOL("genisoimage");
+  ASSERT_TRUE(
+      Run("mkfs.fat -C -F 16 -n BIGDISK hd.dat 20480 && mkdir tree && echo x > tree/A.TXT && "
+          "genisoimage -quiet -V SOMECD -o cd.bin tree && head -c 100000 /dev/urandom > junk.img"));
+  UseDrives("A=" + Path("fd.img") + ";C=" + Path("hd.dat") + ";D=" + Path("cd.bin") +
+            ";E=" + Path("fd.img") + ",fixed;F=" + Path("hd.dat") + ",removable,remote;J=" +
+            Path("junk.img") + ";K=" + Path("fd.img") + ",label=OTHER NAME");
+  EXPECT_EQ(warnings, "TALVIKON_DRIVES: warning: entry \"J=" + Path("junk.img") + "\": \"" +
+                          Path("junk.img") +
+                          "\": not a directory, nor a FAT, partitioned or ISO 9660 disk image; "
+                          "drive J: is invalid\n");
+  struct Expect {
+    int drive;
+    const char* answer;
+  };
+  const Expect cases[] = {{1, "removable local"}, {3, "fixed local"},      {4, "fixed remote"},
+                          {5, "fixed local"},     {6, "removable remote"}, {10, "invalid"},
+                          {11, "removable local"}};
+  for (const Expect& c : cases) {
+    uint8_t al = 9;
+    uint16_t dx = 9;
+    std::string answer =
+        !DosIoctlRemovable(c.drive, &al) ? "invalid"
+        : !DosIoctlRemote(c.drive, &dx)
+            ? "half"
+            : std::string(al == 0 ? "removable" : "fixed") + (dx & 0x1000 ? " remote" : " local");
+    EXPECT_EQ(answer, c.answer) << c.drive;
+  }
+  EXPECT_EQ(Found("K:\\*.*", 0x08), "OTHER_NA.ME 08;");
+  EXPECT_EQ(Found("D:\\*.*", 0xFF), "SOMECD 08;A.TXT 01;");
+  EXPECT_EQ(ReadWhole("D:\\A.TXT"), "x\n");
+  DiskFreeSpace cd = DosGetDiskFreeSpace(4);
+  EXPECT_EQ(cd.sectorsPerCluster, 4);
+  EXPECT_EQ(cd.freeClusters, 0u);
+  DiskFreeSpace fd = DosGetDiskFreeSpace(1);
+  EXPECT_EQ(fd.sectorsPerCluster, 1);
+  EXPECT_EQ(fd.bytesPerSector, 512);
+  EXPECT_EQ(fd.totalClusters, 2847u);
+  EXPECT_EQ(uint64_t{fd.freeClusters} * 512, MdirBytesFree("fd.img"));
+  EXPECT_EQ(DosGetDiskFreeSpace(10).sectorsPerCluster, kInvalidDrive);
+}
+
+TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree) {
+  REQUIRE_TOOL("sfdisk");
+  REQUIRE_TOOL("mkfs.fat");
+  ASSERT_TRUE(Run(
+      "truncate -s 40M hd.img && printf 'label: dos\\nstart=2048, size=16384, type=6\\n"
+      "start=18432, size=40960, type=5\\nstart=59392, size=16384, type=e\\n"
+      "start=20480, size=16384, type=6\\nstart=38912, size=16384, type=1\\n' | sfdisk hd.img && "
+      "mkfs.fat -F 16 -s 1 -n FIRST --offset 2048 hd.img 8192 && "
+      "mkfs.fat -F 16 -s 1 -n LOGICAL1 --offset 20480 hd.img 8192 && "
+      "mkfs.fat -F 12 -s 4 -n LOGICAL2 --offset 38912 hd.img 8192 && "
+      "mkfs.fat -F 16 -s 1 -n LAST --offset 59392 hd.img 8192 && mkdir dir"));
+  struct Case {
+    std::string map;
+    const char* labels;  // the label of each drive A: to H:
+  };
+  // A letter the map names keeps its own entry (here a missing directory,
+  // so an invalid drive) and is passed over.
+  const Case cases[] = {
+      {"C=" + Path("hd.img"), "-;-;FIRST;LOGICAL1;LOGICAL2;LAST;-;-;"},
+      {"C=" + Path("hd.img") + ";E=" + Path("gone"), "-;-;FIRST;LOGICAL1;-;LOGICAL2;LAST;-;"},
+      {"D=" + Path("gone") + ";C=" + Path("hd.img") + ";F=" + Path("fd.img"),
+       "-;-;FIRST;-;LOGICAL1;TOOLDISK;LOGICAL2;LAST;"},
+      {"X=" + Path("hd.img") + ";Z=" + Path("gone"), "-;-;-;-;-;-;-;-;"},
+  };
+  for (const Case& c : cases) {
+    UseDrives(c.map);
+    std::string labels;
+    for (int drive = 1; drive <= 8; ++drive) {
+      uint8_t al;
+      char pattern[] = "?:\\*.*";
+      pattern[0] = static_cast<char>('A' + drive - 1);
+      FindRecord record;
+      if (!DosIoctlRemovable(drive, &al))
+        labels += "-;";
+      else
+        labels += (DosFindFirst(pattern, 0x08, &record) ? record.name : "?") + std::string(";");
+    }
+    EXPECT_EQ(labels, c.labels) << c.map;
+  }
+  // X: gets the first partition, Y: the second; Z: is named, and there are
+  // no letters after it for the rest.
+  UseDrives("X=" + Path("hd.img") + ";Z=" + Path("gone"));
+  EXPECT_EQ(Found("X:\\*.*", 0x08), "FIRST 08;");
+  EXPECT_EQ(Found("Y:\\*.*", 0x08), "LOGICAL1 08;");
+}
+
+TEST_F(ImageDrives, ADirectoryPointingAtItselfOrAnAncestorIsNotEnteredAgain) {
+  DiskImage image;
+  ASSERT_EQ(OpenDiskImage(Path("fd.img"), &image), 0);
+  const FatVolume& fat = image.volumes[0].fat;
+  std::vector<DosEntry> root;
+  ListFatDirectory(fat, 0, &root);
+  uint32_t util = 0;
+  for (const DosEntry& e : root)
+    if (std::strcmp(e.name, "UTIL") == 0) util = e.start;
+  ASSERT_NE(util, 0u);
+  // In UTIL, after ".", ".." and TOOL.EXE: SELF (UTIL's own cluster) and
+  // BACK (cluster 0, the root).
+  uint64_t utilBytes = fat.dataOffset + uint64_t{util - 2} * fat.clusterBytes;
+  std::string self("SELF       \x10", 12), back("BACK       \x10", 12);
+  self += std::string(14, '\0') + static_cast<char>(util & 0xFF) + static_cast<char>(util >> 8) +
+          std::string(4, '\0');
+  back += std::string(20, '\0');
+  Patch("fd.img", utilBytes + 3 * 32, self + back);
+  UseDrives("A=" + Path("fd.img"));
+  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;SELF 10;BACK 10;");
+  FindRecord record;
+  errorNumber = 0;
+  EXPECT_FALSE(DosFindFirst("A:\\UTIL\\SELF\\*.*", 0xFF, &record));
+  EXPECT_EQ(errorNumber, kDosErrPathNotFound);
+  EXPECT_FALSE(DosFindFirst("A:\\UTIL\\BACK\\*.*", 0xFF, &record));
+  EXPECT_EQ(errorNumber, kDosErrPathNotFound);
+  EXPECT_EQ(Found("A:\\UTIL\\..\\UTIL\\*.EXE", 0xFF), "TOOL.EXE 20;");
+}
+
+TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
+  UseDrives("A=" + Path("fd.img"));
+  std::string provenance;
+  ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", &provenance));
+  EXPECT_EQ(provenance, Path("fd.img") + "::\\UTIL\\TOOL.EXE");
+  EXPECT_FALSE(ImageProvenance("C:\\X.EXE", &provenance));
+}
+
+// Every search, read and free-space call over a whole image, as a scan makes them.
+void WalkAll(const std::string& dir, int* files) {
+  FindRecord record;
+  for (bool more = DosFindFirst((dir + "*.*").c_str(), 0xFF, &record); more;
+       more = DosFindNext(&record)) {
+    if (record.name[0] == '.' || (record.attribute & kAttrLabel)) continue;
+    if (record.attribute & kAttrDirectory) {
+      FindRecord aside = record;
+      WalkAll(dir + record.name + "\\", files);
+      record = aside;
+      continue;
+    }
+    int handle = DosOpenFile((dir + record.name).c_str(), "rb");
+    ASSERT_GE(handle, 0) << dir << record.name;
+    char piece[512];
+    while (DosReadFile(handle, piece, sizeof piece) > 0) {
+    }
+    DosCloseFile(handle);
+    ++*files;
+  }
+}
+
+TEST_F(ImageDrives, ImagesAreLeftWithTheirBytesAndTimes) {
+  std::string before = ReadHost("fd.img");
+  struct stat was;
+  ASSERT_EQ(::stat(Path("fd.img").c_str(), &was), 0);
+  // An access time older than the modification, which a read would move on
+  // a file system mounted with relatime.
+  ASSERT_TRUE(Run("touch -a -d '2001-01-01' fd.img && touch -m -d '2002-02-02' fd.img"));
+  ASSERT_EQ(::stat(Path("fd.img").c_str(), &was), 0);
+  UseDrives("A=" + Path("fd.img"));
+  int files = 0;
+  WalkAll("A:\\", &files);
+  EXPECT_EQ(files, 4);
+  DosGetDiskFreeSpace(1);
+  PosixLoadDriveMap();
+  struct stat now;
+  ASSERT_EQ(::stat(Path("fd.img").c_str(), &now), 0);
+  EXPECT_EQ(ReadHost("fd.img"), before);
+  EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+  EXPECT_EQ(now.st_ctim.tv_sec, was.st_ctim.tv_sec);
+  EXPECT_EQ(now.st_atim.tv_sec, was.st_atim.tv_sec);
+}
+
+}  // namespace

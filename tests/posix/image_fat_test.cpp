@@ -1,0 +1,360 @@
+// The FAT reader against mtools, mkfs.fat and fsck.fat: diskette formats
+// from 160K to 2.88M, listings in on-disk order as mdir shows them, free
+// space, file reads along fragmented chains, BPB-less diskettes, FAT32, and
+// damaged images that must give what can be read and never hang.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image_fixture.h"
+#include "platform/posix/fat_volume.h"
+
+namespace {
+
+class FatImage : public ImageFixture {
+ protected:
+  // Opens the image and expects one FAT volume.
+  void Open(const std::string& name, ImageKind kind = ImageKind::diskette) {
+    ASSERT_EQ(OpenDiskImage(Path(name), &image), 0);
+    ASSERT_EQ(image.kind, kind) << ImageKindName(image.kind);
+    ASSERT_EQ(image.volumes.size(), 1u);
+    ASSERT_EQ(image.volumes[0].format, VolumeFormat::fat);
+  }
+  const FatVolume& Volume() const { return image.volumes[0].fat; }
+  std::vector<DosEntry> List(uint32_t start = 0) const {
+    std::vector<DosEntry> entries;
+    ListFatDirectory(Volume(), start, &entries);
+    return entries;
+  }
+  // The listing in mdir's form, without the label and deleted entries mdir hides.
+  std::vector<std::string> Lines(uint32_t start = 0) const {
+    std::vector<std::string> lines;
+    for (const DosEntry& e : List(start))
+      if (!(e.attribute & 0x08)) lines.push_back(MdirLine(e));
+    return lines;
+  }
+  const DosEntry* Named(const std::vector<DosEntry>& entries, const char* name) const {
+    for (const DosEntry& e : entries)
+      if (std::strcmp(e.name, name) == 0) return &e;
+    return nullptr;
+  }
+  // The file's bytes, read in pieces (at most 1 MB kept: damaged entries
+  // can claim 4 GB).
+  std::string ReadAll(const DosEntry& e) const {
+    std::string bytes;
+    FatCursor cursor;
+    char piece[65536];
+    for (uint64_t at = 0;;) {
+      size_t got = ReadFatFile(Volume(), e, &cursor, at, piece, sizeof piece);
+      if (got == 0) break;
+      if (bytes.size() < (1 << 20)) bytes.append(piece, got);
+      at += got;
+    }
+    return bytes;
+  }
+  // Writes one FAT12 entry of the first FAT of fd.img.
+  void SetFat12(uint32_t cluster, uint32_t value) {
+    uint64_t at = Volume().fatOffset + cluster + cluster / 2;
+    uint8_t pair[2];
+    ASSERT_TRUE(ReadImageExact(Volume().source, at, pair, 2));
+    uint16_t word = Le16(pair);
+    word = cluster & 1 ? static_cast<uint16_t>((word & 0x000F) | value << 4)
+                       : static_cast<uint16_t>((word & 0xF000) | value);
+    Patch("fd.img", at, std::string{static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)});
+  }
+  DiskImage image;
+};
+
+struct DisketteFormat {
+  int kilobytes;
+  int clusters;  // as fsck.fat -n -v counts them
+};
+
+TEST_F(FatImage, EveryDisketteFormatHasMtoolsGeometryAndFreeSpace) {
+  REQUIRE_TOOL("mformat");
+  REQUIRE_TOOL("fsck.fat");
+  const int formats[] = {160, 180, 320, 360, 720, 1200, 1440, 2880};
+  for (int kb : formats) {
+    SCOPED_TRACE(kb);
+    std::string name = "fd" + std::to_string(kb) + ".img";
+    ASSERT_TRUE(Run("mformat -i " + name + " -C -f " + std::to_string(kb) + " -v DISK" +
+                    std::to_string(kb) + " :: && echo data > f && mcopy -i " + name + " f ::/F"));
+    Open(name);
+    std::string fsck = Output("fsck.fat -n -v " + name + " | tail -1");
+    // "fd.img: 4 files, 3/2847 clusters"
+    size_t slash = fsck.rfind('/');
+    ASSERT_NE(slash, std::string::npos) << fsck;
+    EXPECT_EQ(Volume().fatBits, 12);
+    EXPECT_EQ(std::to_string(Volume().clusterCount),
+              fsck.substr(slash + 1, fsck.find(' ', slash) - slash - 1));
+    DiskFreeSpace space = FatFreeSpace(Volume());
+    EXPECT_EQ(space.totalClusters, Volume().clusterCount);
+    EXPECT_EQ(uint64_t{space.freeClusters} * space.sectorsPerCluster * space.bytesPerSector,
+              MdirBytesFree(name));
+    std::vector<DosEntry> root = List();
+    ASSERT_GE(root.size(), 2u);
+    EXPECT_STREQ(root[0].name, ("DISK" + std::to_string(kb)).c_str());
+    EXPECT_EQ(root[0].attribute, 0x08);
+    EXPECT_EQ(ReadAll(*Named(root, "F")), "data\n");
+  }
+}
+
+TEST_F(FatImage, ListingIsMdirsInOnDiskOrderWithAttributesAsStored) {
+  REQUIRE_TOOL("mcopy");
+  ASSERT_TRUE(
+      Run("mformat -i fd.img -C -f 1440 -v OLDLABEL :: && printf 'zz' > z && printf 'aaa' > a && "
+          "printf 'mmmm' > m && touch -d '1991-06-07 13:14:16' z a m && "
+          "mcopy -m -i fd.img z ::/ZED.EXE && mcopy -m -i fd.img a ::/ALPHA.COM && "
+          "mcopy -m -i fd.img m ::/'Long Name.text' && mcopy -m -i fd.img m ::/GONE.BAT && "
+          "mmd -i fd.img ::/UTIL && mcopy -m -i fd.img a ::/UTIL/TOOL.COM && "
+          "mdel -i fd.img ::/GONE.BAT && mattrib -i fd.img +r +h +s -a ::/ALPHA.COM && "
+          "mlabel -i fd.img ::NEWLABEL"));
+  Open("fd.img");
+  EXPECT_EQ(Lines(), MdirLines(Output("mdir -a -i fd.img ::/")));
+  std::vector<DosEntry> root = List();
+  std::vector<std::string> names;
+  for (const DosEntry& e : root) names.push_back(e.name);
+  // The label rewritten in place, the deleted GONE.BAT's slot and the long
+  // name's slots skipped; nothing sorted.
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"NEWLABEL", "ZED.EXE", "ALPHA.COM", "LONGNA~1.TEX", "UTIL"}));
+  EXPECT_EQ(Named(root, "ALPHA.COM")->attribute, 0x07);
+  EXPECT_EQ(Named(root, "ZED.EXE")->attribute, 0x20);
+  EXPECT_EQ(Named(root, "UTIL")->attribute, 0x10);
+  // 13:14:16 on 7 June 1991 as DOS stores it.
+  EXPECT_EQ(Named(root, "ZED.EXE")->date, (11 << 9) | (6 << 5) | 7);
+  EXPECT_EQ(Named(root, "ZED.EXE")->time, (13 << 11) | (14 << 5) | 8);
+  uint32_t util = Named(root, "UTIL")->start;
+  EXPECT_EQ(Lines(util), MdirLines(Output("mdir -a -i fd.img ::/UTIL")));
+  std::vector<DosEntry> sub = List(util);
+  ASSERT_EQ(sub.size(), 3u);
+  EXPECT_STREQ(sub[0].name, ".");
+  EXPECT_STREQ(sub[1].name, "..");
+  EXPECT_EQ(sub[1].start, 0u) << "'..' of a directory in the root names the root";
+  EXPECT_EQ(ReadAll(sub[2]), "aaa");
+}
+
+TEST_F(FatImage, RawNameBytesStandAsStoredAnd05hStandsForE5h) {
+  REQUIRE_TOOL("mformat");
+  ASSERT_TRUE(
+      Run("mformat -i fd.img -C -f 720 :: && echo x > f && mcopy -i fd.img f ::/A.TXT && "
+          "mcopy -i fd.img f ::/B.TXT && mcopy -i fd.img f ::/C.TXT"));
+  Open("fd.img");
+  uint64_t root = Volume().rootOffset;
+  // A.TXT becomes "\x05ELTA.TXT" (a name starting with E5h); B.TXT ends
+  // the directory, so C.TXT after it is never shown.
+  Patch("fd.img", root,
+        std::string("\x05"
+                    "ELTA   TXT",
+                    11));
+  Patch("fd.img", root + 32, std::string(1, '\0'));
+  Open("fd.img");
+  std::vector<DosEntry> entries = List();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_STREQ(entries[0].name,
+               "\xE5"
+               "ELTA.TXT");
+}
+
+TEST_F(FatImage, FragmentedFileIsReadAlongItsChain) {
+  REQUIRE_TOOL("mcopy");
+  std::string big;
+  for (int i = 0; i < 6000; ++i) big += static_cast<char>('A' + i % 26);
+  WriteHost("big", big);
+  ASSERT_TRUE(
+      Run("mformat -i fd.img -C -f 360 :: && head -c 3000 big > small && "
+          "mcopy -i fd.img small ::/S1 && mcopy -i fd.img small ::/S2 && "
+          "mdel -i fd.img ::/S1 && mcopy -i fd.img big ::/BIG.ZIP"));
+  Open("fd.img");
+  std::vector<DosEntry> root = List();
+  const DosEntry* file = Named(root, "BIG.ZIP");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(*file), big);
+  // Reads in pieces, forward and back, give the same bytes.
+  FatCursor cursor;
+  char piece[700];
+  for (uint64_t at : {0u, 1500u, 4100u, 100u, 5500u}) {
+    size_t got = ReadFatFile(Volume(), *file, &cursor, at, piece, sizeof piece);
+    ASSERT_EQ(got, std::min<size_t>(sizeof piece, big.size() - at));
+    EXPECT_EQ(std::string(piece, got), big.substr(at, got)) << at;
+  }
+  EXPECT_EQ(ReadFatFile(Volume(), *file, &cursor, big.size(), piece, sizeof piece), 0u);
+}
+
+TEST_F(FatImage, DisketteWithoutBpbIsKnownByItsMediaByte) {
+  REQUIRE_TOOL("mformat");
+  for (int kb : {160, 180, 320, 360}) {
+    SCOPED_TRACE(kb);
+    std::string name = "old" + std::to_string(kb) + ".img";
+    ASSERT_TRUE(Run("mformat -i " + name + " -C -f " + std::to_string(kb) +
+                    " :: && echo x > f && mcopy -i " + name + " f ::/COMMAND.COM"));
+    Open(name);
+    FatVolume withBpb = Volume();
+    DiskFreeSpace before = FatFreeSpace(Volume());
+    // DOS 1 wrote no BPB: blank it out.
+    Patch(name, 0x0B, std::string(0x3E - 0x0B, '\0'));
+    Open(name);
+    EXPECT_FALSE(Volume().hasBpb);
+    EXPECT_EQ(Volume().clusterCount, withBpb.clusterCount);
+    EXPECT_EQ(Volume().rootOffset, withBpb.rootOffset);
+    DiskFreeSpace after = FatFreeSpace(Volume());
+    EXPECT_EQ(after.sectorsPerCluster, before.sectorsPerCluster);
+    EXPECT_EQ(after.freeClusters, before.freeClusters);
+    std::vector<DosEntry> root = List();
+    ASSERT_NE(Named(root, "COMMAND.COM"), nullptr);
+  }
+}
+
+TEST_F(FatImage, Fat16AndFat32ByClusterCountWithFsckFigures) {
+  REQUIRE_TOOL("mkfs.fat");
+  struct Case {
+    const char* format;
+    int megabytes;
+    int bits;
+    ImageKind kind;
+  };
+  const Case cases[] = {{"-F 16 -s 4", 16, 16, ImageKind::fixedDisk},
+                        {"-F 32 -s 1", 40, 32, ImageKind::fixedDisk},
+                        {"-F 12 -s 8", 2, 12, ImageKind::diskette}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    ASSERT_TRUE(Run("rm -f hd.img && mkfs.fat -C " + std::string(c.format) +
+                    " -n HARDDISK hd.img " + std::to_string(c.megabytes * 1024) +
+                    " && mmd -i hd.img ::/D1 && mmd -i hd.img ::/D1/D2 && echo hi > f && "
+                    "mcopy -i hd.img f ::/D1/D2/F.TXT && mcopy -i hd.img f ::/ROOT.TXT"));
+    Open("hd.img", c.kind);
+    EXPECT_EQ(Volume().fatBits, c.bits);
+    std::string fsck = Output("fsck.fat -n -v hd.img | tail -1");
+    size_t slash = fsck.rfind('/'), comma = fsck.rfind(", ");
+    uint32_t used = std::stoul(fsck.substr(comma + 2, slash - comma - 2));
+    uint32_t total = std::stoul(fsck.substr(slash + 1));
+    DiskFreeSpace space = FatFreeSpace(Volume());
+    EXPECT_EQ(space.totalClusters, total);
+    EXPECT_EQ(space.freeClusters, total - used);
+    EXPECT_EQ(uint64_t{space.freeClusters} * space.sectorsPerCluster * space.bytesPerSector,
+              MdirBytesFree("hd.img"));
+    std::vector<DosEntry> root = List();
+    ASSERT_NE(Named(root, "HARDDISK"), nullptr);
+    const DosEntry* d1 = Named(root, "D1");
+    ASSERT_NE(d1, nullptr);
+    std::vector<DosEntry> inD1 = List(d1->start);
+    const DosEntry* d2 = Named(inD1, "D2");
+    ASSERT_NE(d2, nullptr);
+    std::vector<DosEntry> inD2 = List(d2->start);
+    ASSERT_EQ(inD2.size(), 3u);
+    EXPECT_EQ(inD2[1].start, d1->start) << "'..' names the parent";
+    EXPECT_EQ(ReadAll(inD2[2]), "hi\n");
+  }
+}
+
+TEST_F(FatImage, Fat32RootLongerThanOneClusterIsFollowed) {
+  REQUIRE_TOOL("mkfs.fat");
+  ASSERT_TRUE(
+      Run("mkfs.fat -C -F 32 -s 1 hd.img 40960 && echo x > f && "
+          "for i in $(seq 1 40); do mcopy -i hd.img f ::/F$i.TXT; done"));
+  Open("hd.img", ImageKind::fixedDisk);
+  EXPECT_GT(ChainLength(Volume(), Volume().rootCluster), 1u);
+  EXPECT_EQ(List().size(), 40u);
+  EXPECT_STREQ(List().back().name, "F40.TXT");
+}
+
+// --- Damaged images
+
+TEST_F(FatImage, TruncatedImageGivesTheEntriesThatCanBeRead) {
+  REQUIRE_TOOL("mcopy");
+  ASSERT_TRUE(
+      Run("mformat -i fd.img -C -f 1440 :: && head -c 20000 /dev/zero > z && "
+          "mcopy -i fd.img z ::/A.ZIP && mcopy -i fd.img z ::/B.ZIP"));
+  Open("fd.img");
+  uint64_t cut = Volume().dataOffset + 512 * 10;  // inside A.ZIP's data
+  ASSERT_TRUE(Run("truncate -s " + std::to_string(cut) + " fd.img"));
+  Open("fd.img");
+  std::vector<DosEntry> root = List();
+  ASSERT_EQ(root.size(), 2u);
+  EXPECT_EQ(ReadAll(root[0]).size(), 512u * 10);
+  EXPECT_EQ(ReadAll(root[1]).size(), 0u);
+  FatFreeSpace(Volume());
+  // Cut inside the root directory: the entries before the cut.
+  ASSERT_TRUE(Run("truncate -s " + std::to_string(Volume().rootOffset + 32 + 16) + " fd.img"));
+  Open("fd.img");
+  EXPECT_EQ(List().size(), 1u);
+}
+
+TEST_F(FatImage, LoopingChainsEndWhereTheyComeBack) {
+  REQUIRE_TOOL("mmd");
+  ASSERT_TRUE(
+      Run("mformat -i fd.img -C -f 1440 :: && mmd -i fd.img ::/SUB && echo x > f && "
+          "for i in $(seq 1 20); do mcopy -i fd.img f ::/SUB/F$i; done"));
+  Open("fd.img");
+  std::vector<DosEntry> root = List();
+  const DosEntry* sub = Named(root, "SUB");
+  ASSERT_NE(sub, nullptr);
+  uint32_t first = sub->start, second = NextCluster(Volume(), first);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(ChainLength(Volume(), first), 2u);
+  size_t whole = List(first).size();
+  // The second cluster's FAT entry points back at the first: a loop.
+  SetFat12(second, first);
+  Open("fd.img");
+  EXPECT_EQ(ChainLength(Volume(), first), 2u);
+  EXPECT_EQ(List(first).size(), whole);
+  // A cluster that points at itself.
+  SetFat12(first, first);
+  Open("fd.img");
+  EXPECT_EQ(ChainLength(Volume(), first), 1u);
+  EXPECT_EQ(List(first).size(), 16u);
+}
+
+TEST_F(FatImage, GarbageInTheRootGivesBoundedEntriesAndNoCrash) {
+  REQUIRE_TOOL("mformat");
+  ASSERT_TRUE(Run("mformat -i fd.img -C -f 1440 :: "));
+  Open("fd.img");
+  std::string garbage;
+  uint32_t x = 12345;
+  for (int i = 0; i < 224 * 32; ++i) {
+    x = x * 1103515245 + 12345;
+    garbage += static_cast<char>((x >> 16) | 0x01);  // never a 00h end mark
+  }
+  Patch("fd.img", Volume().rootOffset, garbage);
+  Open("fd.img");
+  std::vector<DosEntry> root = List();
+  EXPECT_LE(root.size(), 224u);
+  EXPECT_GT(root.size(), 100u);
+  for (const DosEntry& e : root) {
+    EXPECT_LE(std::strlen(e.name), 12u);
+    EXPECT_NE(e.attribute & 0x3F, 0x0F);
+    ReadAll(e);
+    std::vector<DosEntry> inner;
+    if (e.attribute & 0x10) ListFatDirectory(Volume(), e.start, &inner);
+    EXPECT_LE(inner.size(), kFatDirectoryLimit);
+  }
+}
+
+TEST_F(FatImage, HostileGeometryIsRefusedOrBounded) {
+  uint8_t sector[1024] = {};
+  sector[0x0B] = 0x00, sector[0x0C] = 0x02;  // 512 bytes a sector
+  sector[0x0D] = 3;                          // not a power of two
+  sector[0x0E] = 1, sector[0x10] = 2, sector[0x11] = 224, sector[0x13] = 0x40, sector[0x14] = 0x0B;
+  sector[0x15] = 0xF0, sector[0x16] = 9;
+  DiskImage memory;
+  UseImageMemory(sector, sizeof sector, memory.source.get());
+  ProbeDiskImage(&memory);
+  EXPECT_EQ(memory.kind, ImageKind::none);
+  sector[0x0D] = 1;
+  // Huge total sectors on a tiny image: it mounts, and every read stays in
+  // the bytes there are.
+  sector[0x13] = 0, sector[0x14] = 0;
+  sector[0x20] = 0xFF, sector[0x21] = 0xFF, sector[0x22] = 0xFF, sector[0x23] = 0x0F;
+  ProbeDiskImage(&memory);
+  ASSERT_EQ(memory.kind, ImageKind::fixedDisk);
+  std::vector<DosEntry> entries;
+  ListFatDirectory(memory.volumes[0].fat, 0, &entries);
+  EXPECT_TRUE(entries.empty());
+  // Only the FAT entries the image holds are counted: 512 bytes of zeros
+  // give 128 entries, clusters 2 to 127 free.
+  EXPECT_EQ(FatFreeSpace(memory.volumes[0].fat).freeClusters, 126u);
+}
+
+}  // namespace
