@@ -7,6 +7,7 @@
 #include "dialogue/prompts.h"
 #include "dialogue/screen_entry.h"
 #include "machine/machine_snapshot.h"
+#include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "report/page_layout.h"
@@ -50,6 +51,7 @@ void DisketteSeries() {
                   runOptions.drive);
     StatusLine(lineBuffer);
     WaitForAnyKey();
+    DosDisketteInserted(static_cast<unsigned char>(runOptions.drive[0]) - 64, diskNumber);
     std::snprintf(lineBuffer, sizeof lineBuffer, "Checking diskette #%d", diskNumber);
     StatusLine(lineBuffer);
     std::snprintf(scanPath, sizeof scanPath, "%s\\", runOptions.drive);

@@ -2,7 +2,9 @@
 // an unknown option, a value where none is taken and a stray argument are
 // refused, each naming what was given.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -90,6 +92,26 @@ TEST(CommandLine, UsageTextListsEveryOptionOnItsOwnLine) {
   EXPECT_NE(usage.find("\n  -V, --version          show the version and exit\n"),
             std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, FileArgumentsAreTheDisketteImagesAndOtherArgumentsAreRefused) {
+  char first[] = "/tmp/talvikon-disk1-XXXXXX", second[] = "/tmp/talvikon-disk2-XXXXXX";
+  ASSERT_GE(::mkstemp(first), 0);
+  ASSERT_GE(::mkstemp(second), 0);
+  Parsed parsed = Parse({"--", first, second});
+  EXPECT_TRUE(parsed.good) << parsed.problem;
+  EXPECT_EQ(parsed.line.operandCount, 2);
+  parsed = Parse({first, "/tmp"});
+  EXPECT_FALSE(parsed.good);
+  EXPECT_EQ(parsed.problem, "unexpected argument '/tmp'");
+  parsed = Parse({first, "no-such-disk.img"});
+  EXPECT_EQ(parsed.problem, "unexpected argument 'no-such-disk.img'");
+  ::unlink(first);
+  ::unlink(second);
 }
 
 }  // namespace

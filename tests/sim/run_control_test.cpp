@@ -221,6 +221,8 @@ TEST_F(DisketteSeries, EachYesAddsADiskAndTheirLinesContinueThePage) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(diskNumber, 2);
   EXPECT_EQ(runTotals.exe, 2);
+  // The platform hears of each diskette after its key, before its walk.
+  EXPECT_EQ(sim::pc.diskettes, (std::vector<std::string>{"A:1", "A:2"}));
   std::string listing = sim::ReadFile("C:\\TALVIKON.TK!");
   EXPECT_EQ(listing.find("Drive "), std::string::npos);  // diskettes get no summary
   EXPECT_EQ(listing.find('\f'), std::string::npos);

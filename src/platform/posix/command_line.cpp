@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/posix/command_options.h"
+#include "platform/posix/image_drives.h"
 #include "platform/version.h"
 
 namespace {
@@ -147,9 +148,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, char* problem, s
   }
   line->operandCount = argc - optind;
   line->operands = argv + optind;
-  // The program takes no arguments besides its options.
-  if (line->operandCount > 0) {
-    CopyShown(line->operands[0], sizeof shown, shown, sizeof shown);
+  // Arguments after the options are diskette images, in order; anything
+  // that is not a file cannot be one.
+  for (int i = 0; i < line->operandCount; ++i) {
+    if (IsImageFileName(line->operands[i])) continue;
+    CopyShown(line->operands[i], sizeof shown, shown, sizeof shown);
     std::snprintf(problem, problemSize, "unexpected argument '%s'", shown);
     return false;
   }

@@ -31,10 +31,7 @@ uint32_t NamedLetters(const DriveTable& table) {
   return named;
 }
 
-bool IsImageFile(const std::string& hostPath) {
-  struct stat st;
-  return ::stat(hostPath.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
-}
+bool IsImageFile(const std::string& hostPath) { return IsImageFileName(hostPath.c_str()); }
 
 void Place(int index, const std::shared_ptr<DiskImage>& image, size_t volume,
            const HostDrive& entry) {
@@ -73,6 +70,11 @@ void ApplyLabel(const std::string& label, std::vector<DosEntry>* entries) {
 }
 
 }  // namespace
+
+bool IsImageFileName(const char* hostPath) {
+  struct stat st;
+  return ::stat(hostPath, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
 
 ImageDrive* ImageDriveAt(int drive) {
   if (drive < 1 || drive > 26 || !imageDrives[drive - 1].present) return nullptr;

@@ -26,6 +26,9 @@ void DetachImageDrives();
 // image the drives can show.
 const char* ImageProblem(const std::string& hostPath);
 
+// True for a regular file or a block device: what can be a disk image.
+bool IsImageFileName(const char* hostPath);
+
 // Puts the image at hostPath in the drive (a diskette series' next disk);
 // "" empties the drive. The drive stays removable.
 void InsertDisketteImage(int drive, const std::string& hostPath);

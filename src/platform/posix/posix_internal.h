@@ -7,6 +7,9 @@
 // drives.cpp: reads TALVIKON_DRIVES; on a malformed map writes a one-line
 // message to stderr and exits with status 2 (before the screen opens).
 void PosixLoadDriveMap();
+// diskette_series.cpp: the command line's diskette images make A: and B:
+// image drives; a warning line for each that is not an image.
+void PosixStartDisketteSeries();
 // terminal.cpp: ends the program with a one-line message on stderr and
 // status 2 when standard input or output is not a terminal.
 void PosixRequireTerminal();

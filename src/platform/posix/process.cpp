@@ -42,6 +42,7 @@ void GiveBackAtExit() {
 
 void PlatformStart() {
   PosixLoadDriveMap();
+  PosixStartDisketteSeries();
   PosixRequireTerminal();
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // figures are formatted the DOS way

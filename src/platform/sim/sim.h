@@ -116,7 +116,8 @@ struct Pc {
   std::string console;
   int bells = 0;
   int flushes = 0;
-  std::vector<std::string> opened;  // names passed to DosOpenFile, in order
+  std::vector<std::string> opened;     // names passed to DosOpenFile, in order
+  std::vector<std::string> diskettes;  // "A:1" for each DosDisketteInserted, in order
   int openFiles = 0;
 };
 extern Pc pc;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
 #include "platform/screen.h"
@@ -220,4 +221,9 @@ void DosFlushOutput() { ++pc.flushes; }
 void DosExit(int status) {
   sim::CloseAllSimFiles();
   throw sim::ProgramExit{status};
+}
+
+void DosDisketteInserted(int drive, int diskNumber) {
+  pc.diskettes.push_back(std::string(1, static_cast<char>('@' + drive)) + ":" +
+                         std::to_string(diskNumber));
 }
