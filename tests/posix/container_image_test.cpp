@@ -159,6 +159,46 @@ TEST_F(Containers, EvidenceFileAndSplitSetReadBackAsTheRawDisk) {
   }
 }
 
+TEST_F(Containers, ContainersAreLeftWithTheirBytesAndTimes) {
+  ASSERT_TRUE(
+      Shell("mkdir -p kept && cd kept && qemu-img convert -O qcow2 ../disk.img d.qcow2 && "
+            "qemu-img convert -O vpc ../disk.img d.vhd && qemu-img convert -O vmdk -o "
+            "subformat=monolithicFlat ../disk.img d.vmdk"));
+  std::vector<std::string> files = {"kept/d.qcow2", "kept/d.vhd", "kept/d.vmdk",
+                                    "kept/d-flat.vmdk"};
+  if (NeedEwfacquire()) {
+    MakeSplitSet("kept");
+    for (const char* segment : {"kept/disk.E01", "kept/disk.E02", "kept/disk.E03"}) {
+      files.push_back(segment);
+    }
+  }
+  std::vector<Bytes> bytes;
+  for (const std::string& file : files) bytes.push_back(ReadHost(Path(file)));
+  // Access times older than the modification, which a read would move on a
+  // file system mounted with relatime.
+  std::vector<struct stat> was(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    ASSERT_TRUE(
+        Shell("touch -a -d 2001-01-01 " + files[i] + " && touch -m -d 2002-02-02 " + files[i]));
+    ASSERT_EQ(::stat(Path(files[i]).c_str(), &was[i]), 0);
+  }
+  for (const char* first : {"kept/d.qcow2", "kept/d.vhd", "kept/d.vmdk", "kept/disk.E01"}) {
+    ContainerKind kind = ContainerKindOfFile(Path(first));
+    if (!ContainerLibraryBuilt(kind)) continue;
+    std::string reason;
+    EXPECT_FALSE(ReadWholeDisk(Path(first), &reason).empty()) << reason;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    struct stat now {};
+    ASSERT_EQ(::stat(Path(files[i]).c_str(), &now), 0);
+    EXPECT_EQ(now.st_atim.tv_sec, was[i].st_atim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_sec, was[i].st_mtim.tv_sec);
+    EXPECT_EQ(now.st_ctim.tv_sec, was[i].st_ctim.tv_sec);
+    EXPECT_TRUE(ReadHost(Path(files[i])) == bytes[i]);
+  }
+}
+
 TEST_F(Containers, VirtualPcSizeRoundedToItsGeometryKeepsTheDiskAndAddsZeros) {
   if (!ContainerLibraryBuilt(ContainerKind::kVhd))
     GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kVhd);

@@ -1,9 +1,16 @@
 // Expert Witness evidence files (.E01, split sets .E01 .E02 ...) through
-// libewf, opened from their first segment.
+// libewf, opened from their first segment; the segments are read through
+// the program's own file sources (container_io.h).
 #include "platform/posix/container_libs.h"
 
 #ifdef TALVIKON_HAVE_LIBEWF
+// The library's Basic File IO entry points are declared only for programs
+// that say they use libbfio.
+#define HAVE_LIBBFIO 1
+#include <libbfio.h>
 #include <libewf.h>
+
+#include "platform/posix/container_io.h"
 
 namespace {
 
@@ -12,6 +19,7 @@ std::string TakeError(libewf_error_t** error) {
 }
 
 struct EwfImage final : LibraryImage {
+  libbfio_pool_t* segments = nullptr;  // the segment files; outlives handle
   libewf_handle_t* handle = nullptr;
   uint32_t checksumErrors = 0;  // seen so far; the library counts them
 
@@ -20,6 +28,7 @@ struct EwfImage final : LibraryImage {
       libewf_handle_close(handle, nullptr);
       libewf_handle_free(&handle, nullptr);
     }
+    if (segments != nullptr) libbfio_pool_free(&segments, nullptr);
   }
 
   int64_t ReadAt(uint64_t offset, void* buffer, size_t size, std::string* error) override {
@@ -57,7 +66,11 @@ bool OpenSet(EwfImage& image, const SegmentNames& set, std::string* error) {
     *error = TakeError(&failure);
     return false;
   }
-  if (libewf_handle_open(image.handle, set.names, set.count, LIBEWF_OPEN_READ, &failure) != 1) {
+  std::vector<std::string> names(set.names, set.names + set.count);
+  image.segments = FilePool(names, error);
+  if (image.segments == nullptr) return false;
+  if (libewf_handle_open_file_io_pool(image.handle, image.segments, LIBEWF_OPEN_READ, &failure) !=
+      1) {
     *error = TakeError(&failure);
     libewf_handle_free(&image.handle, nullptr);
     return false;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/posix/container_libs.h"
@@ -117,7 +118,7 @@ ContainerKind ContainerKindOf(const uint8_t* head, size_t headSize, const uint8_
 }
 
 ContainerKind ContainerKindOfFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenHostFileToRead(path);
   if (fd < 0) return ContainerKind::kNone;
   struct stat st {};
   uint8_t head[kContainerHeadBytes] = {};
@@ -193,8 +194,15 @@ ContainerHandle OpenContainerInMemory(const uint8_t* data, size_t size, std::str
   return StartContainerReader(kind, path, open, reason);
 }
 
+int OpenHostFileToRead(const std::string& path) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = open(path.c_str(), flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = open(path.c_str(), flags);
+  return fd;
+}
+
 bool IsRegularHostFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenHostFileToRead(path);
   if (fd < 0) return false;
   struct stat st {};
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -1,13 +1,17 @@
 // Zero-padded libbfio byte sources over a host file or memory.
-#ifdef TALVIKON_HAVE_LIBQCOW
+#if defined(TALVIKON_HAVE_LIBQCOW) || defined(TALVIKON_HAVE_LIBVHDI) || \
+    defined(TALVIKON_HAVE_LIBVMDK) || defined(TALVIKON_HAVE_LIBEWF)
 #include "platform/posix/container_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/posix/container_libs.h"
 
 namespace {
 
@@ -18,6 +22,7 @@ struct PaddedSource {
   uint64_t zeroEnd = 0;       // the real size rounded up to a whole granule
   uint64_t reportedSize = 0;  // a granule more than the real size
   uint64_t offset = 0;
+  bool padded = false;  // reads past zeroEnd fail, rather than come up short
 };
 
 PaddedSource* Source(intptr_t* handle) { return reinterpret_cast<PaddedSource*>(handle); }
@@ -65,12 +70,18 @@ off64_t SeekSource(intptr_t* handle, off64_t offset, int whence, libbfio_error_t
   return static_cast<off64_t>(source->offset);
 }
 
-// Reads the real bytes, then zeros up to the granule boundary; a read that
-// goes beyond it fails, as a read past the end of the container.
+// An unpadded source reads as a file does, short at its end. A padded one
+// reads the real bytes, then zeros up to the granule boundary; a read that
+// goes beyond that fails, as a read past the end of the container.
 ssize_t ReadSource(intptr_t* handle, uint8_t* buffer, size_t size, libbfio_error_t**) {
   PaddedSource* source = Source(handle);
   if (size == 0) return 0;
-  if (source->offset >= source->zeroEnd || size > source->zeroEnd - source->offset) return -1;
+  if (!source->padded) {
+    if (source->offset >= source->realSize) return 0;
+    size = static_cast<size_t>(std::min<uint64_t>(size, source->realSize - source->offset));
+  } else if (source->offset >= source->zeroEnd || size > source->zeroEnd - source->offset) {
+    return -1;
+  }
   size_t real = 0;
   if (source->offset < source->realSize) {
     uint64_t realLeft = source->realSize - source->offset;
@@ -100,6 +111,7 @@ void SetSizes(PaddedSource* source, uint64_t realSize, uint64_t granule) {
   uint64_t cut = granule == 0 ? 0 : realSize % granule;
   source->zeroEnd = cut == 0 ? realSize : realSize + (granule - cut);
   source->reportedSize = realSize + granule;
+  source->padded = granule > 0;
 }
 
 libbfio_handle_t* Handle(PaddedSource* source, std::string* error) {
@@ -121,7 +133,7 @@ libbfio_handle_t* Handle(PaddedSource* source, std::string* error) {
 }  // namespace
 
 libbfio_handle_t* PaddedFileIo(const std::string& path, uint64_t granule, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenHostFileToRead(path);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = std::string("cannot be read (") + std::strerror(fd < 0 ? errno : EINVAL) + ")";
@@ -132,6 +144,28 @@ libbfio_handle_t* PaddedFileIo(const std::string& path, uint64_t granule, std::s
   source->fd = fd;
   SetSizes(source, static_cast<uint64_t>(st.st_size), granule);
   return Handle(source, error);
+}
+
+libbfio_pool_t* FilePool(const std::vector<std::string>& paths, std::string* error) {
+  libbfio_pool_t* pool = nullptr;
+  if (libbfio_pool_initialize(&pool, 0, LIBBFIO_POOL_UNLIMITED_NUMBER_OF_OPEN_HANDLES, nullptr) !=
+      1) {
+    *error = "cannot make a reader for it";
+    return nullptr;
+  }
+  for (const std::string& path : paths) {
+    libbfio_handle_t* handle = PaddedFileIo(path, 0, error);
+    int entry = 0;
+    if (handle == nullptr ||
+        libbfio_pool_append_handle(pool, &entry, handle, LIBBFIO_OPEN_READ, nullptr) != 1) {
+      if (handle == nullptr) *error = "file " + ShownName(path) + " " + *error;
+      if (handle != nullptr) libbfio_handle_free(&handle, nullptr);
+      if (handle != nullptr) *error = "cannot make a reader for it";
+      libbfio_pool_free(&pool, nullptr);
+      return nullptr;
+    }
+  }
+  return pool;
 }
 
 libbfio_handle_t* PaddedMemoryIo(const uint8_t* bytes, size_t size, uint64_t granule,

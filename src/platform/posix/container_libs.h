@@ -58,6 +58,10 @@ LibraryPtr OpenEwfContainer(const std::string& path, std::string* error);
 std::string ContainerParentPath(const std::string& childPath, const std::string& storedName);
 // A regular file that can be opened without blocking.
 bool IsRegularHostFile(const std::string& path);
+// Opens a host file to read, without blocking on a fifo and without moving
+// its access time where the host lets the program ask that (its owner's
+// files); -1 with errno on failure.
+int OpenHostFileToRead(const std::string& path);
 
 // A library's error backtrace (innermost cause first, one line per call) as
 // one line: what the outermost call could not do and, in brackets, the

@@ -107,7 +107,7 @@ uint64_t ClusterSize(const uint8_t* head, size_t size) {
 
 uint64_t ClusterSizeOfFile(const std::string& path) {
   uint8_t head[36] = {};
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenHostFileToRead(path);
   if (fd < 0) return 0;
   ssize_t got = pread(fd, head, sizeof head, 0);
   close(fd);

@@ -1,5 +1,6 @@
 // Virtual PC and Hyper-V disks (VHD fixed, dynamic and differencing; VHDX)
-// through libvhdi, with their parent images, from a file or from memory.
+// through libvhdi, with their parent images, from a file or from memory
+// (container_io.h).
 #include "platform/posix/container_libs.h"
 
 #ifdef TALVIKON_HAVE_LIBVHDI
@@ -9,19 +10,17 @@
 #include <libbfio.h>
 #include <libvhdi.h>
 
+#include "platform/posix/container_io.h"
+
 namespace {
 
 std::string TakeError(libvhdi_error_t** error) {
   return TakeLibraryError(error, libvhdi_error_backtrace_sprint, libvhdi_error_free);
 }
 
-std::string TakeIoError(libbfio_error_t** error) {
-  return TakeLibraryError(error, libbfio_error_backtrace_sprint, libbfio_error_free);
-}
-
 struct VhdiImage final : LibraryImage {
   std::vector<uint8_t> bytes;         // the container, when read from memory
-  libbfio_handle_t* io = nullptr;     // reads bytes above
+  libbfio_handle_t* io = nullptr;     // reads the file, or the bytes above
   std::unique_ptr<VhdiImage> parent;  // the parent image, outlives file
   libvhdi_file_t* file = nullptr;
 
@@ -100,18 +99,13 @@ bool AttachParent(VhdiImage& image, const std::string& path, int depth, std::str
   return true;
 }
 
-// Opens through image.io when it is set, else the file at path.
-bool OpenFile(VhdiImage& image, const std::string& path, std::string* error) {
+bool OpenFile(VhdiImage& image, std::string* error) {
   libvhdi_error_t* failure = nullptr;
   if (libvhdi_file_initialize(&image.file, &failure) != 1) {
     *error = TakeError(&failure);
     return false;
   }
-  int opened =
-      image.io != nullptr
-          ? libvhdi_file_open_file_io_handle(image.file, image.io, LIBVHDI_OPEN_READ, &failure)
-          : libvhdi_file_open(image.file, path.c_str(), LIBVHDI_OPEN_READ, &failure);
-  if (opened != 1) {
+  if (libvhdi_file_open_file_io_handle(image.file, image.io, LIBVHDI_OPEN_READ, &failure) != 1) {
     *error = TakeError(&failure);
     libvhdi_file_free(&image.file, nullptr);
     return false;
@@ -127,7 +121,8 @@ bool OpenFile(VhdiImage& image, const std::string& path, std::string* error) {
 
 std::unique_ptr<VhdiImage> OpenVhdi(const std::string& path, int depth, std::string* error) {
   auto image = std::make_unique<VhdiImage>();
-  if (!OpenFile(*image, path, error)) return nullptr;
+  image->io = PaddedFileIo(path, 0, error);
+  if (image->io == nullptr || !OpenFile(*image, error)) return nullptr;
   if (!AttachParent(*image, path, depth, error)) return nullptr;
   return image;
 }
@@ -141,14 +136,8 @@ LibraryPtr OpenVhdiContainer(const std::string& path, int depth, std::string* er
 LibraryPtr OpenVhdiInMemory(std::vector<uint8_t> bytes, std::string* error) {
   auto image = std::make_unique<VhdiImage>();
   image->bytes = std::move(bytes);
-  libbfio_error_t* failure = nullptr;
-  if (libbfio_memory_range_initialize(&image->io, &failure) != 1 ||
-      libbfio_memory_range_set(image->io, image->bytes.data(), image->bytes.size(), &failure) !=
-          1) {
-    *error = TakeIoError(&failure);
-    return nullptr;
-  }
-  if (!OpenFile(*image, "", error)) return nullptr;
+  image->io = PaddedMemoryIo(image->bytes.data(), image->bytes.size(), 0, error);
+  if (image->io == nullptr || !OpenFile(*image, error)) return nullptr;
   if (!AttachParent(*image, "", 0, error)) return nullptr;
   return image;
 }

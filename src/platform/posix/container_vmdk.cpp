@@ -1,9 +1,16 @@
 // VMware disks through libvmdk: a sparse extent with its descriptor inside,
-// or a text descriptor with its extent files beside it, with parent images.
+// or a text descriptor with its extent files beside it, with parent images;
+// the files are read through the program's own sources (container_io.h).
 #include "platform/posix/container_libs.h"
 
 #ifdef TALVIKON_HAVE_LIBVMDK
+// The library's Basic File IO entry points are declared only for programs
+// that say they use libbfio.
+#define HAVE_LIBBFIO 1
+#include <libbfio.h>
 #include <libvmdk.h>
+
+#include "platform/posix/container_io.h"
 
 namespace {
 
@@ -12,7 +19,9 @@ std::string TakeError(libvmdk_error_t** error) {
 }
 
 struct VmdkImage final : LibraryImage {
-  std::unique_ptr<VmdkImage> parent;  // outlives handle
+  std::unique_ptr<VmdkImage> parent;  // these three outlive handle
+  libbfio_handle_t* descriptor = nullptr;
+  libbfio_pool_t* extents = nullptr;
   libvmdk_handle_t* handle = nullptr;
 
   ~VmdkImage() override {
@@ -21,6 +30,8 @@ struct VmdkImage final : LibraryImage {
       libvmdk_handle_free(&handle, nullptr);
     }
     parent.reset();
+    if (extents != nullptr) libbfio_pool_free(&extents, nullptr);
+    if (descriptor != nullptr) libbfio_handle_free(&descriptor, nullptr);
   }
 
   int64_t ReadAt(uint64_t offset, void* buffer, size_t size, std::string* error) override {
@@ -54,14 +65,18 @@ std::string ExtentName(libvmdk_handle_t* handle, int index) {
   return name;
 }
 
-// Every extent file must be a regular file beside the descriptor: a name
-// with a directory in it, or a fifo or device, is refused before the library
-// opens it.
-bool ExtentsAreSafe(libvmdk_handle_t* handle, const std::string& dir, std::string* error) {
+// The extent files, in extent order. Every one must be a regular file
+// beside the descriptor: a name with a directory in it, or a fifo or
+// device, is refused before anything reads it. An extent without a file
+// (zeros) leaves files empty, for the library to open the others itself.
+bool ExtentFiles(libvmdk_handle_t* handle, const std::string& dir, std::vector<std::string>* files,
+                 std::string* error) {
   int count = 0;
   if (libvmdk_handle_get_number_of_extents(handle, &count, nullptr) != 1) count = 0;
+  bool everyOneAFile = true;
   for (int index = 0; index < count; ++index) {
     std::string name = ExtentName(handle, index);
+    everyOneAFile = everyOneAFile && !name.empty();
     if (name.empty()) continue;
     if (name.find_first_of("/\\") != std::string::npos) {
       *error = "extent file " + ShownName(name) + " is not beside its descriptor";
@@ -71,7 +86,9 @@ bool ExtentsAreSafe(libvmdk_handle_t* handle, const std::string& dir, std::strin
       *error = "extent file " + ShownName(name) + " not found";
       return false;
     }
+    files->push_back(dir + "/" + name);
   }
+  if (!everyOneAFile) files->clear();
   return true;
 }
 
@@ -121,18 +138,32 @@ bool OpenHandle(VmdkImage& image, const std::string& path, std::string* error) {
     *error = TakeError(&failure);
     return false;
   }
-  if (libvmdk_handle_open(image.handle, path.c_str(), LIBVMDK_OPEN_READ, &failure) != 1) {
+  image.descriptor = PaddedFileIo(path, 0, error);
+  if (image.descriptor == nullptr) return false;
+  if (libvmdk_handle_open_file_io_handle(image.handle, image.descriptor, LIBVMDK_OPEN_READ,
+                                         &failure) != 1) {
     *error = TakeError(&failure);
     libvmdk_handle_free(&image.handle, nullptr);
     return false;
   }
   std::string dir = DirectoryOf(path);
-  if (!ExtentsAreSafe(image.handle, dir, error)) return false;
+  std::vector<std::string> files;
+  if (!ExtentFiles(image.handle, dir, &files, error)) return false;
+  int opened = 0;
+  if (!files.empty()) {
+    image.extents = FilePool(files, error);
+    if (image.extents == nullptr) return false;
+    opened =
+        libvmdk_handle_open_extent_data_files_file_io_pool(image.handle, image.extents, &failure);
+  } else {
+    opened = libvmdk_handle_set_extent_data_files_path(image.handle, dir.c_str(), dir.size(),
+                                                       &failure) == 1 &&
+                     libvmdk_handle_open_extent_data_files(image.handle, &failure) == 1
+                 ? 1
+                 : -1;
+  }
   size64_t mediaSize = 0;
-  if (libvmdk_handle_set_extent_data_files_path(image.handle, dir.c_str(), dir.size(), &failure) !=
-          1 ||
-      libvmdk_handle_open_extent_data_files(image.handle, &failure) != 1 ||
-      libvmdk_handle_get_media_size(image.handle, &mediaSize, &failure) != 1) {
+  if (opened != 1 || libvmdk_handle_get_media_size(image.handle, &mediaSize, &failure) != 1) {
     *error = TakeError(&failure);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/posix/container_source.h"
 #include "platform/posix/image_drive_state.h"
 
 namespace {
@@ -120,6 +121,7 @@ void AttachImageDrives(DriveTable* table) {
 
 const char* ImageProblem(const std::string& hostPath) {
   if (!IsImageFile(hostPath)) return nullptr;
+  if (const char* problem = ContainerProblem(hostPath)) return problem;
   DiskImage image;
   if (int error = OpenDiskImage(hostPath, &image)) return std::strerror(error);
   if (image.kind == ImageKind::none)

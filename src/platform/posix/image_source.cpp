@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/container_source.h"
+
 namespace {
 
 // pread in full, retried after signals; the count read.
@@ -31,6 +33,7 @@ size_t ReadRaw(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
     std::memcpy(out, source->memory + offset, n);
     return n;
   }
+  if (source->container) return ReadContainerSource(source->container, offset, out, n);
   return ReadHost(source->fd, offset, out, n);
 }
 
@@ -66,6 +69,11 @@ int OpenImageFile(const std::string& path, ImageSource* source) {
     ::close(fd);
     return error;
   }
+  // A VHD, VMDK, QCOW or E01 file is read as the disk it holds.
+  if (int held = OpenContainerSource(path, source); held >= 0) {
+    ::close(fd);
+    return held;
+  }
   off_t end = ::lseek(fd, 0, SEEK_END);
   source->fd = fd;
   source->size = end > 0 ? static_cast<uint64_t>(end) : 0;
@@ -79,6 +87,7 @@ void UseImageMemory(const uint8_t* bytes, size_t n, ImageSource* source) {
 }
 
 void CloseImage(ImageSource* source) {
+  CloseContainerSource(source);
   if (source->fd >= 0) ::close(source->fd);
   source->fd = -1;
   source->memory = nullptr;

@@ -18,11 +18,16 @@ struct ImageBlock {
   uint8_t bytes[kImageBlockSize];
 };
 
+struct ContainerImage;
+
 struct ImageSource {
   int fd = -1;                      // host image, opened O_RDONLY; -1 for memory
   const uint8_t* memory = nullptr;  // bytes in memory, or nullptr
   uint64_t size = 0;                // bytes in the image
   uint64_t useClock = 0;
+
+  // The disk inside a VHD, VMDK, QCOW or E01 file (container_source.h).
+  ContainerImage* container = nullptr;
   std::array<ImageBlock, kImageCacheBlocks> cache;
   ImageSource() = default;
   ImageSource(const ImageSource&) = delete;
