@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -17,6 +18,17 @@ namespace {
 bool HaveTool(const std::string& tool) {
   return std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + tool + " >/dev/null").c_str()) ==
          0;
+}
+
+// The library that reads a kind of container when the program was built
+// without it; nullptr when it was built with it.
+const char* MissingLibrary(const std::string& kind) {
+  const char* library = kind == "VHD" || kind == "VHDX" ? "libvhdi"
+                        : kind == "VMDK"                ? "libvmdk"
+                        : kind == "QCOW"                ? "libqcow"
+                                                        : "libewf";
+  const std::string built = TALVIKON_CONTAINER_LIBRARIES;  // e.g. " libvhdi libqcow"
+  return built.find(std::string(" ") + library) == std::string::npos ? library : nullptr;
 }
 
 // The header dates and the time of the snapshot are the run's own.
@@ -82,6 +94,27 @@ class ContainerE2e : public ::testing::Test {
     return dir->read(listing);
   }
 
+  // The first rows of the screen: the drive map's warnings for a C: of
+  // the tree and the given entries, one row each.
+  static std::vector<std::string> MapWarnings(const std::string& entries, int count) {
+    e2e::Launch launch;
+    launch.cols = 250;  // each warning on one row
+    launch.drives = "C=" + dir->path() + "/tree;" + entries;
+    launch.workingDirectory = dir->path();
+    auto screen = e2e::StartTalvikon(launch);
+    EXPECT_TRUE(screen->waitForText(e2e::kDrivePrompt) && screen->settle());
+    screen->signal(SIGINT);
+    EXPECT_EQ(screen->waitExit(5000), 128 + SIGINT);
+    std::vector<std::string> rows;
+    for (int row = 0; row < count; ++row) {
+      std::string text = screen->row(row);
+      text.erase(text.find_last_not_of(' ') + 1);
+      rows.push_back(text);
+    }
+    EXPECT_EQ(screen->row(count), e2e::Row("", 250)) << "no more warnings";
+    return rows;
+  }
+
   static e2e::TempDir* dir;
   static std::string missing;
 };
@@ -92,49 +125,78 @@ TEST_F(ContainerE2e, EveryContainerIsAuditedAsTheRawImageItHolds) {
   const std::string raw = Audit("C=" + (*dir / "disk.img"), "RAW.TK!");
   ASSERT_NE(raw.find("TOOL     EXE"), std::string::npos) << raw;
   ASSERT_NE(raw.find("PLAY     EXE"), std::string::npos) << "the archive was exploded";
-  const std::pair<std::string, std::string> conversions[] = {
-      {"disk.vhd", "qemu-img convert -O vpc -o force_size=on disk.img disk.vhd"},
-      {"disk.vhdx", "qemu-img convert -O vhdx disk.img disk.vhdx"},
-      {"disk.vmdk", "qemu-img convert -O vmdk disk.img disk.vmdk"},
-      {"stream.vmdk", "qemu-img convert -O vmdk -o subformat=streamOptimized disk.img stream.vmdk"},
-      {"disk.qcow2", "qemu-img convert -c -O qcow2 disk.img disk.qcow2"},
-      {"set/disk.E01", HaveTool("ewfacquire")
-                           ? "mkdir -p set && ewfacquire -u -q -S 1MiB -t set/disk disk.img"
-                           : ""},
+  struct Conversion {
+    const char* name;
+    const char* kind;  // as the warning names it
+    std::string command;
   };
-  for (const auto& [name, command] : conversions) {
-    SCOPED_TRACE(name);
-    if (command.empty()) continue;  // no ewfacquire
-    ASSERT_TRUE(Shell(command));
+  const Conversion conversions[] = {
+      {"disk.vhd", "VHD", "qemu-img convert -O vpc -o force_size=on disk.img disk.vhd"},
+      {"disk.vhdx", "VHDX", "qemu-img convert -O vhdx disk.img disk.vhdx"},
+      {"disk.vmdk", "VMDK", "qemu-img convert -O vmdk disk.img disk.vmdk"},
+      {"stream.vmdk", "VMDK",
+       "qemu-img convert -O vmdk -o subformat=streamOptimized disk.img stream.vmdk"},
+      {"disk.qcow2", "QCOW", "qemu-img convert -c -O qcow2 disk.img disk.qcow2"},
+      {"set/disk.E01", "EWF",
+       HaveTool("ewfacquire") ? "mkdir -p set && ewfacquire -u -q -S 1MiB -t set/disk disk.img"
+                              : ""},
+  };
+  for (const Conversion& c : conversions) {
+    SCOPED_TRACE(c.name);
+    if (c.command.empty()) continue;  // no ewfacquire
+    ASSERT_TRUE(Shell(c.command));
+    const std::string path = *dir / c.name;
+    if (const char* library = MissingLibrary(c.kind)) {
+      EXPECT_EQ(MapWarnings("D=" + path, 1),
+                std::vector<std::string>{"TALVIKON_DRIVES: warning: entry \"D=" + path + "\": \"" +
+                                         path + "\": " + c.kind + " image, but this build has no " +
+                                         library + " to read it; drive D: is invalid"});
+      continue;
+    }
     std::filesystem::remove(*dir / "CONTAIN.TK!");  // no question about replacing it
-    std::string listing = Audit("C=" + (*dir / name), "CONTAIN.TK!");
+    std::string listing = Audit("C=" + path, "CONTAIN.TK!");
     EXPECT_EQ(Masked(listing), Masked(raw));
   }
 }
 
-TEST_F(ContainerE2e, ContainerThatCannotBeReadIsNamedInTheDriveMapWarning) {
+TEST_F(ContainerE2e, ContainersCutShortOrMissingASegmentAreNamedInTheDriveMapWarnings) {
   if (!HaveTool("ewfacquire")) GTEST_SKIP() << "ewfacquire missing";
+  for (const char* kind : {"VHD", "VMDK", "QCOW", "EWF"}) {
+    if (MissingLibrary(kind)) GTEST_SKIP() << "built without the library for " << kind;
+  }
   ASSERT_TRUE(
-      Shell("mkdir -p gap && ewfacquire -u -q -S 1MiB -t gap/disk disk.img && "
-            "rm gap/disk.E02"));
+      Shell("mkdir -p gap && ewfacquire -u -q -S 1MiB -t gap/disk disk.img && rm gap/disk.E02 && "
+            "qemu-img convert -O vpc disk.img cut.vhd && truncate -s 300000 cut.vhd && "
+            "qemu-img convert -O vmdk disk.img cut.vmdk && truncate -s 70000 cut.vmdk && "
+            "qemu-img convert -O qcow2 disk.img cut.qcow2 && truncate -s 100000 cut.qcow2"));
+  struct Expect {
+    char letter;
+    const char* name;
+    std::string reason;  // after the file's name
+  };
   const std::string first = *dir / "gap/disk.E01";
-  const std::string entry = "D=" + first;
-  const std::string warning = "TALVIKON_DRIVES: warning: entry \"" + entry + "\": \"" + first +
-                              "\": EWF image: the segment files after " + first +
-                              " are missing, or a segment is cut short; drive D: is invalid";
-  e2e::Launch launch;
-  launch.cols = 250;  // the warning on one row
-  launch.drives = "C=" + dir->path() + "/tree;" + entry;
-  launch.workingDirectory = dir->path();
-  auto screen = e2e::StartTalvikon(launch);
-  ASSERT_TRUE(screen->waitForText(e2e::kDrivePrompt) && screen->settle());
-  EXPECT_EQ(screen->raw.rfind(warning + "\r\n", 0), 0u) << screen->raw.substr(0, 400);
-  screen->signal(SIGINT);
-  EXPECT_EQ(screen->waitExit(5000), 128 + SIGINT);
-  EXPECT_EQ(screen->row(0), e2e::Row(warning, 250));
+  const Expect expected[] = {
+      {'D', "gap/disk.E01",
+       "EWF image: the segment files after " + first + " are missing, or a segment is cut short"},
+      {'E', "cut.vhd", "VHD image: unable to read from file IO handle (unsupported signature)"},
+      {'F', "cut.vmdk", "VMDK image: unable to read buffer (unable to read grain data)"},
+      {'G', "cut.qcow2",
+       "QCOW image: unable to read from file IO handle (unable to read from handle)"},
+  };
+  std::string map;
+  std::vector<std::string> warnings;
+  for (const Expect& e : expected) {
+    const std::string entry = std::string(1, e.letter) + "=" + (*dir / e.name);
+    map += (map.empty() ? "" : ";") + entry;
+    warnings.push_back("TALVIKON_DRIVES: warning: entry \"" + entry + "\": \"" + (*dir / e.name) +
+                       "\": " + e.reason + "; drive " + e.letter + ": is invalid");
+  }
+  EXPECT_EQ(MapWarnings(map, 4), warnings);
 }
 
 TEST_F(ContainerE2e, DisketteSeriesMayNameContainers) {
+  if (MissingLibrary("VHD") || MissingLibrary("QCOW"))
+    GTEST_SKIP() << "built without libvhdi or libqcow";
   e2e::Launch launch;
   launch.drives = "C=" + dir->path() + "/tree";
   launch.workingDirectory = dir->path();

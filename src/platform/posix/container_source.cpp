@@ -42,7 +42,12 @@ const char* ContainerProblem(const std::string& path) {
   static std::string problem;
   if (ContainerKindOfFile(path) == ContainerKind::kNone) return nullptr;
   std::string reason;
-  if (OpenContainer(path, &reason)) return nullptr;
+  ContainerHandle image = OpenContainer(path, &reason);
+  // A container that opens but whose disk cannot be read from its first
+  // sector on is named for what its library says, not for the bytes it
+  // could not give.
+  uint8_t first[512];
+  if (image && ReadContainer(*image, 0, first, sizeof first, &reason) >= 0) return nullptr;
   // The warning names the file already.
   const std::string named = path + ": ";
   problem = reason.compare(0, named.size(), named) == 0 ? reason.substr(named.size()) : reason;
