@@ -23,7 +23,44 @@ struct PaddedSource {
   uint64_t reportedSize = 0;  // a granule more than the real size
   uint64_t offset = 0;
   bool padded = false;  // reads past zeroEnd fail, rather than come up short
+  // Some libraries read a sector at a time (libvhdi reads a dynamic VHD's
+  // data sector by sector, for its bitmap): small reads of a file are
+  // served from one block of the file read ahead, made when first needed.
+  std::vector<uint8_t> ahead;
+  uint64_t aheadStart = 0;
+  size_t aheadLength = 0;
 };
+
+constexpr size_t kAheadBytes = 65536;
+constexpr size_t kSmallRead = 4096;  // reads up to this size go through the block
+
+// Reads size bytes of the file at offset (all within its real size);
+// false on an error or a file that changed under the reader.
+bool ReadFileBytes(PaddedSource& source, uint8_t* buffer, size_t size, uint64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(source.fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool ReadThroughBlock(PaddedSource& source, uint8_t* buffer, size_t size, uint64_t offset) {
+  bool held = offset >= source.aheadStart && offset - source.aheadStart <= source.aheadLength &&
+              size <= source.aheadLength - (offset - source.aheadStart);
+  if (!held) {
+    if (source.ahead.empty()) source.ahead.resize(kAheadBytes);
+    size_t length = static_cast<size_t>(std::min<uint64_t>(kAheadBytes, source.realSize - offset));
+    source.aheadLength = 0;
+    if (!ReadFileBytes(source, source.ahead.data(), length, offset)) return false;
+    source.aheadStart = offset;
+    source.aheadLength = length;
+  }
+  std::memcpy(buffer, source.ahead.data() + (offset - source.aheadStart), size);
+  return true;
+}
 
 PaddedSource* Source(intptr_t* handle) { return reinterpret_cast<PaddedSource*>(handle); }
 
@@ -89,15 +126,10 @@ ssize_t ReadSource(intptr_t* handle, uint8_t* buffer, size_t size, libbfio_error
   }
   if (source->fd < 0) {
     if (real > 0) std::memcpy(buffer, source->bytes + source->offset, real);
-  } else {
-    size_t done = 0;
-    while (done < real) {
-      ssize_t got =
-          pread(source->fd, buffer + done, real - done, static_cast<off_t>(source->offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return -1;
-      done += static_cast<size_t>(got);
-    }
+  } else if (real > 0) {
+    bool read = real <= kSmallRead ? ReadThroughBlock(*source, buffer, real, source->offset)
+                                   : ReadFileBytes(*source, buffer, real, source->offset);
+    if (!read) return -1;
   }
   std::memset(buffer + real, 0, size - real);
   source->offset += size;

@@ -29,10 +29,14 @@
 #endif
 
 // The program reads a container in blocks of this size, and keeps the last
-// few: a reader's answer costs a round trip between processes, and a
-// compressed block is decompressed once.
-constexpr size_t kAheadBytes = 65536;
-constexpr size_t kAheadBlocks = 16;  // 1 MiB per open container
+// few: a reader's answer costs a round trip between processes. The libraries
+// keep the clusters and chunks they last decompressed (64 KiB QCOW clusters,
+// 32 KiB EWF chunks), so a compressed one is decompressed about once however
+// many blocks it holds; blocks larger than the 4 KiB the image readers ask
+// for, but smaller than a cluster, moved less and decompressed less on a
+// walk of 50,000 files (bench/container).
+constexpr size_t kAheadBytes = 16384;
+constexpr size_t kAheadBlocks = 16;  // 256 KiB per open container
 
 struct AheadBlock {
   uint64_t number = UINT64_MAX;  // block index in the disk; UINT64_MAX: empty
