@@ -5,8 +5,8 @@ ASAN_BUILD ?= build-asan
 PLAIN_BUILD ?= build-no-containers
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
-           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev \
-           mtools dosfstools fdisk genisoimage
+           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev lintian parallel python3 \
+           mtools dosfstools fdisk genisoimage sleuthkit
 # Disk images inside containers, and the tools that make their test fixtures.
 PACKAGES += libvhdi-dev libvmdk-dev libqcow-dev libewf-dev qemu-utils ewf-tools
 
@@ -58,9 +58,16 @@ bench: all
 install: all
 	cmake --install $(BUILD)
 
-# The Debian package, in $(BUILD)/talvikon_*.deb.
+# The Debian package, in $(BUILD)/talvikon_*.deb, checked by lintian when it
+# is installed: an error or a warning fails the target.
 deb: all
-	cd $(BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD)/talvikon_*.deb
+	cd $(BUILD) && rm -f talvikon_*.deb && cpack -G DEB >/dev/null
+	@if command -v lintian >/dev/null; then \
+	  lintian --fail-on error,warning $(BUILD)/talvikon_*.deb; \
+	else \
+	  echo "lintian is not installed: the package is not checked"; \
+	fi
+	@ls $(CURDIR)/$(BUILD)/talvikon_*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' '*.hpp')

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive_bytes.h"
+#include "zip_stream_bytes.h"
 
 namespace {
 
@@ -16,6 +19,31 @@ bool WriteSeed(const std::filesystem::path& file, const std::string& bytes) {
   if (!out) return false;
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   return std::fclose(out) == 0 && written;
+}
+
+// Streamed members with their central directory, whole and cut short.
+std::vector<std::pair<std::string, std::string>> StreamedSeeds() {
+  using zip_stream_bytes::Descriptor;
+  using zip_stream_bytes::StreamZip;
+  StreamZip mixed;
+  mixed.Plain("README.TXT", 3)
+      .Streamed("SETUP.EXE", 6, 40)
+      .Streamed("EMPTY.BAT", 0, 0, Descriptor::kUnsigned)
+      .Streamed("BIG.COM", 5, 9, Descriptor::kSigned64)
+      .Streamed("LAST.PIF", 2, 2, Descriptor::kNone)
+      .Plain("INSTALL.BAT", 2);
+  std::string whole = mixed.Whole();
+  std::string central = mixed.Central();
+  return {
+      {"stream-directory", whole},
+      {"stream-zip64-end", mixed.WholeZip64()},
+      {"stream-comment", mixed.Whole("a comment PK\x05\x06")},
+      {"stream-cut", mixed.local + central.substr(0, 20)},
+      {"stream-bare", mixed.local},
+      {"stream-markers",
+       mixed.local + central + StreamZip::End(0xFFFFFFFF, central.size(), mixed.Count())},
+      {"stream-lying", mixed.local + central + StreamZip::End(0, 0, mixed.Count())},
+  };
 }
 
 std::string Zip64Seed() {
@@ -54,6 +82,8 @@ int main(int argc, char** argv) {
                     ArcMember("ABCDEFGHIJKLM", 0, 0) + ArcEnd() + ArcMember("AFTER.EXE", 0, 0)},
   };
   for (const auto& [name, bytes] : zips)
+    if (!WriteSeed(root / "zip" / name, bytes)) return 1;
+  for (const auto& [name, bytes] : StreamedSeeds())
     if (!WriteSeed(root / "zip" / name, bytes)) return 1;
   for (const auto& [name, bytes] : arcs)
     if (!WriteSeed(root / "arc" / name, bytes)) return 1;

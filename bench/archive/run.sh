@@ -29,6 +29,13 @@ PY
   (cd "$dir/tree" && zip -q -r -D "$dir/MANY.ZIP" .)
 fi
 
+# The same 50,000 files written by zip to a pipe: every member streamed, its
+# sizes in a data descriptor and the central directory.
+if [ ! -f "$dir/STREAM.ZIP" ]; then
+  (cd "$dir/tree" && zip -q -r -D - . | cat >"$dir/STREAM.ZIP.new")
+  mv "$dir/STREAM.ZIP.new" "$dir/STREAM.ZIP"
+fi
+
 # 5,000 members in one ARC. arc asks about names over 12 characters and
 # loops on an empty standard input, so the names are short and stdin is null.
 if [ ! -f "$dir/MANY.ARC" ]; then
@@ -49,15 +56,18 @@ if [ ! -f "$dir/LARGE.ZIP" ]; then
 fi
 
 ls -l "$dir"/*.ZIP "$dir"/*.ARC
-for archive in MANY.ZIP MANY.ARC LARGE.ZIP; do
+for archive in MANY.ZIP STREAM.ZIP MANY.ARC LARGE.ZIP; do
   echo "$archive: $("$driver" "$dir/$archive" "$dir/BENCH.TK!")"
 done
 echo "zipinfo MANY.ZIP: $(zipinfo -1 "$dir/MANY.ZIP" | wc -l) names"
+echo "zipinfo STREAM.ZIP: $(zipinfo -1 "$dir/STREAM.ZIP" | wc -l) names"
 echo "nomarch MANY.ARC: $(nomarch -l "$dir/MANY.ARC" | wc -l) names"
 
 hyperfine -N --warmup 3 --runs "$runs" --style basic --export-markdown "$dir/results.md" \
   -n "talvikon MANY.ZIP" "$driver $dir/MANY.ZIP $dir/BENCH.TK!" \
   -n "zipinfo -1 MANY.ZIP" "zipinfo -1 $dir/MANY.ZIP" \
+  -n "talvikon STREAM.ZIP" "$driver $dir/STREAM.ZIP $dir/BENCH.TK!" \
+  -n "zipinfo -1 STREAM.ZIP" "zipinfo -1 $dir/STREAM.ZIP" \
   -n "talvikon MANY.ARC" "$driver $dir/MANY.ARC $dir/BENCH.TK!" \
   -n "nomarch -l MANY.ARC" "nomarch -l $dir/MANY.ARC" \
   -n "talvikon LARGE.ZIP" "$driver $dir/LARGE.ZIP $dir/BENCH.TK!" \

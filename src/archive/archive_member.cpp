@@ -6,9 +6,11 @@
 
 #include "archive/archive_entry.h"
 #include "archive/archive_readers.h"
-#include "dialogue/screen_entry.h"
 #include "platform/dos.h"
+#include "report/csv_listing.h"
 #include "report/page_layout.h"
+#include "scan/file_types.h"
+#include "scan/scan_report.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -19,8 +21,6 @@ namespace {
 constexpr char kFixedColumns[] = "%-8s %-3s %8" PRIu64 "  %8s  %6s  ????  ";
 constexpr char kLocation[] = ">  %s%s.%s";
 constexpr char kLineEnd[] = "\r\n";
-constexpr char kArrowText[] = "%s%s.%s --> %s.%s";
-constexpr int kLastLineOfPage = 60;
 
 // A stored name may hold any byte; control characters would break listing
 // lines and pages or reach the operator's terminal, so they show as '?'.
@@ -31,30 +31,6 @@ void MakeShowable(char* text) {
   }
 }
 
-// The counter of a program member's extension, or null for every other member.
-int32_t AuditCounters::*ProgramCounter(const char* extension) {
-  struct Type {
-    const char* extension;
-    int32_t AuditCounters::*counter;
-  };
-  static constexpr Type kTypes[] = {
-      {"COM", &AuditCounters::archiveCom}, {"EXE", &AuditCounters::archiveExe},
-      {"BAT", &AuditCounters::archiveBat}, {"PIF", &AuditCounters::archivePif},
-      {"ACC", &AuditCounters::archiveAcc}, {"APP", &AuditCounters::archiveApp},
-  };
-  for (const Type& type : kTypes)
-    if (std::strcmp(extension, type.extension) == 0) return type.counter;
-  return nullptr;
-}
-
-void ShowArrowText(const char* path, const char* namePart, const char* extension,
-                   const char* memberPart, const char* memberExtension) {
-  // Cut to lineBuffer; the ScanWindow shows no more than 76 characters anyway.
-  FormatText(lineBuffer, sizeof lineBuffer, kArrowText, path, namePart, extension, memberPart,
-             memberExtension);
-  WindowLine(lineBuffer);
-}
-
 void WriteMemberLine(const char* path, const char* namePart, const char* extension,
                      const char* memberPart, const char* memberExtension, uint64_t size,
                      uint16_t date, uint16_t time) {
@@ -62,12 +38,17 @@ void WriteMemberLine(const char* path, const char* namePart, const char* extensi
   char timeText[kTimeTextSize];
   FormatDosDate(dateText, date);
   FormatDosTime(timeText, time);
-  if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);
+  MakeRoomForEntryLine();
   if (ListingWrite(kFixedColumns, memberPart, memberExtension, size, dateText, timeText) < 0)
     ReportFatalError();
   if (ListingWrite(kLocation, path, namePart, extension) < 0) ReportFatalError();
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
-  ++listingReport.lineCount;
+  CountEntryLine();
+  if (!CsvListingOpen()) return;
+  char archive[kPathCapacity + 16];
+  FormFullName(archive, sizeof archive, path, namePart, extension);
+  DosStamp stamp{date, time};
+  WriteCsvRow({path, memberPart, memberExtension, size, &stamp, "????", archive});
 }
 
 }  // namespace
@@ -76,8 +57,8 @@ bool OpenArchive(const char* path, const char* namePart, const char* extension,
                  int32_t AuditCounters::*typeCounter) {
   ++runTotals.files;
   ++(runTotals.*typeCounter);
+  ReportArchive(path, namePart, extension);
   size_t length = FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
-  if (runOptions.displayMode[0] == 'A') WindowLine(fullNameBuffer);
   if (runOptions.explodeArchives[0] == 'N') return false;
   // A cut full name would name some other file.
   if (length >= sizeof fullNameBuffer) return false;
@@ -106,17 +87,14 @@ void RecordArchiveMember(const char* path, const char* namePart, const char* ext
   char memberPart[kNamePartSize];
   char memberExtension[kExtensionSize];
   SplitFileName(storedName, memberPart, sizeof memberPart, memberExtension);
-  int32_t AuditCounters::*counter = ProgramCounter(memberExtension);
+  const ProgramType* type = ProgramTypeOf(memberExtension);
   MakeShowable(memberPart);
   MakeShowable(memberExtension);
-  if (runOptions.displayMode[0] == 'A')
-    ShowArrowText(path, namePart, extension, memberPart, memberExtension);
-  if (!counter) {
+  if (type) {
+    ++(runTotals.*type->memberCounter);
+    WriteMemberLine(path, namePart, extension, memberPart, memberExtension, size, date, time);
+  } else {
     ++runTotals.archiveOthers;
-    return;
   }
-  ++(runTotals.*counter);
-  WriteMemberLine(path, namePart, extension, memberPart, memberExtension, size, date, time);
-  if (runOptions.displayMode[0] == 'P')
-    ShowArrowText(path, namePart, extension, memberPart, memberExtension);
+  ReportArchiveMember(path, namePart, extension, memberPart, memberExtension, type != nullptr);
 }

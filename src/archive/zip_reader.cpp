@@ -1,9 +1,12 @@
 // ListZipMembers: the walk over a ZIP archive's local file headers, one
 // forward pass that reads headers and stored names and seeks over the data.
+// Only a streamed member sends it to the central directory or the data
+// descriptor for the sizes its header lacks (zip_streamed.cpp).
 #include <cstdint>
 
 #include "archive/archive_entry.h"
 #include "archive/archive_readers.h"
+#include "archive/zip_streamed.h"
 #include "platform/dos.h"
 
 namespace {
@@ -12,6 +15,7 @@ constexpr uint32_t kLocalSignature = 0x04034B50;
 constexpr size_t kHeaderRest = 26;  // offsets 4-29, behind the signature
 constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr uint16_t kZip64Tag = 0x0001;
+constexpr uint16_t kSizesBehindData = 0x0008;  // general purpose flag bit 3
 // Positions stay below this so a forward seek can never wrap to the front.
 constexpr uint64_t kFarthestPosition = INT64_MAX;
 
@@ -50,10 +54,29 @@ bool TakeZip64Sizes(const uint8_t* extra, size_t length, MemberSizes* sizes) {
   return false;
 }
 
+// A member whose sizes follow its data is listed with the sizes found for
+// it, and the walk goes on behind its data descriptor. When none are found
+// it is listed as its local header shows it and the walk ends there.
+bool WalkStreamedMember(const char* path, const char* namePart, const char* extension,
+                        ZipDirectory* directory, const StreamedMember& member, uint64_t headerSize,
+                        uint16_t date, uint16_t time, uint64_t* position) {
+  StreamedSizes found;
+  if (!FindStreamedSizes(directory, member, &found)) {
+    RecordArchiveMember(path, namePart, extension, storedName, headerSize, date, time);
+    return false;
+  }
+  RecordArchiveMember(path, namePart, extension, storedName, found.uncompressed, date, time);
+  *position = found.next;
+  return DosSeekFromStart(archiveFile, found.next);
+}
+
 // One member behind its signature; false when the walk ends here.
-bool WalkMember(const char* path, const char* namePart, const char* extension, uint64_t* position) {
+bool WalkMember(const char* path, const char* namePart, const char* extension,
+                ZipDirectory* directory, uint64_t* position) {
+  uint64_t headerOffset = *position;
   uint8_t header[kHeaderRest];
   if (!ReadArchiveBytes(header, sizeof header)) return false;
+  uint16_t flags = Le16(header + 2);
   uint16_t time = Le16(header + 6);
   uint16_t date = Le16(header + 8);
   MemberSizes sizes{Le32(header + 14), Le32(header + 18)};
@@ -71,6 +94,11 @@ bool WalkMember(const char* path, const char* namePart, const char* extension, u
     skip = 0;
     sized = TakeZip64Sizes(extraField, extraLength, &sizes);
   }
+  if (sized && (flags & kSizesBehindData) && sizes.compressed == 0) {
+    StreamedMember member{headerOffset, *position + skip, storedName, nameLength, zip64};
+    return WalkStreamedMember(path, namePart, extension, directory, member, sizes.uncompressed,
+                              date, time, position);
+  }
   RecordArchiveMember(path, namePart, extension, storedName, sizes.uncompressed, date, time);
   if (!sized) return false;  // where the data ends is unknown
   skip += sizes.compressed;
@@ -84,11 +112,13 @@ bool WalkMember(const char* path, const char* namePart, const char* extension, u
 void ListZipMembers(const char* path, const char* namePart, const char* extension) {
   if (!OpenArchive(path, namePart, extension, &AuditCounters::zip)) return;
   // The walk ends at the first four bytes that are not a local header: in a
-  // whole archive the central directory, which is never read.
+  // whole archive the central directory, which is read only to find where
+  // streamed members end.
+  ZipDirectory directory;
   uint64_t position = 0;
   uint8_t signature[4];
   while (ReadArchiveBytes(signature, sizeof signature) && Le32(signature) == kLocalSignature &&
-         WalkMember(path, namePart, extension, &position)) {
+         WalkMember(path, namePart, extension, &directory, &position)) {
   }
   CloseArchive();
 }

@@ -6,5 +6,8 @@
 
 // The program entry; returns the exit status of a normal end.
 int ProgramMain();
+// What every run of the program does first: the run state, the DOS version
+// (DOS 1 is refused: messages and exit status 0) and the banner's version.
+void StartProgram();
 // One audit run: 0 when the operator wants another, 1 when not.
 int16_t AuditRun();

@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "platform/version.h"
+#include "support/fatal_error.h"
 
 RunOptions runOptions;
+RunRequest runRequest;
 AuditCounters runTotals;
 AuditCounters driveBaseline;
 int16_t diskNumber;
 ListingReport listingReport;
+CsvCompanion csvCompanion;
 DriveInfo driveTable[26];
 int16_t dosMajor;
 int16_t dosMinor;
@@ -20,6 +23,7 @@ char fullNameBuffer[kPathCapacity + 16];
 char volumeLabel[12];
 char attrText[5];
 int archiveFile;
+ScanDisplay scanDisplay;
 
 namespace {
 
@@ -43,10 +47,17 @@ void SetRow(char* row, const char* text) {
 
 void ResetRunState() {
   std::memset(&runOptions, 0, sizeof runOptions);
+  // The prompts' own offers; the command line may replace them.
+  std::memset(&runRequest, 0, sizeof runRequest);
+  std::strcpy(runRequest.answers.displayMode, "P");
+  std::strcpy(runRequest.answers.explodeArchives, "Y");
+  std::strcpy(runRequest.answers.outputName, "TALVIKON.TK!");
   std::memset(&runTotals, 0, sizeof runTotals);
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
   diskNumber = 0;
   listingReport = {-1, 9999, 0, 0, false};
+  csvCompanion.file = -1;
+  csvCompanion.name[0] = '\0';
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
   driveTable[1].present = -1;
@@ -62,4 +73,6 @@ void ResetRunState() {
   std::memset(volumeLabel, 0, sizeof volumeLabel);
   std::memset(attrText, 0, sizeof attrText);
   archiveFile = -1;
+  scanDisplay = ScanDisplay::kScreen;
+  fatalReportOnErrorStream = false;
 }

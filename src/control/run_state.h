@@ -18,6 +18,19 @@ struct RunOptions {
   char outputName[59];
 };
 
+// What to do with a listing (or CSV file) that already holds something.
+enum class ExistingFile : uint8_t { kRefuse, kOverwrite, kAppend };
+
+// What the command line asks of the runs (control/command_answers.cpp): the
+// answers the prompts offer, or that a run without the screen takes as they
+// stand (drive "" or "C:", display mode, explode, machine id, listing name),
+// what to do with existing files, and the CSV companion's name.
+struct RunRequest {
+  RunOptions answers;
+  ExistingFile existing;
+  char csvName[kPathCapacity];  // "" for none
+};
+
 // Eighteen signed 32-bit counters, always in this order.
 struct AuditCounters {
   int32_t directories;
@@ -60,6 +73,13 @@ struct ListingReport {
   bool writeFailed;
 };
 
+// The CSV companion of the listing (report/csv_listing.h), open beside the
+// listing when the run asked for one. Every write of it is checked.
+struct CsvCompanion {
+  int file;  // DOS handle, -1 for none
+  char name[kPathCapacity];
+};
+
 struct DriveInfo {
   int16_t present;  // 0 or -1
   int16_t removable;
@@ -70,15 +90,21 @@ struct DriveInfo {
   uint32_t totalClusters;
 };
 
+// Where the scan's reports go (dialogue/scan_display.cpp): the ScanWindow
+// and StatusLine of the screen, or the progress line of a run without it.
+enum class ScanDisplay : uint8_t { kScreen, kProgressLine };
+
 constexpr uint8_t attrNormal = 7;
 constexpr uint8_t attrStatus = 0x70;
 constexpr uint8_t attrWindow = 2;
 
 extern RunOptions runOptions;
+extern RunRequest runRequest;
 extern AuditCounters runTotals;
 extern AuditCounters driveBaseline;
 extern int16_t diskNumber;
 extern ListingReport listingReport;
+extern CsvCompanion csvCompanion;
 extern DriveInfo driveTable[26];
 extern int16_t dosMajor;
 extern int16_t dosMinor;
@@ -92,6 +118,7 @@ extern char fullNameBuffer[kPathCapacity + 16];
 extern char volumeLabel[12];
 extern char attrText[5];
 extern int archiveFile;  // DOS handle of the archive being read, -1 for none
+extern ScanDisplay scanDisplay;
 
 // Gives every record its initial value (program start; tests between cases).
 void ResetRunState();

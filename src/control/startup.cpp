@@ -1,12 +1,17 @@
 #include <cstdio>
 
+#include "control/batch_run.h"
+#include "control/command_answers.h"
 #include "control/program.h"
 #include "control/run_state.h"
+#include "control/run_steps.h"
 #include "platform/bios.h"
+#include "platform/command_line.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "report/csv_listing.h"
 
-int ProgramMain() {
+void StartProgram() {
   ResetRunState();
   DosVersion version = DosGetVersion();
   dosMajor = version.major;
@@ -20,6 +25,14 @@ int ProgramMain() {
   }
   bannerLines[0][19] = 'P';
   bannerLines[0][20] = ',';
+}
+
+int ProgramMain() {
+  StartProgram();
+  TakeCommandLineAnswers();
+  if (commandLine.batch) return BatchAudit(runRequest);
+  // The CSV companion takes the rows of every run of this invocation.
+  OpenCsvCompanion(runRequest);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
   while (AuditRun() == 0) {
@@ -29,5 +42,6 @@ int ProgramMain() {
   ScreenEraseToEndOfScreen();
   ScreenFlush();
   ScreenClose();
+  CloseCsvListing();
   return 0;
 }

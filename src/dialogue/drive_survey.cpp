@@ -79,18 +79,24 @@ void ShowDriveLines() {
 
 }  // namespace
 
-void SelectDrive() {
+void SurveyDrives() {
   TestRemovable();
   TestRemote();
+  QueryFreeSpace();
+}
+
+void SelectDrive() {
+  SurveyDrives();
   ScreenSetAttribute(attrNormal);
   ScreenMove(6, 0);
   ScreenPut(kHeading);
   ScreenMove(7, 0);
   ScreenPut(kRule);
-  QueryFreeSpace();
   ShowDriveLines();
   ScreenFlush();
-  lineBuffer[0] = '\0';
+  // The letter the command line gave, or nothing (all local hard disks).
+  lineBuffer[0] = runRequest.answers.drive[0];
+  lineBuffer[1] = '\0';
   PrintAt(4, 1, kPrompt);
   FieldEditor(lineBuffer, 4, 46, 1, 'O');
   char echo[8];

@@ -4,3 +4,5 @@
 #pragma once
 
 void SelectDrive();
+// The survey alone, without the screen: driveTable refreshed from DOS.
+void SurveyDrives();

@@ -15,7 +15,6 @@ constexpr char kMachinePrompt[] = "Machine Identification:";
 constexpr char kOutputPrompt[] = "Output file name:";
 constexpr char kExists[] = "'%s' already exists. Overwrite, Append, Fail?";
 constexpr char kOpenFailed[] = "Unable to open %s (error %d)";
-constexpr char kDefaultOutput[] = "TALVIKON.TK!";
 
 void UpperCase(char* text) {
   for (; *text; ++text)
@@ -38,13 +37,6 @@ char AskOneLetter(char* field, int row, int column, const char* prompt, const ch
   }
 }
 
-// Exists: found (hidden and system files too) and larger than 0 bytes.
-bool ListingExists(const char* name) {
-  FindRecord record;
-  bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
-  return found && record.size > 0;
-}
-
 // Formats a StatusLine text around a file name. When the text would not fit
 // the bar's 78 columns, the name is shown by its end after "...", so the
 // question or the error number stays readable.
@@ -61,8 +53,15 @@ void FormatAroundName(const char* format, const char* name, int number) {
 
 }  // namespace
 
+bool ListingExists(const char* name) {
+  FindRecord record;
+  bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
+  return found && record.size > 0;
+}
+
 void AskDisplayMode() {
-  std::snprintf(runOptions.displayMode, sizeof runOptions.displayMode, "P");
+  std::snprintf(runOptions.displayMode, sizeof runOptions.displayMode, "%s",
+                runRequest.answers.displayMode);
   char mode = AskOneLetter(runOptions.displayMode, 5, 55, kDisplayPrompt, "APDN", 'A');
   const char* echo = mode == 'A'   ? " All "
                      : mode == 'P' ? " Programs "
@@ -73,13 +72,15 @@ void AskDisplayMode() {
 }
 
 void AskExplodeArchives() {
-  std::snprintf(runOptions.explodeArchives, sizeof runOptions.explodeArchives, "Y");
+  std::snprintf(runOptions.explodeArchives, sizeof runOptions.explodeArchives, "%s",
+                runRequest.answers.explodeArchives);
   char answer = AskOneLetter(runOptions.explodeArchives, 6, 49, kExplodePrompt, "YN", 'Y');
   PrintAt(6, 48, answer == 'N' ? " No " : " Yes ");
 }
 
 void AskMachineId() {
-  runOptions.machineId[0] = '\0';
+  std::snprintf(runOptions.machineId, sizeof runOptions.machineId, "%s",
+                runRequest.answers.machineId);
   PrintAt(7, 1, kMachinePrompt);
   FieldEditor(runOptions.machineId, 7, 26, 30, 'M');
   std::snprintf(lineBuffer, sizeof lineBuffer, " %-30s ", runOptions.machineId);
@@ -88,7 +89,8 @@ void AskMachineId() {
 }
 
 void AskOutputFile(int row) {
-  std::snprintf(runOptions.outputName, sizeof runOptions.outputName, "%s", kDefaultOutput);
+  std::snprintf(runOptions.outputName, sizeof runOptions.outputName, "%s",
+                runRequest.answers.outputName);
   for (;;) {
     listingReport.file = -1;
     PrintAt(row, 1, kOutputPrompt);

@@ -150,12 +150,35 @@ struct TextBuilder {
   }
 };
 
+// The counts last shown and their text. From one file to the next usually
+// only the file count has grown by one, and its digits are counted up in
+// place; the text is always the one the four counts give.
+struct ShownCounts {
+  long disks = -1, directories = -1, files = -1, exeCom = -1;
+  char text[kLineCapacity] = {};
+  size_t filesEnd = 0;  // just after the file count's last digit
+};
+
+// Counts the decimal digits ending before end up by one; false when they
+// were all nines (the number grows a digit).
+bool CountUp(char* text, size_t end, size_t start) {
+  for (size_t at = end; at > start; --at) {
+    char& digit = text[at - 1];
+    if (digit < '0' || digit > '9') return false;
+    if (digit != '9') {
+      ++digit;
+      return true;
+    }
+    digit = '0';
+  }
+  return false;
+}
+
 // "Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld", built by
-// hand: the walk shows it after every file. Counts too wide for the bar are
-// cut, as StatusLine cuts them.
-void ShowRunningCounts() {
+// hand: the walk shows it after every file.
+void FormatRunningCounts(char* text, size_t size) {
   const AuditCounters& t = runTotals;
-  TextBuilder counts{lineBuffer, sizeof lineBuffer};
+  TextBuilder counts{text, size};
   counts.Add("Disks: ");
   counts.Add(long{diskNumber});
   counts.Add(", Directories: ");
@@ -164,6 +187,30 @@ void ShowRunningCounts() {
   counts.Add(long{t.files});
   counts.Add(", EXE+COM: ");
   counts.Add(long{t.exe + t.archiveExe + t.com + t.archiveCom});
+}
+
+// Counts too wide for the bar are cut, as StatusLine cuts them.
+void ShowRunningCounts() {
+  static ShownCounts shown;
+  const AuditCounters& t = runTotals;
+  long disks = diskNumber, directories = t.directories, files = t.files;
+  long exeCom = long{t.exe} + t.archiveExe + t.com + t.archiveCom;
+  bool same = disks == shown.disks && directories == shown.directories && exeCom == shown.exeCom;
+  size_t filesStart = shown.filesEnd;
+  while (filesStart > 0 && shown.text[filesStart - 1] >= '0' && shown.text[filesStart - 1] <= '9')
+    --filesStart;
+  if (!(same && files == shown.files) && !(same && files == shown.files + 1 && shown.files >= 0 &&
+                                           CountUp(shown.text, shown.filesEnd, filesStart))) {
+    FormatRunningCounts(shown.text, sizeof shown.text);
+    // A text cut before the EXE+COM count is always made in full.
+    const char* exeComAt = std::strstr(shown.text, ", EXE+COM: ");
+    shown.filesEnd = exeComAt ? static_cast<size_t>(exeComAt - shown.text) : 0;
+    shown.disks = disks;
+    shown.directories = directories;
+    shown.exeCom = exeCom;
+  }
+  shown.files = files;
+  std::memcpy(lineBuffer, shown.text, sizeof lineBuffer);
   StatusLine(lineBuffer);
 }
 

@@ -3,6 +3,7 @@
 // ScanWindow lines, the progress counts, the list of existing files and the
 // clearing of the lower screen. Each leaves the attribute at attrNormal.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kKeyBackspace = 8;
@@ -21,6 +22,8 @@ void PlaceCursor(int row, int column);
 void StatusLine(const char* text);
 void WindowLine(const char* text);
 void ShowRunningCounts();
+// The text of the running counts, cut to fit size.
+void FormatRunningCounts(char* text, size_t size);
 void ListMatchingFiles(const char* pattern, int firstRow);
 void ClearBelow(int row);
 // Waits for one key without echo (a key without a character counts once).

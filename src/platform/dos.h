@@ -121,6 +121,12 @@ long DosWriteFile(int handle, const void* data, size_t n);
 long DosReadFile(int handle, void* data, size_t n);
 // Moves the position forward from where it stands; false on failure.
 bool DosSeekForward(int handle, uint64_t distance);
+// Moves the position to offset bytes from the start (42h, AL = 0); false on
+// failure. A position past the end reads 0 bytes.
+bool DosSeekFromStart(int handle, uint64_t offset);
+// Moves the position to the end (42h, AL = 2, distance 0) and gives it in
+// *position, the file's size; false on failure.
+bool DosSeekToEnd(int handle, uint64_t* position);
 // 0, or -1 with errorNumber set (a close that fails to write out data).
 int DosCloseFile(int handle);
 

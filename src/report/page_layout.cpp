@@ -14,6 +14,10 @@ constexpr char kHeadingLine[] = "Program Name     Size    Date     Time   %s";
 constexpr char kHeadingTail[] = "Attr     Directory Path(\\Archive)\r\n";
 constexpr char kRuleLine[] = "------------  -------  --------  ------  %s";
 constexpr char kRuleTail[] = "----     -------------------------->\r\n";
+// Page capacity: lineCount after the last entry line that fits, and the last
+// lineCount at which a drive summary still goes on the same page.
+constexpr int kLastLineOfPage = 60;
+constexpr int kLastLineBeforeSummary = 52;
 
 }  // namespace
 
@@ -59,4 +63,14 @@ void StartPage(int headingCode) {
     ListingWrite(kRuleLine, kRuleTail);
     listingReport.lineCount += 2;
   }
+}
+
+void MakeRoomForEntryLine() {
+  if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);
+}
+
+void CountEntryLine() { ++listingReport.lineCount; }
+
+void MakeRoomForSummary() {
+  if (listingReport.lineCount > kLastLineBeforeSummary) StartPage(kHeadingsCode);
 }

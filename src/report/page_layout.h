@@ -8,6 +8,13 @@ constexpr int kNoHeadingsCode = 79;  // the first page of a run
 
 // Writes the page header and resets lineCount (6, or 8 with headings).
 void StartPage(int headingCode);
+// The page rules of the line writers. Before a ProgramLine or MemberLine: a
+// new page with headings when the page is full (53 entry lines under the
+// headings). After one: the line is counted.
+void MakeRoomForEntryLine();
+void CountEntryLine();
+// Before a drive summary: a new page when its seven lines would not fit.
+void MakeRoomForSummary();
 // Formats and writes to the open listing: the byte count, or a negative
 // value when the write fails (errorNumber then holds the cause).
 int ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));

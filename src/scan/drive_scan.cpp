@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kLastLineBeforeSummary = 52;
-
 void SubtractBaseline() {
   for (auto field : kCounterFields) driveBaseline.*field = runTotals.*field - driveBaseline.*field;
 }
@@ -55,7 +53,7 @@ void ScanDrive(int drive) {
   std::snprintf(scanPath, sizeof scanPath, "%s\\", driveName);
   driveBaseline = runTotals;
   WalkDirectory();
-  if (listingReport.lineCount > kLastLineBeforeSummary) StartPage(kHeadingsCode);
+  MakeRoomForSummary();
   SubtractBaseline();
   WriteDriveSummary(driveName, space);
 }

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "control/run_state.h"
-#include "dialogue/screen_entry.h"
+#include "report/csv_listing.h"
 #include "report/page_layout.h"
+#include "scan/file_types.h"
+#include "scan/scan_report.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -16,20 +18,6 @@ namespace {
 constexpr char kFixedColumns[] = "%-8s %-3s %8llu  %8s  %6s  %s  ";
 constexpr char kLocation[] = "   %s";
 constexpr char kLineEnd[] = "\r\n";
-constexpr int kLastLineOfPage = 60;
-
-void CountType(const char* extension) {
-  struct Type {
-    const char* extension;
-    int32_t AuditCounters::*counter;
-  };
-  static constexpr Type kTypes[] = {
-      {"COM", &AuditCounters::com}, {"EXE", &AuditCounters::exe}, {"BAT", &AuditCounters::bat},
-      {"PIF", &AuditCounters::pif}, {"ACC", &AuditCounters::acc}, {"APP", &AuditCounters::app},
-  };
-  for (const Type& type : kTypes)
-    if (std::strcmp(extension, type.extension) == 0) ++(runTotals.*type.counter);
-}
 
 }  // namespace
 
@@ -41,20 +29,37 @@ void FormatAttributes(uint8_t attribute) {
   attrText[4] = '\0';
 }
 
-void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
-                      const char* dateText, const char* timeText, uint8_t attribute) {
+namespace {
+
+void WriteLine(const char* path, const char* namePart, const char* extension, uint64_t size,
+               const char* dateText, const char* timeText, uint8_t attribute,
+               const DosStamp* stamp) {
   ++runTotals.files;
-  CountType(extension);
-  if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);
+  if (const ProgramType* type = ProgramTypeOf(extension)) ++(runTotals.*type->fileCounter);
+  MakeRoomForEntryLine();
   FormatAttributes(attribute);
   if (ListingWrite(kFixedColumns, namePart, extension, static_cast<unsigned long long>(size),
                    dateText, timeText, attrText) < 0)
     ReportFatalError();
   if (ListingWrite(kLocation, path) < 0) ReportFatalError();
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
-  ++listingReport.lineCount;
-  if (runOptions.displayMode[0] == 'A' || runOptions.displayMode[0] == 'P') {
-    FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
-    WindowLine(fullNameBuffer);
-  }
+  CountEntryLine();
+  if (CsvListingOpen()) WriteCsvRow({path, namePart, extension, size, stamp, attrText, ""});
+  ReportProgramFile(path, namePart, extension);
+}
+
+}  // namespace
+
+void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
+                      const char* dateText, const char* timeText, uint8_t attribute) {
+  WriteLine(path, namePart, extension, size, dateText, timeText, attribute, nullptr);
+}
+
+void WriteProgramEntry(const char* path, const char* namePart, const char* extension, uint64_t size,
+                       uint16_t date, uint16_t time, uint8_t attribute) {
+  char dateText[kDateTextSize], timeText[kTimeTextSize];
+  FormatDosDate(dateText, date);
+  FormatDosTime(timeText, time);
+  DosStamp stamp{date, time};
+  WriteLine(path, namePart, extension, size, dateText, timeText, attribute, &stamp);
 }

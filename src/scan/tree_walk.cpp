@@ -5,9 +5,10 @@
 
 #include "archive/archive_readers.h"
 #include "control/run_state.h"
-#include "dialogue/screen_entry.h"
 #include "platform/dos.h"
+#include "scan/file_types.h"
 #include "scan/program_entry.h"
+#include "scan/scan_report.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -15,15 +16,6 @@ namespace {
 constexpr char kPattern[] = "*.*";
 constexpr size_t kPatternLength = sizeof kPattern - 1;
 constexpr size_t kEntryNamePartSize = 16;
-constexpr const char* kProgramTexts[] = {".COM", ".EXE", ".BAT", ".PIF", ".APP", ".ACC"};
-
-// Whether the name contains text, a dot and three characters: the same as
-// strstr, found by looking only behind the name's dots.
-bool ContainsDotText(const char* name, const char* text) {
-  for (const char* dot = std::strchr(name, '.'); dot; dot = std::strchr(dot + 1, '.'))
-    if (std::strncmp(dot, text, 4) == 0) return true;
-  return false;
-}
 
 bool IsDotEntry(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -37,36 +29,17 @@ void HandleFile(const FindRecord& record) {
     RecordVolumeLabel(namePart, extension);
     return;
   }
-  // Classified on the whole find name; a DOS name holds one of these texts
-  // only when its extension is exactly those three letters.
-  const char* name = record.name;
-  bool classified = false;
-  for (const char* program : kProgramTexts) {
-    if (ContainsDotText(name, program)) {
-      // Only a program line shows the entry's date and time.
-      char dateText[kDateTextSize], timeText[kTimeTextSize];
-      FormatDosDate(dateText, record.date);
-      FormatDosTime(timeText, record.time);
-      WriteProgramLine(dirPath, namePart, extension, record.size, dateText, timeText,
-                       record.attribute);
-      classified = true;
-      break;
-    }
-  }
-  if (ContainsDotText(name, ".ZIP")) {
-    ListZipMembers(dirPath, namePart, extension);
-    classified = true;
-  }
-  if (ContainsDotText(name, ".ARC")) {
-    ListArcMembers(dirPath, namePart, extension);
-    classified = true;
-  }
-  if (ContainsDotText(name, ".PAK")) {
-    ListPakMembers(dirPath, namePart, extension);
-    classified = true;
-  }
-  if (!classified) NoteOtherFile(dirPath, namePart, extension);
-  ShowRunningCounts();
+  // Classified once, on the whole find name: every class found has its
+  // handler, and a file of no class is an other file.
+  uint8_t classes = ClassifyFindName(record.name);
+  if (classes & kClassProgram)
+    WriteProgramEntry(dirPath, namePart, extension, record.size, record.date, record.time,
+                      record.attribute);
+  if (classes & kClassZip) ListZipMembers(dirPath, namePart, extension);
+  if (classes & kClassArc) ListArcMembers(dirPath, namePart, extension);
+  if (classes & kClassPak) ListPakMembers(dirPath, namePart, extension);
+  if (classes == 0) NoteOtherFile(dirPath, namePart, extension);
+  ReportRunningCounts();
 }
 
 // Enters one subdirectory of the level: scanPath holds the level's path and
@@ -85,7 +58,7 @@ void Descend(const char* name) {
 
 void EnterDirectory(const char* path) {
   ++runTotals.directories;
-  if (runOptions.displayMode[0] == 'A' || runOptions.displayMode[0] == 'D') WindowLine(path);
+  ReportDirectoryEntered(path);
 }
 
 void RecordVolumeLabel(const char* namePart, const char* extension) {
@@ -94,9 +67,7 @@ void RecordVolumeLabel(const char* namePart, const char* extension) {
 
 void NoteOtherFile(const char* path, const char* namePart, const char* extension) {
   ++runTotals.files;
-  if (runOptions.displayMode[0] != 'A') return;  // the full name is only for the window
-  FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
-  WindowLine(fullNameBuffer);
+  ReportOtherFile(path, namePart, extension);
 }
 
 void WalkDirectory() {

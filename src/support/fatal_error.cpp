@@ -4,6 +4,7 @@
 
 #include "control/run_state.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/screen.h"
 
 namespace {
@@ -22,20 +23,29 @@ constexpr ErrorName kErrorNames[] = {
     {1001, "can't execute"}, {1002, "domain error"},     {1003, "range error"},
 };
 
+void Say(const char* text) {
+  if (fatalReportOnErrorStream)
+    ErrorStreamWrite(text);
+  else
+    DosConsoleWrite(text);
+}
+
 // After the DOS texts, the host's own reason, where it gave one, in the
 // form of the host's tools: "talvikon: TALVIKON.TK!: No space left on device".
-void WriteHostReason(int number) {
+void WriteHostReason(int number, const char* fileName) {
   const char* reason = DosHostErrorText(number);
   if (!reason) return;
-  char line[sizeof runOptions.outputName + 128];
-  if (runOptions.outputName[0])
-    std::snprintf(line, sizeof line, "talvikon: %s: %s\n", runOptions.outputName, reason);
+  char line[kPathCapacity + 128];
+  if (fileName[0])
+    std::snprintf(line, sizeof line, "talvikon: %s: %s\n", fileName, reason);
   else
     std::snprintf(line, sizeof line, "talvikon: %s\n", reason);
-  DosConsoleWrite(line);
+  Say(line);
 }
 
 }  // namespace
+
+bool fatalReportOnErrorStream;
 
 const char* ErrorText(int number, char* buffer, int size) {
   for (const auto& name : kErrorNames)
@@ -44,7 +54,9 @@ const char* ErrorText(int number, char* buffer, int size) {
   return buffer;
 }
 
-void ReportFatalError() {
+void ReportFatalError() { ReportFatalErrorOn(runOptions.outputName); }
+
+void ReportFatalErrorOn(const char* fileName) {
   int number = errorNumber;
   if (ScreenIsOpen()) {
     ScreenMove(0, 0);
@@ -53,15 +65,17 @@ void ReportFatalError() {
     ScreenShowCursor();
     ScreenClose();
   }
+  // A progress line standing on standard error gives way to the report.
+  if (fatalReportOnErrorStream) ErrorStreamClearLine();
   char line[64];
   char text[32];
-  DosConsoleWrite("Error detected in program\n");
-  DosConsoleWrite("\nSystem Error Information:\n");
+  Say("Error detected in program\n");
+  Say("\nSystem Error Information:\n");
   std::snprintf(line, sizeof line, "   Error no : %d\n", number);
-  DosConsoleWrite(line);
+  Say(line);
   std::snprintf(line, sizeof line, "   Error msg: %s\n", ErrorText(number, text, sizeof text));
-  DosConsoleWrite(line);
-  DosConsoleWrite("\nProgram Aborting\n");
-  WriteHostReason(number);
+  Say(line);
+  Say("\nProgram Aborting\n");
+  WriteHostReason(number, fileName);
   DosExit(1);
 }

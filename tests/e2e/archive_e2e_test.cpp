@@ -23,8 +23,10 @@ class ArchiveE2e : public ::testing::Test {
     // zip and arc store local times: both sides run in UTC.
     Shell("touch -d '1990-03-15 01:10:00' *.*");
   }
+  // Every command of the line, not only the first, runs in UTC.
   void Shell(const std::string& command) {
-    std::string line = "cd '" + source.path() + "' && TZ=UTC " + command + " </dev/null >/dev/null";
+    std::string line =
+        "export TZ=UTC; cd '" + source.path() + "' && " + command + " </dev/null >/dev/null";
     ASSERT_EQ(std::system(line.c_str()), 0) << command;
   }
   // Runs the program on drive C with explode on and returns the listing's
@@ -64,12 +66,13 @@ TEST_F(ArchiveE2e, InfoZipArchiveListsItsProgramMembersInFileOrder) {
 }
 
 // zip -fd leaves the compressed size to the data descriptor behind the
-// data, so the walk cannot find the next header and ends in the data.
-TEST_F(ArchiveE2e, StreamedZipListsOnlyItsFirstMember) {
+// data; the central directory tells where the next header starts.
+TEST_F(ArchiveE2e, StreamedZipListsEveryMember) {
   Shell("zip -q -fd '" + drive / "UTIL/TOOLS.ZIP" + "' SETUP.EXE INSTALL.BAT");
   EXPECT_EQ(MemberLines(),
             (std::vector<std::string>{
-                "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"}));
+                "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP",
+                "INSTALL  BAT       11  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"}));
 }
 
 TEST_F(ArchiveE2e, Zip64ArchiveListsTrueSizesFromItsExtendedRecords) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -78,17 +79,20 @@ struct Launch {
   int rows = 25;
   int cols = 80;
   std::string term = "xterm-256color";
-  bool unprivileged = false;              // run as nobody, so permissions count
-  std::vector<std::string> wrapper = {};  // a command that runs the program given after it
+  bool unprivileged = false;                // not as root (nobody), so permissions count
+  std::vector<std::string> wrapper = {};    // a command that runs the program given after it
+  std::string timeZone = "UTC";             // TZ of the program
+  std::vector<std::string> arguments = {};  // the program's own command line
 };
 
 inline std::unique_ptr<PtyScreen> StartTalvikon(const Launch& launch) {
   PtyOptions options;
   options.argv = launch.wrapper;
   options.argv.push_back(TALVIKON_BINARY);
+  options.argv.insert(options.argv.end(), launch.arguments.begin(), launch.arguments.end());
   options.env = launch.env;
   options.env.emplace_back("TALVIKON_DRIVES", launch.drives);
-  options.env.emplace_back("TZ", "UTC");
+  options.env.emplace_back("TZ", launch.timeZone);
   options.workingDirectory = launch.workingDirectory;
   options.rows = launch.rows;
   options.cols = launch.cols;
@@ -206,6 +210,22 @@ inline bool IsEntryLine(const std::string& line) {
   static const std::regex entry(
       R"(.{8} .{3} [ \d]{7}\d+  .{8}  .{6}  ([r-][h-][s-][a-]     |\?{4}  >  )[A-Z]:\\.*)");
   return std::regex_match(line, entry);
+}
+
+// Waits until the process is stopped by SIGSTOP (state T in /proc).
+inline bool WaitStopped(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::ifstream stat(path);
+    std::string line;
+    std::getline(stat, line);
+    size_t paren = line.rfind(')');
+    if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'T')
+      return true;
+    usleep(1000);
+  }
+  return false;
 }
 
 // One whole run through the five prompts to the run-again question, which is

@@ -33,7 +33,7 @@ class SignalFaultsE2e : public ::testing::Test {
   }
 
   // Answers the prompts (display mode All) and waits until the walk shows
-  // its counts on the StatusLine.
+  // its counts on the StatusLine with a program listed.
   std::unique_ptr<PtyScreen> StartScan(int rows = 25, int cols = 80) {
     e2e::Launch launch;
     launch.drives = "C=" + drive->path();
@@ -47,9 +47,23 @@ class SignalFaultsE2e : public ::testing::Test {
         "c\r\x7f"
         "A\r\rLAB PC\r\r");
     EXPECT_TRUE(screen->waitFor(
-        [&] { return screen->row(24).rfind(" Disks: 1, Directories: ", 0) == 0; }, 30000))
+        [&] {
+          const std::string bar = screen->row(24);
+          return bar.rfind(" Disks: 1, Directories: ", 0) == 0 &&
+                 bar.find("EXE+COM: 0 ") == std::string::npos;
+        },
+        30000))
         << screen->row(24);
     return screen;
+  }
+  // Holds the program still (SIGSTOP) and returns the listing as it stands,
+  // which must not yet hold the drive summary: the walk is in mid-tree.
+  std::string StopMidScan(PtyScreen& screen) {
+    screen.signal(SIGSTOP);
+    EXPECT_TRUE(e2e::WaitStopped(screen.pid()));
+    std::string listing = work.read("TALVIKON.TK!");
+    EXPECT_EQ(listing.find("Drive C:"), std::string::npos) << "the walk ended before the stop";
+    return listing;
   }
 
   static e2e::TempDir* drive;
@@ -58,13 +72,16 @@ class SignalFaultsE2e : public ::testing::Test {
 
 e2e::TempDir* SignalFaultsE2e::drive = nullptr;
 
-// The signal is acted on between listing lines: the listing holds whole
-// lines only, and the walk had not reached its drive summary.
+// The signal comes while the walk is held in mid-tree and is acted on
+// between listing lines: the listing keeps what was written, holds whole
+// lines only, and never reaches the drive summary.
 TEST_F(SignalFaultsE2e, EndingSignalsMidScanCloseTheListingOnALineEnd) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     auto screen = StartScan();
+    const std::string atStop = StopMidScan(*screen);
     screen->signal(sig);
+    screen->signal(SIGCONT);
     EXPECT_EQ(screen->waitExit(10000), 128 + sig);
     std::vector<std::string> blank(25, Row(""));
     EXPECT_EQ(e2e::ScreenRows(*screen), blank);
@@ -72,6 +89,7 @@ TEST_F(SignalFaultsE2e, EndingSignalsMidScanCloseTheListingOnALineEnd) {
     EXPECT_EQ(e2e::ModesLeftBehind(*screen), "");
 
     const std::string listing = work.read("TALVIKON.TK!");
+    EXPECT_EQ(listing.substr(0, atStop.size()), atStop);
     ASSERT_GE(listing.size(), 2u);
     EXPECT_EQ(listing.substr(listing.size() - 2), "\r\n");
     for (size_t at = listing.find('\n'); at != std::string::npos; at = listing.find('\n', at + 1))
@@ -102,9 +120,15 @@ TEST_F(SignalFaultsE2e, TerminalShrunkAndRestoredMidScanShowsTheWholeTotalsScree
   };
   std::vector<std::string> undisturbed = totalsScreen(*StartScan(), "undisturbed");
 
+  // Shrunk while the walk is held in mid-tree: the program clears the small
+  // terminal and draws it in full while it walks on; then it grows back.
   auto screen = StartScan();
+  StopMidScan(*screen);
   screen->resize(10, 40);
-  screen->waitFor([] { return false; }, 150);  // reads what the small terminal gets
+  const size_t mark = screen->raw.size();
+  screen->signal(SIGCONT);
+  ASSERT_TRUE(screen->waitFor(
+      [&] { return screen->raw.find("\x1b[2J", mark) != std::string::npos; }, 30000));
   screen->resize(25, 80);
   std::vector<std::string> rows = totalsScreen(*screen, "resized");
   EXPECT_EQ(rows, undisturbed);

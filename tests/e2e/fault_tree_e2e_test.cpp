@@ -83,7 +83,7 @@ class TreeFaultsE2e : public ::testing::Test {
   e2e::TempDir work;
 };
 
-// As nobody: LOCKED (000) can be neither read nor entered, NOREAD (0311)
+// As an ordinary user: LOCKED (000) can be neither read nor entered, NOREAD (0311)
 // entered but not read, SECRET.ZIP not opened. Each is counted, none ends
 // the walk, and OPEN after them is scanned.
 TEST_F(TreeFaultsE2e, DirectoriesAndArchivesThatCannotBeReadAreCountedAndPassed) {
@@ -115,6 +115,7 @@ TEST_F(TreeFaultsE2e, DirectoriesAndArchivesThatCannotBeReadAreCountedAndPassed)
 // is entered or opened, the fifo cannot hang the scan, the endless device
 // is not read, and the linked directory's file is listed once.
 TEST_F(TreeFaultsE2e, LinksFifosSocketsAndDevicesNeitherHangNorRepeatTheScan) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
   drive.write("REAL.EXE", "MZ");
   drive.write("REALDIR/INSIDE.COM", "c");
   ASSERT_EQ(symlink("LOOP", (drive / "LOOP").c_str()), 0);
@@ -150,22 +151,6 @@ TEST_F(TreeFaultsE2e, LinksFifosSocketsAndDevicesNeitherHangNorRepeatTheScan) {
   ExpectWholeListingWithSummary(run.listing);
 }
 
-// Waits until the process is stopped by SIGSTOP (state T in /proc).
-bool WaitStopped(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  for (int tries = 0; tries < 5000; ++tries) {
-    std::ifstream stat(path);
-    std::string line;
-    std::getline(stat, line);
-    size_t paren = line.rfind(')');
-    if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'T')
-      return true;
-    usleep(1000);
-  }
-  return false;
-}
-
 // The walk is held still while the tree changes under it: the directory it
 // is in is removed, the next renamed, a deeper one and an archive vanish
 // before the descent or open that wants them. The run ends normally, keeps
@@ -191,7 +176,7 @@ TEST_F(TreeFaultsE2e, TreeChangingUnderTheScanEndsNormallyWithWholeLines) {
   ASSERT_TRUE(screen->waitFor(
       [&] { return screen->row(24).rfind(" Disks: 1, Directories: ", 0) == 0; }, 20000));
   screen->signal(SIGSTOP);
-  ASSERT_TRUE(WaitStopped(screen->pid()));
+  ASSERT_TRUE(e2e::WaitStopped(screen->pid()));
   const std::string before = work.read("TALVIKON.TK!");
   std::vector<std::string> written = EntryLines(before);
   // The directory of the last line written: C:\Dnn\ or C:\Dnn\SUB\.
@@ -229,9 +214,9 @@ TEST_F(TreeFaultsE2e, DamagedArchivesAreCountedAndTheScanGoesOn) {
   source.write("SETUP.EXE", std::string(300, 's'));
   source.write("INSTALL.BAT", "@echo off\r\n");
   source.write("EDIT.COM", std::string(200, 'c'));
-  std::string shell = "cd '" + source.path() +
-                      "' && TZ=UTC touch -d '1990-03-15 01:10:00' *.* && TZ=UTC zip -q GOOD.ZIP "
-                      "SETUP.EXE INSTALL.BAT && TZ=UTC arc a GOOD.ARC EDIT.COM SETUP.EXE";
+  std::string shell = "export TZ=UTC; cd '" + source.path() +
+                      "' && touch -d '1990-03-15 01:10:00' *.* && zip -q GOOD.ZIP "
+                      "SETUP.EXE INSTALL.BAT && arc a GOOD.ARC EDIT.COM SETUP.EXE";
   ASSERT_EQ(std::system((shell + " </dev/null >/dev/null").c_str()), 0);
   const std::string zip = source.read("GOOD.ZIP"), arc = source.read("GOOD.ARC");
   auto patched = [](std::string bytes, size_t at, const std::string& with) {

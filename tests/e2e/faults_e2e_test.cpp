@@ -131,7 +131,7 @@ TEST_F(ListingFaultsE2e, FileSystemFillingUpKeepsEveryByteWrittenBeforeIt) {
 
 // Each refused name is shown with its DOS error and offered again; the run
 // goes on with the first name that opens. Root would pass the permission
-// check, so the program runs as nobody.
+// check, so the program runs as an ordinary user (nobody, when root runs the tests).
 TEST_F(ListingFaultsE2e, RefusedListingNamesAreAskedAgainWithTheDosError) {
   drive.write("DOS/FORMAT.COM", "x");
   work.mkdir("RO");

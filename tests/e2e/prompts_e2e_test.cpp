@@ -1,7 +1,6 @@
 // The drive table and the five prompts on a real terminal, with drives named
 // by TALVIKON_DRIVES, and the listing's already-exists question on a second run.
 #include <gtest/gtest.h>
-#include <sys/statvfs.h>
 
 #include <cstdio>
 #include <regex>
@@ -13,25 +12,23 @@ namespace {
 
 using e2e::Row;
 
-// The drive line the table shows for a host directory, from statvfs. Free
-// space moves while other tests write, so the Available figure is masked.
-std::string DriveLine(char letter, const std::string& dir, const char* type, const char* network) {
-  struct statvfs fs {};
-  statvfs(dir.c_str(), &fs);
-  char capacity[24], line[96];
-  std::snprintf(capacity, sizeof capacity, "%9llu",
-                static_cast<unsigned long long>(fs.f_frsize) * fs.f_blocks);
-  std::snprintf(line, sizeof line, "   %c:    %9s    <available>    %s    %s", letter, capacity,
-                type, network);
+// A drive line with its figures masked: the host's file system decides the
+// capacity (and its cluster rounding), and free space moves while other
+// tests write. The figures themselves are the drive survey's to check.
+std::string DriveLine(char letter, const char* type, const char* network) {
+  char line[96];
+  std::snprintf(line, sizeof line, "   %c:    <capacity>    <available>    %s    %s", letter, type,
+                network);
   std::string text = line;
   return text.erase(text.find_last_not_of(' ') + 1);
 }
 
-// The row with its Available figure masked and its trailing blanks cut.
-std::string MaskAvailable(std::string row) {
+// The row with its Capacity and Available figures masked and its trailing
+// blanks cut.
+std::string MaskFigures(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
-  return std::regex_replace(row, std::regex(R"(^(   .:    +\d+    ) *\d+(    ))"),
-                            "$1<available>$2");
+  return std::regex_replace(row, std::regex(R"(^(   .:    ) *\d+(    ) *\d+(    ))"),
+                            "$1<capacity>$2<available>$3");
 }
 
 class PromptsE2e : public ::testing::Test {
@@ -52,8 +49,8 @@ TEST_F(PromptsE2e, DriveTableShowsTheMappedDrives) {
   EXPECT_EQ(screen->row(7), Row(" -----   ---------    ---------    ----------    -------"));
   // The map names no A: or B:, F: is removable (listed only as A: or B:
   // would be) and G:'s directory is missing.
-  EXPECT_EQ(MaskAvailable(screen->row(8)), DriveLine('C', c.path(), "Fixed     ", "Local "));
-  EXPECT_EQ(MaskAvailable(screen->row(9)), DriveLine('E', e.path(), "Fixed     ", "Remote"));
+  EXPECT_EQ(MaskFigures(screen->row(8)), DriveLine('C', "Fixed     ", "Local "));
+  EXPECT_EQ(MaskFigures(screen->row(9)), DriveLine('E', "Fixed     ", "Remote"));
   EXPECT_EQ(screen->row(10), Row(""));
 }
 
@@ -116,7 +113,6 @@ TEST_F(PromptsE2e, ASecondRunAsksWhatToDoWithTheExistingListing) {
 
 TEST_F(PromptsE2e, AListingInAMissingDirectoryIsRefusedWithErrorThree) {
   auto screen = Start();
-  e2e::Answers answers;
   ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
   screen->type("c\r\r\rLab\r");
   ASSERT_TRUE(e2e::WaitForPrompt(*screen, 8, e2e::kOutputPrompt));

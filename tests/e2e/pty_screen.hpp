@@ -30,7 +30,7 @@ struct PtyOptions {
   int rows = 25;
   int cols = 80;
   std::string term = "xterm-256color";
-  bool unprivileged = false;  // the child runs as nobody (uid and gid 65534)
+  bool unprivileged = false;  // the child runs as nobody (uid and gid 65534) when run by root
 };
 
 class PtyScreen {
@@ -217,7 +217,8 @@ class PtyScreen {
     unsetenv("NO_COLOR");
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     // Root passes every permission check; access faults need an ordinary user.
-    if (options.unprivileged &&
+    // Tests run by an ordinary user already are one.
+    if (options.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
          setresuid(65534, 65534, 65534) != 0))
       _exit(125);

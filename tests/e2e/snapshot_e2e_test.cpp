@@ -3,6 +3,8 @@
 // host's), and nothing else before the first drive's page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
@@ -61,12 +63,31 @@ const Line kFirstPage[] = {
     {R"(\t\tMouse Interrupt \.{22} (PS/2|IRQ\d+))", true},
 };
 
+// A zone of its own, 5 h 37 min ahead of UTC: a clock read in UTC, or a
+// wrong minute, shows. No zone database is needed for it.
+constexpr char kZone[] = "<+0537>-5:37";
+constexpr time_t kZoneOffset = 5 * 3600 + 37 * 60;
+
+// A moment as the zone's wall clock shows it, in a strftime format.
+std::string ZoneText(time_t utc, const char* format) {
+  time_t shifted = utc + kZoneOffset;
+  std::tm wall{};
+  gmtime_r(&shifted, &wall);
+  char text[32];
+  std::strftime(text, sizeof text, format, &wall);
+  return text;
+}
+
 TEST(SnapshotE2e, FirstPageHoldsTheHeaderAndEveryLineOfTheSnapshotAndNothingElse) {
   e2e::TempDir drive, work;
   drive.write("RUN.EXE", "MZ");
   e2e::Answers answers;
   answers.machineId = "Snapshot PC";
-  e2e::AuditResult result = e2e::RunAudit({"C=" + drive.path(), work.path(), {}}, answers);
+  e2e::Launch launch{"C=" + drive.path(), work.path(), {}};
+  launch.timeZone = kZone;
+  const time_t before = std::time(nullptr);
+  e2e::AuditResult result = e2e::RunAudit(launch, answers);
+  const time_t after = std::time(nullptr);
   ASSERT_TRUE(result.reachedEnd);
   EXPECT_EQ(result.exitStatus, 0);
   size_t pageEnd = result.listing.find('\f');
@@ -87,6 +108,28 @@ TEST(SnapshotE2e, FirstPageHoldsTheHeaderAndEveryLineOfTheSnapshotAndNothingElse
                                  << (next < lines.size() ? lines[next] : "(end)");
   }
   EXPECT_EQ(next, lines.size()) << "an unexpected line: " << lines[next < lines.size() ? next : 0];
+
+  // The header's date and the snapshot's clock are the zone's, between the
+  // test's readings before and after the run (so a run across midnight passes).
+  ASSERT_GE(lines.size(), 7u);
+  const std::string headerDate = lines[1].substr(1, 8);
+  EXPECT_TRUE(headerDate == ZoneText(before, "%d/%m/%y") ||
+              headerDate == ZoneText(after, "%d/%m/%y"))
+      << headerDate << " is not " << ZoneText(before, "%d/%m/%y");
+  std::tm taken{};
+  ASSERT_EQ(
+      std::sscanf(lines[6].c_str(), "\t\tSnapshot taken: %d:%d:%d %d/%d/%d", &taken.tm_hour,
+                  &taken.tm_min, &taken.tm_sec, &taken.tm_mday, &taken.tm_mon, &taken.tm_year),
+      6)
+      << lines[6];
+  taken.tm_mon -= 1;
+  taken.tm_year += 100;
+  const time_t snapshot = timegm(&taken) - kZoneOffset;
+  // The time is read before the date: at midnight the date may be a day on.
+  const bool inRun = (snapshot >= before && snapshot <= after) ||
+                     (snapshot - 86400 >= before && snapshot - 86400 <= after);
+  EXPECT_TRUE(inRun) << lines[6] << " is not between " << ZoneText(before, "%H:%M:%S %d/%m/%y")
+                     << " and " << ZoneText(after, "%H:%M:%S %d/%m/%y");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <utility>
@@ -36,17 +37,19 @@ std::string ReadAll(int fd) {
 }
 
 // Runs talvikon with these arguments, standard input from a file, standard
-// output and errors into pipes (neither is a terminal).
+// output and errors into pipes (neither is a terminal), or standard output
+// into the file named by output.
 PlainRun RunWithoutTerminal(const std::vector<std::string>& arguments,
                             const std::string& drives = "C=/tmp",
-                            const std::string& input = "/dev/null") {
+                            const std::string& input = "/dev/null",
+                            const std::string& output = "") {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(input.c_str(), O_RDONLY);
     dup2(in, 0);
-    dup2(out[1], 1);
+    dup2(output.empty() ? out[1] : open(output.c_str(), O_WRONLY), 1);
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
@@ -76,7 +79,7 @@ TEST(CommandLineE2e, HelpPrintsTheUsageOnStandardOutputAndExitsZero) {
     PlainRun run = RunWithoutTerminal({option});
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.err, "") << option;
-    EXPECT_EQ(run.out.rfind("Usage: talvikon [OPTION]...\n", 0), 0u) << option;
+    EXPECT_EQ(run.out.rfind("Usage: talvikon [OPTION]... [DISKETTE-IMAGE]...\n", 0), 0u) << option;
     EXPECT_NE(run.out.find("\n  -V, --version          show the version and exit\n"),
               std::string::npos);
   }
@@ -88,6 +91,15 @@ TEST(CommandLineE2e, VersionPrintsTheOneVersionString) {
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.out, "talvikon " TALVIKON_VERSION "\n") << option;
     EXPECT_EQ(run.err, "") << option;
+  }
+}
+
+// A help text that cannot be written is a failure, not a success.
+TEST(CommandLineE2e, HelpOrVersionThatCannotBeWrittenEndsWithStatusOne) {
+  for (const char* option : {"--help", "--version"}) {
+    PlainRun run = RunWithoutTerminal({option}, "C=/tmp", "/dev/null", "/dev/full");
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.err, "talvikon: cannot write to standard output\n") << option;
   }
 }
 
@@ -111,7 +123,9 @@ TEST(NotATerminalE2e, StandardInputNotATerminalIsRefusedWithStatusTwo) {
   PlainRun run = RunWithoutTerminal({});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "talvikon: standard input and standard output are not terminals\n");
+  EXPECT_EQ(run.err,
+            "talvikon: standard input and standard output are not terminals (to audit without one, "
+            "use --batch)\n");
 }
 
 class TerminalE2e : public ::testing::Test {
@@ -139,14 +153,25 @@ class TerminalE2e : public ::testing::Test {
   e2e::TempDir work;
 };
 
-TEST_F(TerminalE2e, StandardOutputToAFileIsRefusedAndTheFileStaysEmpty) {
-  e2e::Launch launch = At(25, 80);
-  launch.wrapper = {"sh", "-c", "exec \"$0\" >" + (work / "out.txt")};
-  auto screen = e2e::StartTalvikon(launch);
-  EXPECT_EQ(screen->waitExit(5000), 2);
-  EXPECT_EQ(screen->row(0), Row("talvikon: standard output is not a terminal"));
-  EXPECT_EQ(screen->row(1), Row(""));
-  EXPECT_EQ(work.read("out.txt"), "");
+// The other stream stays the terminal: it shows the one line of stderr and
+// nothing else, and a file given as standard output stays empty.
+TEST_F(TerminalE2e, AStreamThatIsNotATerminalIsNamedWithStatusTwo) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" </dev/null",
+       "talvikon: standard input is not a terminal (to audit without one, use --batch)"},
+      {" >" + (work / "out.txt"),
+       "talvikon: standard output is not a terminal (to audit without one, use --batch)"},
+  };
+  for (const auto& [redirection, message] : cases) {
+    SCOPED_TRACE(redirection);
+    work.write("out.txt");
+    e2e::Launch launch = At(25, 80);
+    launch.wrapper = {"sh", "-c", "exec \"$0\"" + redirection};
+    auto screen = e2e::StartTalvikon(launch);
+    EXPECT_EQ(screen->waitExit(5000), 2);
+    EXPECT_EQ(screen->raw, message + "\r\n");
+    EXPECT_EQ(work.read("out.txt"), "");
+  }
 }
 
 TEST_F(TerminalE2e, ADumbTerminalIsRefusedLikeAnUnknownOne) {
@@ -264,6 +289,49 @@ TEST_F(TerminalE2e, AltWithAKeyInAFieldRingsTheBellAndKeepsTheText) {
   EXPECT_EQ(screen->row(7), Row(" Machine Identification:  Lab" + std::string(28, ' ')));
 }
 
+// The README's example session, key for key, all typed ahead at once: the
+// answers arrive in order, none rings the bell, and the N typed before the
+// scan ends the program at the end-of-run question.
+TEST_F(TerminalE2e, TheReadmeSessionTypedAheadRunsToItsEnd) {
+  auto screen = e2e::StartTalvikon(At(25, 80));
+  ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
+  screen->type(
+      "\r\x7f"
+      "A\r\rFront desk PC\r\rn");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_EQ(screen->bells, 0);
+  ExpectTerminalGivenBack(*screen);
+  const std::string listing = work.read("TALVIKON.TK!");
+  EXPECT_NE(listing.find("\t\tAudit of Machine Id: Front desk PC\r\n"), std::string::npos);
+  EXPECT_NE(listing.find("CHESS    EXE        2"), std::string::npos);
+}
+
+// The README's way to audit a Wine prefix: its drive_c as C:. Mapping the
+// home directory instead finds nothing, since ~/.wine is hidden and hidden
+// directories are not entered.
+TEST_F(TerminalE2e, AWinePrefixIsAuditedThroughItsDriveC) {
+  e2e::TempDir home;
+  home.write(".wine/drive_c/windows/notepad.exe", "MZ");
+  home.write(".wine/drive_c/Program Files/Tool/tool.exe", "MZ");
+  auto programLines = [&](const std::string& root) {
+    e2e::Launch launch = At(25, 80);
+    launch.drives = "C=" + root;
+    std::filesystem::remove(work / "TALVIKON.TK!");
+    e2e::AuditResult result = e2e::RunAudit(launch, e2e::Answers{});
+    EXPECT_TRUE(result.reachedEnd) << root;
+    std::vector<std::string> lines;
+    for (const std::string& line : e2e::ListingLines(result.listing))
+      if (e2e::IsEntryLine(line)) lines.push_back(line.substr(0, 21) + line.substr(50));
+    return lines;
+  };
+  EXPECT_EQ(programLines(home.path()), std::vector<std::string>{});
+  const std::vector<std::string> expected = {
+      "TOOL     EXE        2C:\\PROGRA~1\\TOOL\\",
+      "NOTEPAD  EXE        2C:\\WINDOWS\\",
+  };
+  EXPECT_EQ(programLines(home / ".wine/drive_c"), expected);
+}
+
 // Entries that parse but name no directory are each named on standard error
 // before the screen opens, and once more after the terminal is given back.
 TEST_F(TerminalE2e, DriveMapEntriesWithoutTheirDirectoryAreWarnedAbout) {
@@ -283,7 +351,8 @@ TEST_F(TerminalE2e, DriveMapEntriesWithoutTheirDirectoryAreWarnedAbout) {
   PlainRun run = RunWithoutTerminal({}, drives);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, warnings[0] + "\n" + warnings[1] + "\n" + warnings[2] + "\n" +
-                         "talvikon: standard input and standard output are not terminals\n");
+                         "talvikon: standard input and standard output are not terminals (to audit "
+                         "without one, use --batch)\n");
 
   e2e::Launch launch = At(25, 200);  // wide enough for each warning on one row
   launch.drives = drives;

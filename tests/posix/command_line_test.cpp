@@ -87,7 +87,7 @@ TEST(CommandLine, UnusableLinesNameWhatWasGiven) {
 
 TEST(CommandLine, UsageTextListsEveryOptionOnItsOwnLine) {
   std::string usage = UsageText();
-  EXPECT_EQ(usage.rfind("Usage: talvikon [OPTION]...\n", 0), 0u);
+  EXPECT_EQ(usage.rfind("Usage: talvikon [OPTION]... [DISKETTE-IMAGE]...\n", 0), 0u);
   EXPECT_NE(usage.find("\n  -h, --help             show this help and exit\n"), std::string::npos);
   EXPECT_NE(usage.find("\n  -V, --version          show the version and exit\n"),
             std::string::npos);

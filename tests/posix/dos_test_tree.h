@@ -16,6 +16,7 @@
 
 #include "platform/dos.h"
 #include "platform/posix/dos_view.h"
+#include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
 class DosTree : public ::testing::Test {
@@ -31,18 +32,13 @@ class DosTree : public ::testing::Test {
     PosixCloseAllFiles();
     ASSERT_EQ(::chdir(startDir), 0);
     ::unsetenv("TALVIKON_DRIVES");
-    PosixLoadDriveMap();
-    Reset();
+    PosixResetLayer();
     ::nftw(root.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
   }
   void UseDrives(const std::string& map) {
     ::setenv("TALVIKON_DRIVES", map.c_str(), 1);
+    PosixResetLayer();
     PosixLoadDriveMap();
-    Reset();
-  }
-  static void Reset() {
-    ForgetAllDirectoryViews();
-    ForgetAllSearches();
   }
   std::string Path(const std::string& relative) const { return root + "/" + relative; }
   void MakeDir(const std::string& relative) { ASSERT_EQ(::mkdir(Path(relative).c_str(), 0755), 0); }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -83,34 +84,78 @@ TEST_F(DosView, MountPointOfAnotherFileSystemIsSystem) {
   EXPECT_EQ(found, (Lines{".            10 0", "..           10 0", "OTHER        14 0"}));
 }
 
-struct DateCase {
-  const char* what;
-  int year, month, day, hour, minute, second;
-  uint16_t date, time;
+// The process's time zone for one scope, given as a POSIX rule so that no
+// zone database is needed; the zone it found is restored at the end.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* zone) {
+    const char* found = std::getenv("TZ");
+    hadZone_ = found != nullptr;
+    if (hadZone_) saved_ = found;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedZone() {
+    hadZone_ ? ::setenv("TZ", saved_.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+  }
+  ScopedZone(const ScopedZone&) = delete;
+  ScopedZone& operator=(const ScopedZone&) = delete;
+
+ private:
+  bool hadZone_ = false;
+  std::string saved_;
 };
 
+constexpr char kUtc[] = "UTC0";
+constexpr char kNewYork[] = "EST5EDT,M3.2.0,M11.1.0";
+constexpr char kLordHowe[] = "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0";  // DST adds 30 minutes
+
+struct DateCase {
+  const char* what;
+  const char* zone;
+  int year, month, day, hour, minute, second;  // the file's time in UTC
+  uint16_t date, time;                         // what DOS shows in the zone
+};
+
+constexpr uint16_t Date(int year, int month, int day) {
+  return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+constexpr uint16_t Time(int hour, int minute, int second) {
+  return static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2);
+}
+
 const DateCase kDates[] = {
-    {"ordinary", 2001, 2, 3, 4, 5, 6, (21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3},
-    {"first DOS day", 1980, 1, 1, 0, 0, 0, (1 << 5) | 1, 0},
-    {"before 1980", 1970, 1, 2, 12, 0, 0, (1 << 5) | 1, 0},
-    {"after 2107", 2150, 6, 1, 8, 0, 0, (127 << 9) | (12 << 5) | 31, (23 << 11) | (58 << 5)},
-    {"odd second", 2020, 12, 31, 23, 59, 59, (40 << 9) | (12 << 5) | 31,
-     (23 << 11) | (59 << 5) | 29},
+    {"ordinary", kUtc, 2001, 2, 3, 4, 5, 6, Date(2001, 2, 3), Time(4, 5, 6)},
+    {"first DOS day", kUtc, 1980, 1, 1, 0, 0, 0, Date(1980, 1, 1), 0},
+    {"before 1980", kUtc, 1970, 1, 2, 12, 0, 0, Date(1980, 1, 1), 0},
+    {"after 2107", kUtc, 2150, 6, 1, 8, 0, 0, Date(2107, 12, 31), Time(23, 58, 0)},
+    {"odd second", kUtc, 2020, 12, 31, 23, 59, 59, Date(2020, 12, 31), Time(23, 59, 58)},
+    {"winter, five hours behind", kNewYork, 2001, 2, 3, 9, 5, 6, Date(2001, 2, 3), Time(4, 5, 6)},
+    {"last second of standard time", kNewYork, 2021, 3, 14, 6, 59, 58, Date(2021, 3, 14),
+     Time(1, 59, 58)},
+    {"first second of summer time", kNewYork, 2021, 3, 14, 7, 0, 0, Date(2021, 3, 14),
+     Time(3, 0, 0)},
+    {"summer evening of the day before", kNewYork, 2021, 7, 1, 2, 30, 0, Date(2021, 6, 30),
+     Time(22, 30, 0)},
+    {"1980 in UTC, 1979 here", kNewYork, 1980, 1, 1, 2, 0, 0, Date(1980, 1, 1), 0},
+    {"half-hour zone, winter", kLordHowe, 2021, 6, 1, 0, 0, 0, Date(2021, 6, 1), Time(10, 30, 0)},
+    {"half-hour summer time", kLordHowe, 2021, 1, 1, 13, 30, 0, Date(2021, 1, 2), Time(0, 30, 0)},
 };
 
 TEST_F(DosView, DatesAreLocalAndClampedToDosRange) {
   for (const DateCase& c : kDates) {
+    ScopedZone zone(c.zone);
     MakeFile("dated");
-    struct tm local = {};
-    local.tm_year = c.year - 1900;
-    local.tm_mon = c.month - 1;
-    local.tm_mday = c.day;
-    local.tm_hour = c.hour;
-    local.tm_min = c.minute;
-    local.tm_sec = c.second;
-    local.tm_isdst = -1;
-    SetTime("dated", std::mktime(&local));
-    Reset();
+    struct tm utc = {};
+    utc.tm_year = c.year - 1900;
+    utc.tm_mon = c.month - 1;
+    utc.tm_mday = c.day;
+    utc.tm_hour = c.hour;
+    utc.tm_min = c.minute;
+    utc.tm_sec = c.second;
+    SetTime("dated", ::timegm(&utc));
+    ForgetAllDirectoryViews();
     FindRecord record;
     ASSERT_TRUE(DosFindFirst("C:\\DATED", 0, &record)) << c.what;
     EXPECT_EQ(record.date, c.date) << c.what;

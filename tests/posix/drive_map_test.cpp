@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/drives.h"
+#include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
@@ -46,6 +47,30 @@ TEST(DriveMap, GoodMapsNameTheirDrives) {
     EXPECT_TRUE(ParseDriveMap(c.text, &table, &problem)) << c.text << ": " << problem;
     EXPECT_EQ(Described(table), c.drives) << c.text;
   }
+}
+
+// A map loaded right after another is checked at its first lookup: its
+// drives are there at once, and the first map's are gone.
+TEST(DriveMap, AMapLoadedRightAfterAnotherIsCheckedAtOnce) {
+  char first[] = "/tmp/talvikon-map-XXXXXX";
+  char second[] = "/tmp/talvikon-map-XXXXXX";
+  ASSERT_NE(::mkdtemp(first), nullptr);
+  ASSERT_NE(::mkdtemp(second), nullptr);
+  ::setenv("TALVIKON_DRIVES", (std::string("C=") + first).c_str(), 1);
+  PosixLoadDriveMap();
+  const HostDrive* c = FindDrive(3);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->root, first);
+  ::setenv("TALVIKON_DRIVES", (std::string("D=") + second).c_str(), 1);
+  PosixLoadDriveMap();
+  EXPECT_EQ(FindDrive(3), nullptr);
+  const HostDrive* d = FindDrive(4);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->root, second);
+  ::unsetenv("TALVIKON_DRIVES");
+  PosixResetLayer();
+  ::rmdir(first);
+  ::rmdir(second);
 }
 
 struct BadMap {

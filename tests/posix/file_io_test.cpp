@@ -82,6 +82,47 @@ TEST_F(FileIo, HeaderReadsAndForwardSeeksWalkTheFile) {
   EXPECT_EQ(DosCloseFile(handle), 0);
 }
 
+struct NamedListing {
+  std::string name;      // as typed at the output prompt
+  std::string hostFile;  // the file it names
+  const char* found;     // what the search with mask 06h finds, "" for nothing
+};
+
+// The existence test of a listing (Find First without wildcards) finds the
+// very file that the open of the same name writes to, for every form of name;
+// each open adds a byte, which the next search of that file shows.
+TEST_F(FileIo, SearchForANameFindsTheFileItsOpenUses) {
+  MakeDir("sub");
+  MakeFile("listing-long.tk!", "13 bytes kept");
+  MakeFile(".hid.tk!", "hidden");
+  MakeFile("sub/listing-long.tk!", "in sub");
+  MakeFile("empty.tk!", "");
+  MakeFile("Mixed.Tk!", "mixed");
+  ASSERT_EQ(::chdir(root.c_str()), 0);
+  const NamedListing cases[] = {
+      {"listing-long.tk!", "listing-long.tk!", "LISTIN~1.TK! 20 13"},
+      {"LISTIN~1.TK!", "listing-long.tk!", "LISTIN~1.TK! 20 14"},
+      {".hid.tk!", ".hid.tk!", "HID~1.TK!    22 6"},
+      {"sub/listing-long.tk!", "sub/listing-long.tk!", "LISTIN~1.TK! 20 6"},
+      {"C:\\SUB\\listing-long.tk!", "sub/listing-long.tk!", "LISTIN~1.TK! 20 7"},
+      {root + "/listing-long.tk!", "listing-long.tk!", "LISTIN~1.TK! 20 15"},
+      {"mixed.tk!", "Mixed.Tk!", "MIXED.TK!    20 5"},
+      {"empty.tk!", "empty.tk!", "EMPTY.TK!    20 0"},
+      {"listing-long", "listing-long", ""},  // "LISTING-" is no file here
+  };
+  for (const NamedListing& c : cases) {
+    FindRecord record;
+    bool found = DosFindFirst(c.name.c_str(), kAttrHidden | kAttrSystem, &record);
+    EXPECT_EQ(found ? Line(record) : "", c.found) << c.name;
+    std::string before = ReadHostFile(c.hostFile);
+    int handle = DosOpenFile(c.name.c_str(), "ab");
+    ASSERT_GE(handle, 0) << c.name;
+    ASSERT_EQ(DosWriteFile(handle, "+", 1), 1);
+    ASSERT_EQ(DosCloseFile(handle), 0);
+    EXPECT_EQ(ReadHostFile(c.hostFile), (before == "(missing)" ? "" : before) + "+") << c.name;
+  }
+}
+
 struct OpenErrorCase {
   const char* name;
   const char* mode;
@@ -130,7 +171,7 @@ TEST_F(FileIo, HandlesAreCheckedAndLimited) {
   int handle;
   while ((handle = DosOpenFile("C:\\A.TXT", "rb")) >= 0) handles.push_back(handle);
   EXPECT_EQ(errorNumber, kDosErrTooManyOpen);
-  EXPECT_GE(handles.size(), 8u);
+  ASSERT_GE(handles.size(), 8u);
   EXPECT_EQ(DosWriteFile(handles[0], "x", 1), -1);  // opened for reading
   EXPECT_EQ(errorNumber, kDosErrAccessDenied);
   PosixCloseAllFiles();

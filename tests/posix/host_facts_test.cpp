@@ -16,6 +16,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An environment variable set (or unset, for nullptr) for one scope; what
+// the test found is put back at its end.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* found = getenv(name);
+    hadValue_ = found != nullptr;
+    if (hadValue_) saved_ = found;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedVariable() { hadValue_ ? setenv(name_, saved_.c_str(), 1) : unsetenv(name_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool hadValue_ = false;
+  std::string saved_;
+};
+
 #if defined(__x86_64__) || defined(__i386__)
 constexpr uint8_t kSlave8259 = 0x40;
 #else
@@ -217,21 +237,14 @@ TEST(HostLocale, MouseLanguageOfLocaleNames) {
 }
 
 TEST(HostLocale, MessagesCategoryOutranksLang) {
-  const char* saved[3];
-  const char* variables[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  std::string keep[3];
-  for (int i = 0; i < 3; ++i) {
-    saved[i] = getenv(variables[i]);
-    if (saved[i]) keep[i] = saved[i];
+  ScopedVariable messages("LC_MESSAGES", "it_IT.UTF-8");
+  ScopedVariable lang("LANG", "de_DE.UTF-8");
+  {
+    ScopedVariable all("LC_ALL", nullptr);
+    EXPECT_EQ(HostMouseLanguage(), 8);
   }
-  unsetenv("LC_ALL");
-  setenv("LC_MESSAGES", "it_IT.UTF-8", 1);
-  setenv("LANG", "de_DE.UTF-8", 1);
-  EXPECT_EQ(HostMouseLanguage(), 8);
-  setenv("LC_ALL", "fi_FI", 1);
+  ScopedVariable all("LC_ALL", "fi_FI");
   EXPECT_EQ(HostMouseLanguage(), 5);
-  for (int i = 0; i < 3; ++i)
-    saved[i] ? setenv(variables[i], keep[i].c_str(), 1) : unsetenv(variables[i]);
 }
 
 // The services the snapshot calls, on the desktop tree.
@@ -273,7 +286,7 @@ TEST_F(HostFacts, NoExpandedMemoryManager) {
 TEST_F(HostFacts, MouseDriverAnswersFromTheInputDevices) {
   Desktop();
   SetMachineFactsRoot(root);
-  setenv("LC_ALL", "nl_NL.UTF-8", 1);
+  ScopedVariable language("LC_ALL", "nl_NL.UTF-8");
   MouseRegisters reset = MouseCall({0, 0, 0, 0});
   EXPECT_EQ(reset.ax, 0xFFFF);
   EXPECT_EQ(reset.bx, 3);
@@ -281,7 +294,6 @@ TEST_F(HostFacts, MouseDriverAnswersFromTheInputDevices) {
   MouseRegisters version = MouseCall({0x24, 0, 0xFFFF, 0});
   EXPECT_EQ(version.bx, 0x0601);
   EXPECT_EQ(version.cx, 0x0400);
-  unsetenv("LC_ALL");
 }
 
 TEST_F(HostFacts, NoMouseLeavesTheRegistersAsNoDriverWould) {

@@ -12,8 +12,10 @@
 
 #include "image_fixture.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/image_drives.h"
+#include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
@@ -32,18 +34,16 @@ class ImageDrives : public ImageFixture {
             "mmd -i fd.img ::/HIDDEN && mattrib -i fd.img +h ::/HIDDEN"));
   }
   void TearDown() override {
-    PosixCloseAllFiles();
     ::unsetenv("TALVIKON_DRIVES");
-    PosixLoadDriveMap();
+    PosixResetLayer();
     ImageFixture::TearDown();
   }
   void UseDrives(const std::string& map) {
     ::setenv("TALVIKON_DRIVES", map.c_str(), 1);
+    PosixResetLayer();
     ::testing::internal::CaptureStderr();
     PosixLoadDriveMap();
     warnings = ::testing::internal::GetCapturedStderr();
-    ForgetAllDirectoryViews();
-    ForgetAllSearches();
   }
   // "NAME attr;" for every entry a search returns.
   static std::string Found(const char* pattern, uint8_t mask) {
@@ -120,6 +120,66 @@ TEST_F(ImageDrives, FilesAreReadSeekedAndNeverWritten) {
   EXPECT_EQ(ReadWhole("A:\\UTIL"), "error 5");
   EXPECT_EQ(ReadWhole("A:\\MISSING.COM"), "error 2");
   EXPECT_EQ(ReadWhole("A:\\MISSING\\X.COM"), "error 3");
+}
+
+// The ZIP reader seeks to a central directory near the end and back: on an
+// image the position may move across clusters in both directions.
+TEST_F(ImageDrives, SeeksFromTheStartAndToTheEndCrossClustersBothWays) {
+  REQUIRE_TOOL("genisoimage");
+  std::string content(5000, '\0');  // ten 512-byte clusters on the diskette
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+  WriteHost("big.bin", content);
+  ASSERT_TRUE(
+      Run("mcopy -i fd.img big.bin ::/BIG.BIN && mkdir tree && cp big.bin tree/BIG.BIN && "
+          "genisoimage -quiet -o cd.iso tree"));
+  UseDrives("A=" + Path("fd.img") + ";E=" + Path("cd.iso"));
+  for (const char* name : {"A:\\BIG.BIN", "E:\\BIG.BIN"}) {
+    int handle = DosOpenFile(name, "rb");
+    ASSERT_GE(handle, 0) << name;
+    uint64_t size = 0;
+    ASSERT_TRUE(DosSeekToEnd(handle, &size));
+    EXPECT_EQ(size, content.size()) << name;
+    char byte;
+    EXPECT_EQ(DosReadFile(handle, &byte, 1), 0) << name;
+    for (size_t offset : {size_t{0}, size_t{4990}, size_t{505}, size_t{2048}, size_t{3}}) {
+      ASSERT_TRUE(DosSeekFromStart(handle, offset));
+      std::string got(10, '\0');
+      ASSERT_EQ(DosReadFile(handle, got.data(), got.size()), 10) << name << " " << offset;
+      EXPECT_EQ(got, content.substr(offset, 10)) << name << " " << offset;
+    }
+    EXPECT_TRUE(DosSeekFromStart(handle, 1u << 30));  // past the end reads nothing
+    EXPECT_EQ(DosReadFile(handle, &byte, 1), 0) << name;
+    EXPECT_EQ(DosCloseFile(handle), 0);
+    EXPECT_FALSE(DosSeekToEnd(handle, &size));
+    EXPECT_EQ(errorNumber, kDosErrInvalidHandle);
+    EXPECT_FALSE(DosSeekFromStart(handle, 0));
+  }
+}
+
+// Between runs the operator may replace or change an image: after the
+// program has waited for a key, the next lookup opens a changed image again.
+// An unchanged image keeps its drive, and a diskette series' drive its disk.
+TEST_F(ImageDrives, AnImageChangedWhileTheProgramWaitedIsReadAgain) {
+  ASSERT_TRUE(Run("cp fd.img other.img && mformat -i hd.img -C -f 720 -v SECOND ::"));
+  UseDrives("A=" + Path("hd.img") + ";C=" + Path("fd.img") + ";D=" + Path("hd.img"));
+  InsertDisketteImage(1, Path("other.img"));  // A: now a series' drive
+  EXPECT_EQ(Found("C:\\*.COM", 0x00), "ZZ.COM 20;");
+  ASSERT_TRUE(Run("mcopy -i fd.img t ::/NEW.COM && touch -d '2001-01-01' fd.img"));
+  EXPECT_EQ(Found("C:\\*.COM", 0x00), "ZZ.COM 20;");  // the listing read before the change
+  DistrustImageDrives();
+  EXPECT_EQ(Found("C:\\*.COM", 0x00), "ZZ.COM 20;NEW.COM 20;");
+  EXPECT_EQ(Found("D:\\*.*", 0x08), "SECOND 08;");
+  EXPECT_EQ(Found("A:\\*.*", 0x08), "TOOLDISK 08;");  // the series' disk, not the map's
+  // A file that went away leaves its drive as invalid as a letter never named.
+  ASSERT_TRUE(Run("rm fd.img"));
+  DistrustImageDrives();
+  FindRecord record;
+  EXPECT_FALSE(DosFindFirst("Q:\\*.*", 0xFF, &record));
+  int neverNamed = errorNumber;
+  EXPECT_FALSE(DosFindFirst("C:\\*.*", 0xFF, &record));
+  EXPECT_EQ(errorNumber, neverNamed);
+  EXPECT_EQ(DosGetDiskFreeSpace(3).sectorsPerCluster, kInvalidDrive);
+  EXPECT_EQ(Found("D:\\*.*", 0x08), "SECOND 08;");
 }
 
 TEST_F(ImageDrives, KindComesFromContentAndTheMapCanOverrideIt) {
@@ -247,6 +307,19 @@ TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", &provenance));
   EXPECT_EQ(provenance, Path("fd.img") + "::\\UTIL\\TOOL.EXE");
   EXPECT_FALSE(ImageProvenance("C:\\X.EXE", &provenance));
+  // The host path the CSV companion asks for: images and host drives alike;
+  // one that does not fit its buffer is none.
+  ASSERT_TRUE(Run("mkdir host && echo x > host/tool.exe"));
+  UseDrives("A=" + Path("fd.img") + ";C=" + Path("host"));
+  char out[256];
+  ASSERT_TRUE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, sizeof out));
+  EXPECT_EQ(std::string(out), Path("fd.img") + "::\\UTIL\\TOOL.EXE");
+  ASSERT_TRUE(HostPathOf("C:\\TOOL.EXE", out, sizeof out));
+  EXPECT_EQ(std::string(out), Path("host/tool.exe"));
+  EXPECT_FALSE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, 6));
+  EXPECT_EQ(std::string(out), "");
+  EXPECT_FALSE(HostPathOf("A:\\NOWHERE\\X.EXE", out, sizeof out));
+  EXPECT_EQ(std::string(out), "");
 }
 
 // Every search, read and free-space call over a whole image, as a scan makes them.

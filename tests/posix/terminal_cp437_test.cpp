@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <set>
 
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

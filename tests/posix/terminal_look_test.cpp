@@ -9,10 +9,21 @@
 
 namespace {
 
+// How a cell looks; the pair number is the renderer's own affair, checked
+// only for fitting and being unique below.
+struct Look {
+  short foreground;
+  short background;
+  bool bold;
+  bool blink;
+  bool reverse;
+  bool operator==(const Look&) const = default;
+};
+
 struct LookCase {
   uint8_t attribute;
   ColourDepth depth;
-  CellLook look;  // pair, foreground, background, bold, blink, reverse
+  Look look;
 };
 
 TEST(TerminalLook, AttributesOfTheDialogueLookAsOnThePc) {
@@ -20,24 +31,27 @@ TEST(TerminalLook, AttributesOfTheDialogueLookAsOnThePc) {
   constexpr auto k16 = ColourDepth::kSixteen;
   constexpr auto kMono = ColourDepth::kMonochrome;
   const LookCase cases[] = {
-      {0x07, k8, {0, COLOR_WHITE, COLOR_BLACK, false, false, false}},
-      {0x70, k8, {7 * 8 + 7, COLOR_BLACK, COLOR_WHITE, false, false, false}},
-      {0x02, k8, {2 ^ 7, COLOR_GREEN, COLOR_BLACK, false, false, false}},
-      {0x0F, k8, {0, COLOR_WHITE, COLOR_BLACK, true, false, false}},
-      {0x1E, k8, {8 + (6 ^ 7), COLOR_YELLOW, COLOR_BLUE, true, false, false}},
-      {0xC4, k8, {32 + (4 ^ 7), COLOR_RED, COLOR_RED, false, true, false}},
-      {0x07, k16, {0, COLOR_WHITE, COLOR_BLACK, false, false, false}},
-      {0x70, k16, {7 * 16 + 7, COLOR_BLACK, COLOR_WHITE, false, false, false}},
-      {0x0F, k16, {15 ^ 7, 8 + COLOR_WHITE, COLOR_BLACK, false, false, false}},
-      {0x09, k16, {9 ^ 7, 8 + COLOR_BLUE, COLOR_BLACK, false, false, false}},
-      {0x07, kMono, {0, -1, -1, false, false, false}},
-      {0x02, kMono, {0, -1, -1, false, false, false}},
-      {0x70, kMono, {0, -1, -1, false, false, true}},
-      {0x0F, kMono, {0, -1, -1, true, false, false}},
-      {0xF0, kMono, {0, -1, -1, false, true, true}},
+      {0x07, k8, {COLOR_WHITE, COLOR_BLACK, false, false, false}},
+      {0x70, k8, {COLOR_BLACK, COLOR_WHITE, false, false, false}},
+      {0x02, k8, {COLOR_GREEN, COLOR_BLACK, false, false, false}},
+      {0x0F, k8, {COLOR_WHITE, COLOR_BLACK, true, false, false}},
+      {0x1E, k8, {COLOR_YELLOW, COLOR_BLUE, true, false, false}},
+      {0xC4, k8, {COLOR_RED, COLOR_RED, false, true, false}},
+      {0x07, k16, {COLOR_WHITE, COLOR_BLACK, false, false, false}},
+      {0x70, k16, {COLOR_BLACK, COLOR_WHITE, false, false, false}},
+      {0x0F, k16, {8 + COLOR_WHITE, COLOR_BLACK, false, false, false}},
+      {0x09, k16, {8 + COLOR_BLUE, COLOR_BLACK, false, false, false}},
+      {0x07, kMono, {-1, -1, false, false, false}},
+      {0x02, kMono, {-1, -1, false, false, false}},
+      {0x70, kMono, {-1, -1, false, false, true}},
+      {0x0F, kMono, {-1, -1, true, false, false}},
+      {0xF0, kMono, {-1, -1, false, true, true}},
   };
-  for (const LookCase& c : cases)
-    EXPECT_EQ(LookOfAttribute(c.attribute, c.depth), c.look) << std::hex << int(c.attribute);
+  for (const LookCase& c : cases) {
+    CellLook got = LookOfAttribute(c.attribute, c.depth);
+    EXPECT_EQ((Look{got.foreground, got.background, got.bold, got.blink, got.reverse}), c.look)
+        << std::hex << int(c.attribute);
+  }
 }
 
 // Pair numbers must fit the terminal and never give two colour pairs one number.

@@ -104,37 +104,4 @@ TEST_F(ArchiveArc, SameBytesNamedPakDifferOnlyInCounterAndExtension) {
   ExpectCounters(expected);
 }
 
-TEST_F(ArchiveArc, SizePastTheEndEndsTheWalkAfterTheMember) {
-  ListEdit(ArcLocal("EDIT.COM", 1000000, 17433) + std::string(50, 'c') +
-           ArcMember("SETUP.EXE", 10, 23528) + ArcEnd());
-  EXPECT_EQ(ListingLines(), (std::vector<std::string>{kEditComLine}));
-  EXPECT_EQ(sim::pc.openFiles, 1);
-}
-
-// Cut at every length, the archive gives exactly the members whose whole
-// 29-byte header lies inside the cut, and is always closed.
-TEST_F(ArchiveArc, EveryTruncationEndsCleanly) {
-  const std::pair<std::string, uint32_t> members[] = {
-      {"EDIT.COM", 20}, {"EDIT.DOC", 3}, {"SETUP.EXE", 0}};
-  std::string whole;
-  std::vector<size_t> headerEnds;
-  for (const auto& [name, compressed] : members) {
-    headerEnds.push_back(whole.size() + 29);
-    whole += ArcMember(name, compressed, compressed * 2);
-  }
-  whole += ArcEnd();
-  for (size_t length = 0; length <= whole.size(); ++length) {
-    SetUp();
-    ListEdit(whole.substr(0, length));
-    int32_t seen = 0;
-    for (size_t end : headerEnds) seen += end <= length ? 1 : 0;
-    ASSERT_EQ(MembersCounted(), seen) << length;
-    ASSERT_EQ(static_cast<int32_t>(ListingLines().size()),
-              runTotals.archiveCom + runTotals.archiveExe)
-        << length;
-    ASSERT_EQ(sim::pc.openFiles, 1) << length;
-    ASSERT_EQ(archiveFile, -1) << length;
-  }
-}
-
 }  // namespace

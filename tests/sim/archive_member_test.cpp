@@ -6,17 +6,37 @@ using namespace archive_bytes;
 
 using ArchiveMember = ArchiveTest;
 
+// The three readers, with what it takes to build their archives: one
+// member header, the bytes of a member's header that must be in the file
+// for the member to count, and what follows the last member.
 struct Reader {
   const char* extension;
   void (*list)(const char*, const char*, const char*);
   int32_t AuditCounters::*counter;
   std::string bytes;
+  std::string (*local)(const std::string& name, uint32_t compressed, uint32_t uncompressed);
+  size_t (*headerSize)(const std::string& name);
+  std::string end;
 };
+std::string ZipHeader(const std::string& name, uint32_t compressed, uint32_t uncompressed) {
+  return ZipLocal(name, compressed, uncompressed);
+}
+std::string ArcHeader(const std::string& name, uint32_t compressed, uint32_t uncompressed) {
+  return ArcLocal(name, compressed, uncompressed);
+}
+size_t ZipHeaderSize(const std::string& name) { return 30 + name.size(); }  // with the name
+size_t ArcHeaderSize(const std::string&) { return 29; }
 const Reader kReaders[] = {
-    {"ZIP", ListZipMembers, &AuditCounters::zip, ToolsZip()},
-    {"ARC", ListArcMembers, &AuditCounters::arc, EditArc()},
-    {"PAK", ListPakMembers, &AuditCounters::pak, EditArc()},
+    {"ZIP", ListZipMembers, &AuditCounters::zip, ToolsZip(), ZipHeader, ZipHeaderSize,
+     ZipCentralDirectory()},
+    {"ARC", ListArcMembers, &AuditCounters::arc, EditArc(), ArcHeader, ArcHeaderSize, ArcEnd()},
+    {"PAK", ListPakMembers, &AuditCounters::pak, EditArc(), ArcHeader, ArcHeaderSize, ArcEnd()},
 };
+
+// A stored member of the reader's kind: its header and size bytes of data.
+std::string Member(const Reader& reader, const std::string& name, uint32_t size) {
+  return reader.local(name, size, size) + std::string(size, 'd');
+}
 
 TEST_F(ArchiveMember, ExplodeOffCountsAndShowsTheArchiveWithoutOpeningIt) {
   for (const Reader& reader : kReaders) {
@@ -49,6 +69,52 @@ TEST_F(ArchiveMember, ArchiveThatCannotBeOpenedIsOnlyCounted) {
     EXPECT_EQ(Listing(), "");
     EXPECT_EQ(archiveFile, -1);
     EXPECT_EQ(sim::pc.openFiles, 1);
+  }
+}
+
+TEST_F(ArchiveMember, SizePastTheEndEndsTheWalkAfterTheMember) {
+  for (const Reader& reader : kReaders) {
+    SCOPED_TRACE(reader.extension);
+    SetUp();
+    std::string name = std::string("TOOLS.") + reader.extension;
+    PutArchive(name, reader.local("SETUP.EXE", 1000000, 23528) + std::string(50, 'd') +
+                         Member(reader, "INSTALL.BAT", 120) + reader.end);
+    reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+    EXPECT_EQ(ListingLines(),
+              (std::vector<std::string>{
+                  "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\" + name}));
+    EXPECT_EQ(MembersCounted(), 1);
+    EXPECT_EQ(sim::pc.openFiles, 1);
+  }
+}
+
+// Cut at every length, the archive gives exactly the members whose header
+// lies inside the cut, and is always closed.
+TEST_F(ArchiveMember, EveryTruncationEndsCleanly) {
+  const std::pair<std::string, uint32_t> members[] = {
+      {"SETUP.EXE", 30}, {"README.TXT", 5}, {"INSTALL.BAT", 0}};
+  for (const Reader& reader : kReaders) {
+    SCOPED_TRACE(reader.extension);
+    std::string whole;
+    std::vector<size_t> headerEnds;
+    for (const auto& [name, size] : members) {
+      headerEnds.push_back(whole.size() + reader.headerSize(name));
+      whole += Member(reader, name, size);
+    }
+    whole += reader.end;
+    for (size_t length = 0; length <= whole.size(); ++length) {
+      SetUp();
+      PutArchive(std::string("TOOLS.") + reader.extension, whole.substr(0, length));
+      reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+      int32_t seen = 0;
+      for (size_t end : headerEnds) seen += end <= length ? 1 : 0;
+      ASSERT_EQ(MembersCounted(), seen) << length;
+      ASSERT_EQ(static_cast<int32_t>(ListingLines().size()),
+                runTotals.archiveExe + runTotals.archiveBat)
+          << length;
+      ASSERT_EQ(sim::pc.openFiles, 1) << length;
+      ASSERT_EQ(archiveFile, -1) << length;
+    }
   }
 }
 

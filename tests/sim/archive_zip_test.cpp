@@ -31,55 +31,64 @@ TEST_F(ArchiveZip, ListsProgramMembersInFileOrderAndCountsEveryMember) {
   EXPECT_EQ(archiveFile, -1);
 }
 
-TEST_F(ArchiveZip, ModeAShowsTheArchiveThenEveryMember) {
-  ListTools(ToolsZip());
-  ExpectWindowEndsWith({"C:\\UTIL\\TOOLS.ZIP", "C:\\UTIL\\TOOLS.ZIP --> SETUP.EXE",
-                        "C:\\UTIL\\TOOLS.ZIP --> README.TXT",
-                        "C:\\UTIL\\TOOLS.ZIP --> INSTALL.BAT"});
-}
-
-TEST_F(ArchiveZip, ModePShowsOnlyProgramMembers) {
-  runOptions.displayMode[0] = 'P';
-  ListTools(ToolsZip());
-  ExpectWindowEndsWith(
-      {"C:\\UTIL\\TOOLS.ZIP --> SETUP.EXE", "C:\\UTIL\\TOOLS.ZIP --> INSTALL.BAT"});
-}
-
-TEST_F(ArchiveZip, ModesDAndNShowNothingButListTheSame) {
-  for (char mode : {'D', 'N'}) {
+TEST_F(ArchiveZip, DisplayModesChooseWhatTheWindowShowsNeverWhatIsListed) {
+  const std::pair<char, std::vector<std::string>> cases[] = {
+      {'A',
+       {"C:\\UTIL\\TOOLS.ZIP", "C:\\UTIL\\TOOLS.ZIP --> SETUP.EXE",
+        "C:\\UTIL\\TOOLS.ZIP --> README.TXT", "C:\\UTIL\\TOOLS.ZIP --> INSTALL.BAT"}},
+      {'P', {"C:\\UTIL\\TOOLS.ZIP --> SETUP.EXE", "C:\\UTIL\\TOOLS.ZIP --> INSTALL.BAT"}},
+      {'D', {}},
+      {'N', {}},
+  };
+  for (const auto& [mode, texts] : cases) {
+    SCOPED_TRACE(mode);
+    SetUp();
     runOptions.displayMode[0] = mode;
     ListTools(ToolsZip());
-    util->children.clear();
-    ExpectWindowEndsWith({""});
+    std::vector<std::string> window(12 - texts.size(), "");  // the whole interior
+    window.insert(window.end(), texts.begin(), texts.end());
+    ExpectWindowEndsWith(window);
+    EXPECT_EQ(ListingLines(), (std::vector<std::string>{kSetupLine, kInstallLine}));
   }
-  EXPECT_EQ(ListingLines(),
-            (std::vector<std::string>{kSetupLine, kInstallLine, kSetupLine, kInstallLine}));
 }
 
 // Only the extension decides, compared exactly; nothing in the name is a path.
 TEST_F(ArchiveZip, StoredNamesAreSplitAtTheirFirstDot) {
   struct Case {
     const char* stored;
+    int32_t AuditCounters::*counter;
     const char* line;  // "" for a member that is only counted
   };
   const Case cases[] = {
-      {"setup.exe", ""},
-      {"BIN/SETUP.EXE", "BIN/SETUP EXE       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
-      {"MAKEFILE", ""},
-      {"V1.2/SETUP.EXE", ""},
-      {"SETUP.EXEC", ""},
-      {"", ""},
-      {"A.COM", "A        COM       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"setup.exe", &AuditCounters::archiveOthers, ""},
+      {"BIN/SETUP.EXE", &AuditCounters::archiveExe,
+       "BIN/SETUP EXE       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"MAKEFILE", &AuditCounters::archiveOthers, ""},
+      {"V1.2/SETUP.EXE", &AuditCounters::archiveOthers, ""},
+      {"SETUP.EXEC", &AuditCounters::archiveOthers, ""},
+      {"", &AuditCounters::archiveOthers, ""},
+      {"A.COM", &AuditCounters::archiveCom,
+       "A        COM       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"GO.BAT", &AuditCounters::archiveBat,
+       "GO       BAT       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"WP.PIF", &AuditCounters::archivePif,
+       "WP       PIF       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"CLOCK.ACC", &AuditCounters::archiveAcc,
+       "CLOCK    ACC       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"PAINT.APP", &AuditCounters::archiveApp,
+       "PAINT    APP       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
     SetUp();
     ListTools(ZipMember(c.stored, 10) + ZipCentralDirectory());
     bool program = c.line[0] != '\0';
     EXPECT_EQ(ListingLines(),
-              program ? std::vector<std::string>{c.line} : std::vector<std::string>{})
-        << c.stored;
-    EXPECT_EQ(runTotals.archiveOthers, program ? 0 : 1) << c.stored;
-    EXPECT_EQ(MembersCounted(), 1) << c.stored;
+              program ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    AuditCounters expected{};
+    expected.files = expected.zip = 1;
+    expected.*c.counter = 1;
+    ExpectCounters(expected);
   }
 }
 
@@ -106,9 +115,10 @@ TEST_F(ArchiveZip, SkipsExtraFieldsOfAnyLength) {
   }
 }
 
-// Sizes given after the data (flag bit 3) are unknown at the header: the
-// member is listed with size 0 and the walk ends in its data.
-TEST_F(ArchiveZip, StreamedMemberIsListedWithSizeZeroAndEndsTheWalk) {
+// Sizes given after the data (flag bit 3) are unknown at the header, and
+// this end record names an empty directory before the data: the member is
+// listed with size 0 and the walk ends in its data.
+TEST_F(ArchiveZip, StreamedMemberWithAnEmptyDirectoryEndsTheWalk) {
   std::string descriptor = "PK\x07\x08";
   Put32(descriptor, 0x12345678);
   Put32(descriptor, 120);
@@ -211,40 +221,6 @@ TEST_F(ArchiveZip, ControlCharactersInNamesShowAsQuestionMarks) {
   EXPECT_EQ(runTotals.archiveExe, 1);
   EXPECT_EQ(runTotals.archiveCom, 1);
   EXPECT_EQ(runTotals.archiveOthers, 1);
-}
-
-TEST_F(ArchiveZip, SizePastTheEndEndsTheWalkAfterTheMember) {
-  ListTools(ZipLocal("SETUP.EXE", 1000000, 23528) + std::string(50, 'd') +
-            ZipMember("INSTALL.BAT", 120));
-  EXPECT_EQ(ListingLines(), (std::vector<std::string>{kSetupLine}));
-  EXPECT_EQ(MembersCounted(), 1);
-  EXPECT_EQ(sim::pc.openFiles, 1);
-}
-
-// Cut at every length, the archive gives exactly the members whose header
-// and stored name lie inside the cut, and is always closed.
-TEST_F(ArchiveZip, EveryTruncationEndsCleanly) {
-  const std::pair<std::string, uint32_t> members[] = {
-      {"SETUP.EXE", 30}, {"README.TXT", 5}, {"INSTALL.BAT", 0}};
-  std::string whole;
-  std::vector<size_t> nameEnds;
-  for (const auto& [name, size] : members) {
-    nameEnds.push_back(whole.size() + 30 + name.size());
-    whole += ZipMember(name, size);
-  }
-  whole += ZipCentralDirectory();
-  for (size_t length = 0; length <= whole.size(); ++length) {
-    SetUp();
-    ListTools(whole.substr(0, length));
-    int32_t seen = 0;
-    for (size_t end : nameEnds) seen += end <= length ? 1 : 0;
-    ASSERT_EQ(MembersCounted(), seen) << length;
-    ASSERT_EQ(static_cast<int32_t>(ListingLines().size()),
-              runTotals.archiveExe + runTotals.archiveBat)
-        << length;
-    ASSERT_EQ(sim::pc.openFiles, 1) << length;
-    ASSERT_EQ(archiveFile, -1) << length;
-  }
 }
 
 }  // namespace

@@ -67,14 +67,18 @@ TEST_F(DriveScan, AppAndAccFilesCountAmongTheOthers) {
   EXPECT_EQ(Summary()[5], "Found in archives: Not checked");
 }
 
+// Only D: has a label: the drives after it show none of it.
 TEST_F(DriveScan, EachDriveShowsOnlyItsOwnFigures) {
   for (int n = 4; n <= 6; ++n) {
-    sim::Node& root = AddDrive(n, {4, 0, 512, 100});
+    sim::Node& root = AddDrive(n, {4, 0, 512, 100}, n == 4 ? "MYDISK" : "");
     for (int i = 0; i < n; ++i) root.AddFile("F" + std::to_string(i) + ".EXE");
   }
   runTotals.files = 1000;
   for (int n = 4; n <= 6; ++n) {
     ScanDrive(n);
+    const std::string label = n == 4 ? "MYDISK     " : "No label";
+    EXPECT_EQ(Summary()[1], std::string("Drive ") + static_cast<char>('A' + n - 1) + ": '" + label +
+                                "'   Capacity:    204800   Free Space:         0");
     EXPECT_EQ(Summary()[2], "Directories: 1  Files: " + std::to_string(n));
     EXPECT_EQ(driveBaseline.exe, n);
   }

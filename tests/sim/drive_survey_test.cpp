@@ -51,43 +51,63 @@ TEST_F(DriveSurvey, LargeDrivesShowTheirFullCapacity) {
   EXPECT_EQ(sim::Row(12), Padded("   E:    1024000000                 Fixed         Local "));
 }
 
-TEST_F(DriveSurvey, NetworkDrivesAreRemoteUnderDosFour) {
-  dosMajor = 4;
-  sim::Drive& f = sim::pc.drives[5];
-  f.exists = true;
-  f.remoteOk = true;
-  f.remoteDx = 0x1000;
-  f.space = {4, 10, 512, 100};
-  ShowTable();
-  EXPECT_EQ(sim::Row(11), Padded("   F:       204800        20480    Fixed         Remote"));
-  EXPECT_EQ(driveTable[5].remote, -1);
-  EXPECT_EQ(driveTable[5].removable, 0);
+// The removable test needs DOS 3, the remote test DOS 3.1 (minor 10).
+// D: answers removable and F: remote; under DOS 2 only A: and B: are set
+// removable, by rule.
+TEST_F(DriveSurvey, DosVersionDecidesWhichIoctlCallsAreMade) {
+  struct Case {
+    uint8_t major, minor;
+    bool removableAsked, remoteAsked;
+    const char* lineF;
+  };
+  const Case cases[] = {
+      {2, 0, false, false, "   F:       204800        20480    Fixed         Local "},
+      {3, 0, true, false, "   F:       204800        20480    Fixed         Local "},
+      {3, 10, true, true, "   F:       204800        20480    Fixed         Remote"},
+      {4, 0, true, true, "   F:       204800        20480    Fixed         Remote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.major} << "." << int{c.minor});
+    SetUp();
+    dosMajor = c.major;
+    dosMinor = c.minor;
+    sim::Drive& d = sim::pc.drives[3];
+    d.removableOk = true;
+    d.removableAl = 0;
+    sim::Drive& f = sim::pc.drives[5];
+    f.exists = true;
+    f.remoteOk = true;
+    f.remoteDx = 0x1000;
+    f.space = {4, 10, 512, 100};
+    ShowTable();
+    EXPECT_EQ(driveTable[0].removable, -1);
+    EXPECT_EQ(driveTable[3].removable, c.removableAsked ? -1 : 0);
+    EXPECT_EQ(driveTable[5].remote, c.remoteAsked ? -1 : 0);
+    EXPECT_EQ(driveTable[5].removable, 0);
+    EXPECT_EQ(sim::Row(11), Padded(c.lineF));
+  }
 }
 
-TEST_F(DriveSurvey, DosTwoMakesNoIoctlCalls) {
-  dosMajor = 2;
-  sim::pc.drives[2].removableAl = 0;  // would be removable if asked
-  sim::pc.drives[5].remoteDx = 0x1000;
-  sim::pc.drives[5].remoteOk = true;
-  sim::pc.drives[5].space = {4, 10, 512, 100};
-  ShowTable();
-  EXPECT_EQ(driveTable[0].removable, -1);
-  EXPECT_EQ(driveTable[2].removable, 0);
-  EXPECT_EQ(sim::Row(11), Padded("   F:       204800        20480    Fixed         Local "));
-}
-
+// A failed call leaves what an earlier run recorded; a good one replaces it.
 TEST_F(DriveSurvey, FailedCallsKeepTheFlagsAndFigures) {
-  driveTable[3] = {-1, 0, -1, 4, 7, 512, 99};
+  auto fields = [](const DriveInfo& info) {
+    return std::vector<long>{info.present,           info.removable,    info.remote,
+                             info.sectorsPerCluster, info.freeClusters, info.bytesPerSector,
+                             info.totalClusters};
+  };
+  driveTable[3] = {-1, 0, -1, 4, 7, 512, 99};  // D: both IOCTLs fail, free space answers
   sim::pc.drives[3].removableOk = false;
   sim::pc.drives[3].remoteOk = false;
-  sim::pc.drives[3].space = {4, 1, 512, 10};
+  sim::pc.drives[3].space = {8, 1, 1024, 10};
+  driveTable[4] = {-1, 0, 0, 16, 3, 512, 77};  // E: free space fails
   sim::pc.drives[4].space = {kInvalidDrive, 0, 0, 0};
-  driveTable[4] = {-1, 0, 0, 4, 1, 512, 10};
+  driveTable[6] = {-1, -1, 0, 2, 5, 512, 55};  // G: stays removable, never queried
+  sim::pc.drives[6].exists = true;
+  sim::pc.drives[6].space = {4, 1, 512, 10};
   ShowTable();
-  EXPECT_EQ(driveTable[3].remote, -1);
-  EXPECT_EQ(driveTable[3].totalClusters, 10u);
-  EXPECT_EQ(driveTable[4].present, 0);
-  EXPECT_EQ(driveTable[4].totalClusters, 10u);
+  EXPECT_EQ(fields(driveTable[3]), (std::vector<long>{-1, 0, -1, 8, 1, 1024, 10}));
+  EXPECT_EQ(fields(driveTable[4]), (std::vector<long>{0, 0, 0, 16, 3, 512, 77}));
+  EXPECT_EQ(fields(driveTable[6]), (std::vector<long>{-1, -1, 0, 2, 5, 512, 55}));
 }
 
 TEST_F(DriveSurvey, ListsAtMostSixteenDrives) {

@@ -26,8 +26,13 @@ struct Case {
 
 TEST_F(FatalError, NamesTheErrorNumberClasses) {
   const Case cases[] = {
-      {5, "access error"},     {18, "no more files"}, {0, "no error"},     {39, "errnum = 39"},
-      {1001, "can't execute"}, {2, "no entity"},      {80, "file exists"}, {-4, "errnum = -4"},
+      {0, "no error"},        {1, "invalid function"},    {2, "no entity"},
+      {3, "not a directory"}, {4, "too many open files"}, {5, "access error"},
+      {6, "bad file handle"}, {7, "memory corrupted"},    {8, "no memory"},
+      {9, "errnum = 9"},      {18, "no more files"},      {39, "errnum = 39"},
+      {80, "file exists"},    {1000, "too big"},          {1001, "can't execute"},
+      {1002, "domain error"}, {1003, "range error"},      {1004, "errnum = 1004"},
+      {-4, "errnum = -4"},
   };
   for (const auto& c : cases) {
     sim::pc.console.clear();

@@ -43,8 +43,9 @@ TEST_F(MachineMouse, ButtonCountIsSigned) {
 
 TEST_F(MachineMouse, LanguageNames) {
   const std::pair<uint16_t, const char*> cases[] = {
-      {0, "English"}, {3, "German"},       {8, "Italian"},
-      {9, "Unknown"}, {0x8000, "Unknown"},  // unsigned: never a negative index
+      {0, "English"}, {1, "French"},  {2, "Dutch"},        {3, "German"},
+      {4, "Swedish"}, {5, "Finnish"}, {6, "Spanish"},      {7, "Portuguese"},
+      {8, "Italian"}, {9, "Unknown"}, {0x8000, "Unknown"},  // unsigned: never a negative index
   };
   for (const auto& [language, name] : cases) {
     SetUp();
@@ -62,8 +63,9 @@ TEST_F(MachineMouse, TypeNamesAndInterrupt) {
     const char* interrupt;
   };
   const TypeCase cases[] = {
-      {0, 4, "Unknown", "IRQ4"},    {2, 4, "Serial Mouse", "IRQ4"}, {4, 0, "PS/2 Mouse", "PS/2"},
-      {5, 12, "HP Mouse", "IRQ12"}, {7, 200, "Unknown", "IRQ200"},  {1, 5, "Bus mouse", "IRQ5"},
+      {0, 4, "Unknown", "IRQ4"},      {1, 5, "Bus mouse", "IRQ5"},   {2, 4, "Serial Mouse", "IRQ4"},
+      {3, 3, "InPort Mouse", "IRQ3"}, {4, 0, "PS/2 Mouse", "PS/2"},  {5, 12, "HP Mouse", "IRQ12"},
+      {6, 2, "Unknown", "IRQ2"},      {7, 200, "Unknown", "IRQ200"},
   };
   for (const TypeCase& c : cases) {
     SetUp();

@@ -1,3 +1,4 @@
+#include "archive_bytes.h"
 #include "control/program.h"
 #include "sim_fixture.h"
 
@@ -78,12 +79,16 @@ TEST_F(RunControl, ShowsTheBannerAndAnEmptyStatusBar) {
   for (int c = 0; c < 80; ++c) EXPECT_EQ(sim::Attr(24, c), attrStatus);
 }
 
+// The archive's ACC and APP members count only in the Totals line.
 TEST_F(RunControl, ShowsTheTwelveLinesOfRunTotalsAndEndsWithABlankScreen) {
+  using namespace archive_bytes;
   DriveD().AddFile("ONE.APP");
   DriveD().AddFile("TWO.TXT");
   DriveD().AddDirectory("SUB").AddFile("X.EXE");
+  DriveD().AddFile("KIT.ZIP", ZipMember("CLOCK.ACC", 10) + ZipMember("PAINT.APP", 10) +
+                                  ZipMember("WP.PIF", 10) + ZipCentralDirectory());
   sim::pc.clockStep = 617;
-  QueueRun("d", 'N', 'N', 'n');
+  QueueRun("d", 'N', 'Y', 'n');
   TextScreen atQuestion{};
   // Stop at the question to read the totals, then answer it.
   sim::pc.keys.pop_back();
@@ -91,14 +96,14 @@ TEST_F(RunControl, ShowsTheTwelveLinesOfRunTotalsAndEndsWithABlankScreen) {
   atQuestion = textScreen;
   const char* expected[] = {
       "",
-      " No of disks=1, directories=2, files=3",
+      " No of disks=1, directories=2, files=4",
       "",
       " File types: EXE=1, COM=0, BAT=0, PIF=0, APP=1, ACC=0",
-      "             ZIP=0, ARC=0, PAK=0, Others=1",
+      "             ZIP=1, ARC=0, PAK=0, Others=1",
       "",
-      " Found in archives: Not checked",
+      " Found in archives: EXE=0, COM=0, BAT=0, PIF=1, Others=0",
       "",
-      " Totals: EXE=1, COM=0, BAT=0, PIF=0, APP=1, ACC=0",
+      " Totals: EXE=1, COM=0, BAT=0, PIF=1, APP=2, ACC=1",
       "",
       " Analysis ran for 12.34 seconds",
       "",
@@ -156,53 +161,96 @@ TEST_F(RunControl, ASecondRunCarriesTheCountersAndPageNumbers) {
   EXPECT_NE(listing.find(" Page   3\r\n"), std::string::npos);
 }
 
-TEST_F(RunControl, AllLocalHardDisksSkipsRemovableAndRemoteDrives) {
-  DriveD().AddFile("D.COM");
-  sim::Drive& f = sim::pc.drives[5];
-  f.exists = true;
-  f.remoteOk = true;
-  f.remoteDx = 0x1000;
-  f.space = {4, 10, 512, 100};
-  f.root.AddFile("F.COM");
-  sim::pc.drives[0].exists = true;
-  sim::pc.drives[0].space = {4, 10, 512, 100};
-  sim::pc.drives[0].root.AddFile("A.COM");
-  QueueRun("", 'N', 'Y', 'n');
-  EXPECT_EQ(Run(), 0);
-  std::string listing = sim::ReadFile("C:\\TALVIKON.TK!");
-  EXPECT_NE(listing.find("Drive C: "), std::string::npos);
-  EXPECT_NE(listing.find("D        COM"), std::string::npos);
-  EXPECT_EQ(listing.find("F        COM"), std::string::npos);
-  EXPECT_EQ(listing.find("A        COM"), std::string::npos);
-  EXPECT_EQ(diskNumber, 2);
+// No answer scans the local hard disks; an answer that is no letter gives a
+// drive number DOS rejects, so nothing is scanned.
+TEST_F(RunControl, TheDriveAnswerChoosesWhatIsScanned) {
+  struct Case {
+    const char* answer;
+    std::vector<std::string> drives;  // summaries in the listing
+    const char* totals;
+  };
+  const Case cases[] = {
+      {"", {"Drive C: ", "Drive D: "}, " No of disks=2, directories=2, files=2"},
+      {"1", {}, " No of disks=0, directories=0, files=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    sim::Reset();
+    sim::StandardDrives();
+    SetUp();
+    DriveD().AddFile("D.COM");
+    sim::Drive& f = sim::pc.drives[5];
+    f.exists = true;
+    f.remoteOk = true;
+    f.remoteDx = 0x1000;
+    f.space = {4, 10, 512, 100};
+    f.root.AddFile("F.COM");
+    sim::pc.drives[0].exists = true;
+    sim::pc.drives[0].space = {4, 10, 512, 100};
+    sim::pc.drives[0].root.AddFile("A.COM");
+    QueueRun(c.answer, 'N', 'Y', 'n');
+    sim::pc.keys.pop_back();  // stop at the question to read the totals
+    EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+    EXPECT_EQ(Window(12), c.totals);
+    std::string listing = sim::ReadFile("C:\\TALVIKON.TK!");
+    std::vector<std::string> drives;
+    for (size_t at = listing.find("\r\nDrive "); at != std::string::npos;
+         at = listing.find("\r\nDrive ", at + 2))
+      drives.push_back(listing.substr(at + 2, 9));
+    EXPECT_EQ(drives, c.drives);
+    EXPECT_EQ(listing.find("F        COM"), std::string::npos);
+    EXPECT_EQ(listing.find("A        COM"), std::string::npos);
+  }
 }
 
 class DisketteSeries : public RunControl {
  protected:
-  // A fresh machine with SETUP.EXE in drive A:, and the five answers of a
-  // run that names drive a (lower case) followed by keys.
-  void StartSeries(const std::string& keys) {
+  // A fresh machine with SETUP.EXE in drives A: and B:, and the five answers
+  // of a run that names the drive (lower case) followed by keys.
+  void StartSeries(const std::string& keys, const std::string& drive = "a", char mode = 'A') {
     sim::Reset();
     sim::StandardDrives();
-    sim::Drive& a = sim::pc.drives[0];
-    a.exists = true;
-    a.root.AddFile("SETUP.EXE");
-    sim::Type("a");
+    for (int n = 0; n < 2; ++n) {
+      sim::pc.drives[n].exists = true;
+      sim::pc.drives[n].root.AddFile("SETUP.EXE");
+    }
+    QueueAnswers(drive, mode);
+    sim::Type(keys);
+  }
+  static void QueueAnswers(const std::string& drive, char mode) {
+    sim::Type(drive);
     sim::PressEnter();
+    sim::Type(std::string("\b") + mode);
     sim::PressEnter();
     sim::PressEnter();
     sim::Type("ID");
     sim::PressEnter();
     sim::PressEnter();
-    sim::Type(keys);
   }
 };
 
+// The frame stands during the series unless the display mode is None.
 TEST_F(DisketteSeries, AsksForTheFirstDisketteInTheNamedDrive) {
-  StartSeries("");
-  EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
-  EXPECT_STREQ(runOptions.drive, "A:");
-  EXPECT_EQ(sim::Row(24), Padded(" Place diskette #1 in drive A: - press any key when ready"));
+  const std::tuple<const char*, char, const char*> cases[] = {
+      {"a", 'A', "A:"}, {"b", 'P', "B:"}, {"b", 'N', "B:"}};
+  for (const auto& [answer, mode, drive] : cases) {
+    SCOPED_TRACE(std::string(answer) + " " + mode);
+    StartSeries("", answer, mode);
+    EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
+    EXPECT_STREQ(runOptions.drive, drive);
+    EXPECT_EQ(sim::Row(24), Padded(std::string(" Place diskette #1 in drive ") + drive +
+                                   " - press any key when ready"));
+    if (mode == 'N') {
+      for (int row = 10; row <= 23; ++row) EXPECT_EQ(sim::Row(row), std::string(80, ' ')) << row;
+      continue;
+    }
+    EXPECT_EQ(sim::Row(10), "\xC9" + std::string(78, '\xCD') + "\xBB");
+    EXPECT_EQ(sim::Row(16), "\xBA" + std::string(78, ' ') + "\xBA");
+    EXPECT_EQ(sim::Row(23), "\xC8" + std::string(78, '\xCD') + "\xBC");
+    for (auto [row, column] : {std::pair{10, 0}, {10, 40}, {16, 0}, {16, 79}, {23, 79}})
+      EXPECT_EQ(sim::Attr(row, column), attrWindow) << row << "," << column;
+    EXPECT_EQ(sim::Attr(16, 40), attrNormal);
+  }
 }
 
 TEST_F(DisketteSeries, AnyKeyStartsTheDisketteAndOnlyYOrNAnswerTheQuestion) {
@@ -216,6 +264,7 @@ TEST_F(DisketteSeries, AnyKeyStartsTheDisketteAndOnlyYOrNAnswerTheQuestion) {
   EXPECT_EQ(sim::Row(24), Padded(" Analyse another diskette for the same file (Y/N)"));
 }
 
+// A second run's series counts its diskettes from 1 again.
 TEST_F(DisketteSeries, EachYesAddsADiskAndTheirLinesContinueThePage) {
   StartSeries(" y nn");
   EXPECT_EQ(Run(), 0);
@@ -226,6 +275,13 @@ TEST_F(DisketteSeries, EachYesAddsADiskAndTheirLinesContinueThePage) {
   std::string listing = sim::ReadFile("C:\\TALVIKON.TK!");
   EXPECT_EQ(listing.find("Drive "), std::string::npos);  // diskettes get no summary
   EXPECT_EQ(listing.find('\f'), std::string::npos);
+
+  StartSeries(" y ny");
+  QueueAnswers("a", 'A');
+  sim::Type("o nn");  // overwrite the first run's listing; one diskette; no more runs
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(diskNumber, 1);
+  EXPECT_EQ(runTotals.exe, 3);
 }
 
 // The summary and header writes are not checked where they are made; a

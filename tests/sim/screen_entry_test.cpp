@@ -1,5 +1,7 @@
 #include "dialogue/screen_entry.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "sim_fixture.h"
@@ -181,6 +183,60 @@ TEST_F(ScreenEntry, RunningCountsAddArchiveMembersToExeAndCom) {
   ShowRunningCounts();
   EXPECT_EQ(sim::Row(24),
             Padded(" Disks: 2, Directories: 70000, Total files: 123456, EXE+COM: 18"));
+}
+
+// A field of every width from a text of every length up to it and past it:
+// the text cut or padded with blanks, each cell in the current attribute,
+// nothing written beyond the field.
+TEST_F(ScreenEntry, FieldsAreTheirTextCutOrPaddedToTheirWidth) {
+  const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int width = 0; width <= 20; ++width) {
+    for (size_t length = 0; length <= 22; ++length) {
+      ScreenClearAll();
+      ScreenSetAttribute(0x70);
+      ScreenMove(3, 10);
+      ScreenPutField(text.substr(0, length).c_str(), width);
+      std::string shown = text.substr(0, std::min<size_t>(length, width));
+      shown.resize(static_cast<size_t>(width), ' ');
+      std::string row(10, ' ');
+      row += shown;
+      row.resize(80, ' ');
+      ASSERT_EQ(sim::Row(3), row) << width << " " << length;
+      for (int c = 0; c < 80; ++c)
+        ASSERT_EQ(textScreen.cells[3][c].attr, c >= 10 && c < 10 + width ? 0x70 : 7)
+            << width << " " << length << " column " << c;
+    }
+  }
+  ScreenSetAttribute(7);
+}
+
+// Count by count, as a walk shows them after every file: the file count
+// passing 9, 99 and 999, the other counts changing between files, the
+// counts shown twice, and a new run starting again from 0.
+TEST_F(ScreenEntry, RunningCountsStayExactFromOneFileToTheNext) {
+  diskNumber = 1;
+  auto expect = [] {
+    char text[96];
+    std::snprintf(
+        text, sizeof text, " Disks: %d, Directories: %ld, Total files: %ld, EXE+COM: %ld",
+        diskNumber, long{runTotals.directories}, long{runTotals.files},
+        long{runTotals.exe + runTotals.archiveExe + runTotals.com + runTotals.archiveCom});
+    ShowRunningCounts();
+    ASSERT_EQ(sim::Row(24), Padded(text)) << runTotals.files;
+  };
+  for (int32_t files = 0; files <= 1100; ++files) {
+    runTotals.files = files;
+    if (files % 97 == 0) ++runTotals.directories;
+    if (files % 33 == 0) ++runTotals.exe;
+    if (files == 500) ++diskNumber;
+    expect();
+    if (files % 250 == 0) expect();
+  }
+  runTotals = AuditCounters{};
+  diskNumber = 1;
+  expect();
+  runTotals.files = 1;
+  expect();
 }
 
 TEST_F(ScreenEntry, ListsMatchingFilesFiveToARowInDosOrder) {

@@ -14,6 +14,20 @@ uint16_t Time(int hours, int minutes, int seconds = 0) {
   return static_cast<uint16_t>(hours << 11 | minutes << 5 | seconds / 2);
 }
 
+// A text buffer of the size the callers give, with guard bytes behind it
+// that no conversion may touch (the sanitizer cannot see inside one object).
+template <size_t N>
+struct Guarded {
+  char text[N];
+  unsigned char guard[8];
+  Guarded() { std::memset(this, 0x5A, sizeof *this); }
+  bool GuardIntact() const {
+    for (unsigned char c : guard)
+      if (c != 0x5A) return false;
+    return true;
+  }
+};
+
 struct DateCase {
   uint16_t date;
   const char* text;
@@ -28,11 +42,13 @@ TEST(FormatDosDate, GivesDayMonthAndTwoDigitYearAcrossCenturies) {
       {Date(2100, 1, 1), " 1-01-100"},
       {0x0021, " 1-01-80"},
       {0, " 0-00-80"},
+      {0xFFFF, "31-15-107"},  // every field at its widest
   };
   for (const auto& c : cases) {
-    char text[kDateTextSize];
-    FormatDosDate(text, c.date);
-    EXPECT_STREQ(text, c.text) << c.date;
+    Guarded<kDateTextSize> text;
+    FormatDosDate(text.text, c.date);
+    EXPECT_STREQ(text.text, c.text) << c.date;
+    EXPECT_TRUE(text.GuardIntact()) << c.date;
   }
 }
 
@@ -45,12 +61,13 @@ TEST(FormatDosTime, UsesTwelveHourClockAndIgnoresSeconds) {
   const TimeCase cases[] = {
       {Time(0, 15), "12:15a"},      {Time(1, 10), " 1:10a"},  {Time(11, 59), "11:59a"},
       {Time(12, 0), "12:00p"},      {Time(12, 30), "12:30p"}, {Time(13, 5), " 1:05p"},
-      {Time(23, 59, 58), "11:59p"}, {Time(24, 0), "12:00p"},
+      {Time(23, 59, 58), "11:59p"}, {Time(24, 0), "12:00p"},  {0xFFFF, "19:63p"},
   };
   for (const auto& c : cases) {
-    char text[kTimeTextSize];
-    FormatDosTime(text, c.time);
-    EXPECT_STREQ(text, c.text) << c.time;
+    Guarded<kTimeTextSize> text;
+    FormatDosTime(text.text, c.time);
+    EXPECT_STREQ(text.text, c.text) << c.time;
+    EXPECT_TRUE(text.GuardIntact()) << c.time;
   }
 }
 
@@ -72,31 +89,34 @@ TEST(SplitFileName, SplitsAtTheFirstDot) {
       {"", "", ""},
   };
   for (const auto& c : cases) {
-    char namePart[kNamePartSize], extension[kExtensionSize];
-    SplitFileName(c.name, namePart, sizeof namePart, extension);
-    EXPECT_STREQ(namePart, c.namePart) << c.name;
-    EXPECT_STREQ(extension, c.extension) << c.name;
+    Guarded<kNamePartSize> namePart;
+    Guarded<kExtensionSize> extension;
+    SplitFileName(c.name, namePart.text, sizeof namePart.text, extension.text);
+    EXPECT_STREQ(namePart.text, c.namePart) << c.name;
+    EXPECT_STREQ(extension.text, c.extension) << c.name;
+    EXPECT_TRUE(namePart.GuardIntact() && extension.GuardIntact()) << c.name;
   }
 }
 
 TEST(SplitFileName, NeverWritesPastSmallFields) {
-  char namePart[10];
-  char extension[kExtensionSize];
-  std::memset(extension, 'x', sizeof extension);
-  SplitFileName("VERYLONGNAMEPART.EXTENSION", namePart, sizeof namePart, extension);
-  EXPECT_STREQ(namePart, "VERYLONGN");
-  EXPECT_STREQ(extension, "EXTE");
-  EXPECT_STRNE(extension, "EXT");
+  Guarded<10> namePart;
+  Guarded<kExtensionSize> extension;
+  SplitFileName("VERYLONGNAMEPART.EXTENSION", namePart.text, sizeof namePart.text, extension.text);
+  EXPECT_STREQ(namePart.text, "VERYLONGN");
+  EXPECT_STREQ(extension.text, "EXTE");
+  EXPECT_TRUE(namePart.GuardIntact());
+  EXPECT_TRUE(extension.GuardIntact());
 }
 
 TEST(CopySubstring, CopiesByPositionFromOne) {
   std::string row;
   for (int i = 0; i < 80; ++i) row += static_cast<char>('0' + i % 10);
-  char out[61];
-  CopySubstring(out, row.c_str(), 10, 60);
-  EXPECT_EQ(std::string(out), row.substr(9, 60));
-  CopySubstring(out, row.c_str(), 10, 0);
-  EXPECT_STREQ(out, "");
+  Guarded<61> out;
+  CopySubstring(out.text, row.c_str(), 10, 60);
+  EXPECT_EQ(std::string(out.text), row.substr(9, 60));
+  EXPECT_TRUE(out.GuardIntact());
+  CopySubstring(out.text, row.c_str(), 10, 0);
+  EXPECT_STREQ(out.text, "");
 }
 
 }  // namespace

@@ -110,10 +110,18 @@ TEST_F(TreeWalk, ClassifiesOnTheWholeNameAndCountsOthers) {
   Root().AddFile("NOTES.TXT");
   Root().AddFile("PACK.PAK");
   Root().AddFile("OLD.ARC");
+  Root().AddFile("CLOCK.ACC");
+  Root().AddFile("PAINT.APP");
   Walk();
-  EXPECT_EQ(runTotals.files, 4);
+  EXPECT_EQ(runTotals.files, 6);
   EXPECT_EQ(runTotals.pak, 1);
   EXPECT_EQ(runTotals.arc, 1);
+  EXPECT_EQ(runTotals.acc, 1);
+  EXPECT_EQ(runTotals.app, 1);
+  std::vector<std::string> lines = ListingLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 12), "CLOCK    ACC");
+  EXPECT_EQ(lines[1].substr(0, 12), "PAINT    APP");
   std::vector<std::string> texts = WindowTexts();
   EXPECT_EQ(texts[1], "D:\\README.");
   EXPECT_EQ(texts[2], "D:\\NOTES.TXT");
@@ -140,10 +148,14 @@ TEST_F(TreeWalk, DisplayModesChooseWhatTheWindowShows) {
 TEST_F(TreeWalk, RefreshesTheRunningCountsAfterEveryFile) {
   Root().AddFile("A.COM");
   Root().AddFile("B.TXT");
+  Root().AddDirectory("SUB").AddFile("C.EXE");
   diskNumber = 1;
   Walk();
-  const std::string counts = " Disks: 1, Directories: 1, Total files: 2, EXE+COM: 1";
-  EXPECT_EQ(sim::Row(24), counts + std::string(80 - counts.size(), ' '));
+  EXPECT_EQ(sim::pc.statusTexts, (std::vector<std::string>{
+                                     " Disks: 1, Directories: 1, Total files: 1, EXE+COM: 1",
+                                     " Disks: 1, Directories: 1, Total files: 2, EXE+COM: 1",
+                                     " Disks: 1, Directories: 2, Total files: 3, EXE+COM: 2",
+                                 }));
 }
 
 TEST_F(TreeWalk, AnUnreadableDirectoryCountsButShowsNothingInside) {

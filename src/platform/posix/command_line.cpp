@@ -26,17 +26,48 @@ struct OptionEntry {
   const char* meaning;    // the usage text's description
 };
 
+enum : int {
+  kDrive = kLongOnly,
+  kDisplay,
+  kExplode,
+  kNoExplode,
+  kId,
+  kOutput,
+  kOverwrite,
+  kAppend,
+  kDrives,
+  kBatch,
+  kCsv,
+};
+
 constexpr OptionEntry kOptions[] = {
+    {"drive", kDrive, "LETTER", "the drive to audit, or 'all' local hard disks"},
+    {"display", kDisplay, "A|P|D|N", "what the scan window shows"},
+    {"explode", kExplode, nullptr, "list the program members of archives"},
+    {"no-explode", kNoExplode, nullptr, "only count the archives"},
+    {"id", kId, "TEXT", "the machine identification (1-30 characters)"},
+    {"output", kOutput, "FILE", "the listing file (offered: TALVIKON.TK!)"},
+    {"overwrite", kOverwrite, nullptr, "replace an existing CSV file, and listing (--batch)"},
+    {"append", kAppend, nullptr, "add to an existing CSV file, and listing (--batch)"},
+    {"drives", kDrives, "MAP", "the drives, as in TALVIKON_DRIVES (wins over it)"},
+    {"batch", kBatch, nullptr, "no screen, no keys: audit with the answers given"},
+    {"csv", kCsv, "FILE", "also write the listing's lines as CSV rows to FILE"},
     {"help", 'h', nullptr, "show this help and exit"},
     {"version", 'V', nullptr, "show the version and exit"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 constexpr char kUsageHead[] =
-    "Usage: talvikon [OPTION]...\n"
+    "Usage: talvikon [OPTION]... [DISKETTE-IMAGE]...\n"
     "Audit the programs on a PC's disks and write them to a paged listing.\n"
     "A full-screen dialogue asks for the drive, the display mode, whether to\n"
-    "explode archives, the machine identification and the listing file.\n"
+    "explode archives, the machine identification and the listing file; the\n"
+    "options below fill in those answers. With --batch the run takes them as\n"
+    "given (--id is then required), draws nothing, reads no keys, shows its\n"
+    "progress on standard error when that is a terminal and its totals on\n"
+    "standard output.\n"
+    "Image files after the options are a diskette series: with drive A or B\n"
+    "the Nth diskette asked for is the Nth image, and --batch audits them all.\n"
     "\n"
     "Options:\n";
 constexpr char kUsageTail[] =
@@ -46,14 +77,48 @@ constexpr char kUsageTail[] =
     "                   e.g. C=/srv/pc/c;D=/mnt/cd,removable\n"
     "  NO_COLOR         a monochrome screen\n"
     "\n"
-    "Exit status: 0 done; 1 the listing could not be written or the terminal\n"
-    "is unusable; 2 a usage or drive-map error; 128+N ended by signal N.\n"
+    "Exit status: 0 done; 1 the listing could not be written, an existing\n"
+    "listing was refused or the terminal cannot be used; 2 a usage error, an\n"
+    "option value refused, standard input or output that is not a terminal\n"
+    "(without --batch), or a malformed drive map; 128+N ended by signal N.\n"
     "\n"
     "Full documentation: man talvikon\n";
 
-// The problem with one option's value, or nullptr when it is taken.
-const char* ApplyOption(int key, const char* /*value*/, CommandLine* line) {
+// The problem with one option's value, or nullptr when it is taken. The
+// answers are judged later, by the rules of their prompts.
+const char* ApplyOption(int key, const char* value, CommandLine* line) {
   switch (key) {
+    case kDrive:
+      line->drive = value;
+      return nullptr;
+    case kDisplay:
+      line->displayMode = value;
+      return nullptr;
+    case kExplode:
+    case kNoExplode:
+      line->explode = key == kExplode ? 'Y' : 'N';
+      return nullptr;
+    case kId:
+      line->machineId = value;
+      return nullptr;
+    case kOutput:
+      line->outputName = value;
+      return nullptr;
+    case kOverwrite:
+      line->overwrite = true;
+      return nullptr;
+    case kAppend:
+      line->append = true;
+      return nullptr;
+    case kDrives:
+      line->drives = value;
+      return nullptr;
+    case kBatch:
+      line->batch = true;
+      return nullptr;
+    case kCsv:
+      line->csvName = value;
+      return nullptr;
     case 'h':
       line->help = true;
       return nullptr;

@@ -31,3 +31,7 @@ void DosDisketteInserted(int drive, int diskNumber) {
   bool inSeries = diskNumber >= 1 && diskNumber <= commandLine.operandCount;
   InsertDisketteImage(drive, inSeries ? commandLine.operands[diskNumber - 1] : "");
 }
+
+int DosDisketteSeriesLength() {
+  return commandLine.operandCount > 0 ? commandLine.operandCount : 0;
+}

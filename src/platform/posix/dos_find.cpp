@@ -1,6 +1,10 @@
 // Find First / Find Next on the DOS views of host directories. A search
 // slot names the directory; everything else of a search is in the find
 // record, so a copy of the record resumes where it stood.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -11,20 +15,12 @@
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/image_drives.h"
+#include "platform/posix/layer_state.h"
 
 namespace {
 
-struct SearchSlot {
-  std::string hostDir;
-  uint32_t generation = 0;  // 0: never used; changes when the slot is given to another directory
-  bool live = false;        // a search in it has not yet reached its end
-  uint64_t lastUse = 0;
-  uint64_t viewSerial = 0;  // the view its searches read, while it is cached
-};
-
-std::array<SearchSlot, 64> slots;
-uint32_t generationClock = 0;
-uint64_t slotClock = 0;
+SearchState& searches = layer.searches;
+std::array<SearchSlot, kSearchSlots>& slots = searches.slots;
 
 // Which of two slots to give away first: an unused one, then one whose
 // searches have ended, then the one used least recently.
@@ -35,33 +31,32 @@ bool GivenAwayBefore(const SearchSlot& a, const SearchSlot& b) {
 }
 
 // The slot that already reads hostDir, else the one given away first.
-uint32_t TakeSlot(const std::string& hostDir) {
+uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
   uint32_t choice = 0;
   for (uint32_t i = 0; i < slots.size(); ++i) {
-    if (slots[i].generation != 0 && slots[i].hostDir == hostDir) {
+    if (slots[i].generation != 0 && slots[i].dirHash == dirHash && slots[i].hostDir == hostDir) {
       choice = i;
       break;
     }
     if (GivenAwayBefore(slots[i], slots[choice])) choice = i;
   }
   SearchSlot& slot = slots[choice];
-  if (slot.generation == 0 || slot.hostDir != hostDir) {
+  if (slot.generation == 0 || slot.dirHash != dirHash || slot.hostDir != hostDir) {
     slot.hostDir = hostDir;
-    if (++generationClock == 0) ++generationClock;
-    slot.generation = generationClock;
+    slot.dirHash = dirHash;
+    if (++searches.generationClock == 0) ++searches.generationClock;
+    slot.generation = searches.generationClock;
   }
   slot.live = true;
-  slot.lastUse = ++slotClock;
+  slot.lastUse = ++searches.slotClock;
   return choice;
 }
 
 bool Advance(const DirectoryView& view, FindRecord* record) {
   for (uint32_t i = record->position; i < view.entries.size(); ++i) {
     const ViewEntry& entry = view.entries[i];
-    char padded[11];
-    DosPaddedName(entry.name, padded);
     if (!DosSearchWants(entry.attribute, record->searchMask) ||
-        !DosNameMatches(record->searchPattern, padded))
+        !DosNameMatches(record->searchPattern, entry.padded))
       continue;
     record->position = i + 1;
     record->attribute = entry.attribute;
@@ -90,28 +85,67 @@ bool EndOfSearch(SearchSlot* slot) {
   return false;
 }
 
+// A name without wildcards is the one file that an open of that name
+// would use (HostNameFor), so the existence test of a listing and its open
+// agree on every name, DOS names, host names and aliases alike. The entry
+// is described as it stands now. A search that has nothing more to give.
+bool FindOneName(const std::string& dir, const std::string& name, FindRecord* record) {
+  record->searchSlot = static_cast<uint32_t>(kSearchSlots);
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (dirFd < 0 || ::fstat(dirFd, &st) != 0) {
+    if (dirFd >= 0) ::close(dirFd);
+    errorNumber = kDosErrPathNotFound;
+    return false;
+  }
+  char dosName[13];
+  std::string hostName = HostNameFor(dir, name, dosName);
+  int64_t modified = 0;
+  bool found = !hostName.empty() && DescribeHostEntry(dirFd, st.st_dev, hostName.c_str(),
+                                                      &record->attribute, &record->size, &modified);
+  ::close(dirFd);
+  if (!found || !DosSearchWants(record->attribute, record->searchMask)) {
+    errorNumber = kDosErrFileNotFound;
+    return false;
+  }
+  DosStampOf(modified, &record->date, &record->time);
+  if (dosName[0] == '\0') {
+    // No entry of the view has it: the name as typed, upper-cased and cut.
+    size_t length = 0;
+    for (; length < name.size() && length < sizeof record->name - 1; ++length) {
+      char c = name[length];
+      dosName[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    dosName[length] = '\0';
+  }
+  std::memcpy(record->name, dosName, sizeof record->name);
+  return true;
+}
+
 }  // namespace
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
   if (ImageDriveOfPath(pattern)) return ImageFindFirst(pattern, attributeMask, record);
   std::memset(record, 0, sizeof *record);
-  std::string dir, last;
-  if (int error = ResolveDosDirectory(pattern, &dir, &last)) {
+  static std::string dir, last, key;  // scratch, kept only for its capacity
+  if (int error = ResolveDosDirectory(pattern, &dir, &last, &key)) {
     errorNumber = error;
     return false;
   }
+  record->searchMask = attributeMask;
+  if (!last.empty() && last != "." && last != ".." && last.find_first_of("*?") == std::string::npos)
+    return FindOneName(dir, last, record);
   int hostError = 0;
-  const DirectoryView* view = ViewOf(dir, true, &hostError);
+  const DirectoryView* view = ViewForSearch(dir, key, &hostError);
   if (!view) {
     errorNumber = hostError == ENOENT || hostError == ENOTDIR ? kDosErrPathNotFound
                                                               : DosErrorFromHost(hostError);
     return false;
   }
-  uint32_t slot = TakeSlot(dir);
+  uint32_t slot = TakeSlot(dir, view->dirHash);
   slots[slot].viewSerial = view->serial;
   record->searchSlot = slot;
   record->searchGeneration = slots[slot].generation;
-  record->searchMask = attributeMask;
   DosSearchPattern(last, record->searchPattern);
   if (Advance(*view, record)) return true;
   EndOfSearch(&slots[slot]);
@@ -125,11 +159,11 @@ bool DosFindNext(FindRecord* record) {
   SearchSlot& slot = slots[record->searchSlot];
   if (slot.generation == 0 || slot.generation != record->searchGeneration)
     return EndOfSearch(nullptr);
-  slot.lastUse = ++slotClock;
+  slot.lastUse = ++searches.slotClock;
   const DirectoryView* view = CachedViewBySerial(slot.viewSerial);
   if (!view) {
     int hostError = 0;
-    view = ViewOf(slot.hostDir, false, &hostError);
+    view = ViewForLookup(slot.hostDir, "", &hostError);
     if (!view) return EndOfSearch(&slot);
     slot.viewSerial = view->serial;
   }
@@ -138,12 +172,8 @@ bool DosFindNext(FindRecord* record) {
   return Advance(*view, record) || EndOfSearch(&slot);
 }
 
-bool SearchIsLive(const std::string& hostDir) {
+bool SearchReadsView(uint64_t serial) {
   for (const SearchSlot& slot : slots)
-    if (slot.live && slot.hostDir == hostDir) return true;
+    if (slot.live && slot.viewSerial == serial) return true;
   return false;
-}
-
-void ForgetAllSearches() {
-  for (SearchSlot& slot : slots) slot = SearchSlot{};
 }

@@ -1,7 +1,6 @@
 // DOS 8.3 names for host names: names that fit keep them, the others get
 // aliases NAME~N.EXT the way long-name file systems make them.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -137,10 +136,23 @@ AliasParts AliasPartsOf(std::string_view hostName) {
   return parts;
 }
 
+// "~N" into tail (8 bytes); its length.
+int AliasTail(int number, char* tail) {
+  char digits[7];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0 && count < 7);
+  tail[0] = '~';
+  for (int i = 0; i < count; ++i) tail[1 + i] = digits[count - 1 - i];
+  return count + 1;
+}
+
 // NAME~N.EXT into out (13 bytes); its length.
 size_t AliasName(const AliasParts& parts, int number, char* out) {
   char tail[8];
-  int tailLength = std::snprintf(tail, sizeof tail, "~%d", number);
+  int tailLength = AliasTail(number, tail);
   size_t keep = std::min(parts.baseLength, static_cast<size_t>(8 - tailLength));
   size_t length = 0;
   std::memcpy(out, parts.base, keep);
@@ -158,10 +170,23 @@ size_t AliasName(const AliasParts& parts, int number, char* out) {
 
 }  // namespace
 
-bool IsDosNameChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
+namespace {
+
+// The characters of DOS names, looked up: every entry's name is checked.
+struct NameCharTable {
+  bool allowed[256] = {};
+  constexpr NameCharTable() {
+    for (int c = 'A'; c <= 'Z'; ++c) allowed[c] = true;
+    for (int c = '0'; c <= '9'; ++c) allowed[c] = true;
+    for (const char* p = "!#$%&'()-@^_`{}~"; *p; ++p)
+      allowed[static_cast<unsigned char>(*p)] = true;
+  }
+};
+constexpr NameCharTable kNameChars;
+
+}  // namespace
+
+bool IsDosNameChar(char c) { return kNameChars.allowed[static_cast<unsigned char>(c)]; }
 
 std::string DosCharacters(std::string_view text) {
   std::string out;
@@ -175,25 +200,26 @@ std::string DosCharacters(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> DosNamesFor(const std::vector<std::string_view>& hostNames) {
+void DosNamesInto(const std::vector<std::string_view>& hostNames, std::vector<DosName>* out) {
   std::vector<uint32_t> order(hostNames.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return hostNames[a] < hostNames[b]; });
-  std::vector<std::string> names(hostNames.size());
+  std::vector<DosName>& names = *out;
+  names.assign(hostNames.size(), DosName{});
   KeyTable claimed(hostNames.size());
   for (uint32_t i : order) {
     std::string_view host = hostNames[i];
     if (!FitsAsIs(host)) continue;
     char upper[13];
     for (size_t k = 0; k < host.size(); ++k) upper[k] = Upper(host[k]);
-    if (claimed.Claim(KeyOf(upper, host.size()))) names[i].assign(upper, host.size());
+    if (claimed.Claim(KeyOf(upper, host.size()))) std::memcpy(names[i].text, upper, host.size());
   }
   // Numbers already tried for a base and extension; claims only grow, so
   // the smallest free number is never below it.
   KeyTable nextNumber(hostNames.size());
   for (uint32_t i : order) {
-    if (!names[i].empty()) continue;
+    if (names[i].text[0] != '\0') continue;
     AliasParts parts = AliasPartsOf(hostNames[i]);
     char partsKey[10];
     std::memcpy(partsKey, parts.base, parts.baseLength);
@@ -209,11 +235,19 @@ std::vector<std::string> DosNamesFor(const std::vector<std::string_view>& hostNa
       char alias[13];
       size_t length = AliasName(parts, next.value, alias);
       if (claimed.Claim(KeyOf(alias, length))) {
-        names[i].assign(alias, length);
+        std::memcpy(names[i].text, alias, length);
         ++next.value;
         break;
       }
     }
   }
-  return names;
+}
+
+std::vector<std::string> DosNamesFor(const std::vector<std::string_view>& hostNames) {
+  std::vector<DosName> names;
+  DosNamesInto(hostNames, &names);
+  std::vector<std::string> texts;
+  texts.reserve(names.size());
+  for (const DosName& name : names) texts.emplace_back(name.text);
+  return texts;
 }

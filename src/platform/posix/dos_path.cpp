@@ -1,13 +1,13 @@
 // DOS paths to host paths: drive letter or host directory first, then each
 // component looked up by its DOS name in the view of its parent.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -16,27 +16,7 @@
 
 namespace {
 
-// Recently resolved directory components, so that a deep walk does not need
-// the views of all its ancestors for every search it starts.
-struct Resolved {
-  std::string dir;
-  std::string dosName;
-  std::string hostName;
-  uint64_t lastUse = 0;
-};
-std::array<Resolved, 64> resolved;
-uint64_t resolveClock = 0;
-
-// Whole directories resolved lately, by start directory and DOS path: a walk
-// resolves each level from its parent's entry here instead of from the root,
-// so a deep tree costs one component per level, not all of its ancestors.
-std::unordered_map<std::string, std::string> resolvedDirs;
-constexpr size_t kResolvedDirsLimit = 1024;
-
-void RememberDirectory(const std::string& key, const std::string& hostDir) {
-  if (resolvedDirs.size() >= kResolvedDirsLimit) resolvedDirs.clear();
-  resolvedDirs[key] = hostDir;
-}
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string UpperCase(const std::string& text) {
   std::string upper = text;
@@ -54,30 +34,25 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The host name of the entry called part in dir: its DOS name first, then the
-// host name as typed. "" when there is none.
-std::string HostNameIn(const std::string& dir, const std::string& part, bool fresh) {
-  std::string dosName = UpperCase(part);
-  int error = 0;
-  if (const DirectoryView* view = ViewOf(dir, fresh, &error))
-    if (const ViewEntry* entry = FindDosName(*view, dosName.c_str()))
+// The host name of the entry called part in view (or in dir when the view
+// cannot be read): its DOS name first, then the host name as typed.
+std::string HostNameIn(const DirectoryView* view, const std::string& dir, const std::string& part,
+                       char dosName[13]) {
+  std::string upper = UpperCase(part);
+  dosName[0] = '\0';
+  if (view) {
+    if (const ViewEntry* entry = FindDosName(*view, upper.c_str())) {
+      std::memcpy(dosName, entry->name, sizeof entry->name);
       return HostNameOf(*view, *entry);
-  return Exists(Joined(dir, part)) ? part : "";
-}
-
-std::string MemoizedHostName(const std::string& dir, const std::string& part) {
-  std::string dosName = UpperCase(part);
-  Resolved* oldest = &resolved[0];
-  for (Resolved& r : resolved) {
-    if (r.lastUse != 0 && r.dir == dir && r.dosName == dosName) {
-      r.lastUse = ++resolveClock;
-      return r.hostName;
     }
-    if (r.lastUse < oldest->lastUse) oldest = &r;
+    // A host name that is not a DOS name still has its entry (an alias).
+    for (uint32_t i = view->headCount; i < view->entries.size(); ++i)
+      if (part == HostNameOf(*view, view->entries[i])) {
+        std::memcpy(dosName, view->entries[i].name, sizeof view->entries[i].name);
+        return part;
+      }
   }
-  std::string hostName = HostNameIn(dir, part, false);
-  if (!hostName.empty()) *oldest = {dir, dosName, hostName, ++resolveClock};
-  return hostName;
+  return Exists(Joined(dir, part)) ? part : "";
 }
 
 std::vector<std::string> Components(const std::string& rest) {
@@ -113,42 +88,64 @@ int StartOf(const std::string& path, std::string* dir, std::string* rest, std::s
   return 0;
 }
 
+// One named component from dir: the host directory it names, or "".
+std::string Step(const std::string& dir, const std::string& dirKey, const std::string& part) {
+  int error = 0;
+  char dosName[13];
+  std::string hostName = HostNameIn(ViewForLookup(dir, dirKey, &error), dir, part, dosName);
+  return hostName.empty() ? "" : Joined(dir, hostName);
+}
+
 }  // namespace
 
-int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* lastPart) {
-  std::string dir, rest, floor;
-  if (int error = StartOf(dosPath, &dir, &rest, &floor)) return error;
-  std::vector<std::string> parts = Components(rest);
-  *lastPart = parts.back();
-  parts.pop_back();
-  // Paths without "." or ".." go through resolvedDirs; empty parts (the
-  // separator after the drive, doubled separators) name nothing.
+int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* lastPart,
+                        std::string* dosKey) {
+  // Scratch, kept from call to call only for its capacity: a walk resolves
+  // two paths for every directory.
+  static std::string start, rest, floor, key;
+  if (int error = StartOf(dosPath, &start, &rest, &floor)) return error;
+  size_t lastSlash = rest.find_last_of("\\/");
+  size_t lastStart = lastSlash == std::string::npos ? 0 : lastSlash + 1;
+  lastPart->assign(rest, lastStart, std::string::npos);
+  // Keys name a directory by its start and DOS components; paths with "."
+  // or ".." get none. Empty parts (the separator after the drive, doubled
+  // separators) name nothing.
+  key.assign(start);
   bool plain = true;
-  int named = 0;
-  std::string key = dir, parentKey, lastNamed;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (part == "." || part == "..") plain = false;
-    parentKey = key;
-    key += '\\';
-    key += UpperCase(part);
-    lastNamed = part;
-    ++named;
+  size_t parentLength = 0, lastNamedAt = 0, lastNamedLength = 0;
+  for (size_t at = 0; at < lastStart;) {
+    size_t end = rest.find_first_of("\\/", at);
+    size_t length = end - at;
+    if (length > 0) {
+      if (rest[at] == '.' && (length == 1 || (length == 2 && rest[at + 1] == '.'))) plain = false;
+      parentLength = key.size();
+      key += '\\';
+      for (size_t i = at; i < end; ++i) key += Upper(rest[i]);
+      lastNamedAt = at;
+      lastNamedLength = length;
+    }
+    at = end + 1;
   }
-  plain = plain && named > 0;
-  if (plain) {
-    if (auto found = resolvedDirs.find(key); found != resolvedDirs.end()) {
-      *hostDir = found->second;
+  if (plain && lastNamedLength > 0) {
+    // A walk finds each level's view, or its parent's, among the last read.
+    if (const DirectoryView* known = TrustedViewByKey(key)) {
+      hostDir->assign(known->hostDir);
+      dosKey->assign(key);
       return 0;
     }
-    if (auto parent = resolvedDirs.find(parentKey); parent != resolvedDirs.end()) {
-      std::string hostName = MemoizedHostName(parent->second, lastNamed);
+    if (const DirectoryView* parent =
+            TrustedViewByKey(std::string_view(key).substr(0, parentLength))) {
+      char dosName[13];
+      std::string hostName =
+          HostNameIn(parent, parent->hostDir, rest.substr(lastNamedAt, lastNamedLength), dosName);
       if (hostName.empty()) return kDosErrPathNotFound;
-      *hostDir = Joined(parent->second, hostName);
-      RememberDirectory(key, *hostDir);
+      *hostDir = Joined(parent->hostDir, hostName);
+      dosKey->assign(key);
       return 0;
     }
   }
+  std::vector<std::string> parts = Components(rest.substr(0, lastStart));
+  std::string dir = start, stepKey = start;
   for (const std::string& part : parts) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -160,27 +157,32 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
       if (dir.empty()) dir = "/";
       continue;
     }
-    std::string hostName = MemoizedHostName(dir, part);
-    if (hostName.empty()) return kDosErrPathNotFound;
-    dir = Joined(dir, hostName);
+    dir = Step(dir, plain ? stepKey : "", part);
+    if (dir.empty()) return kDosErrPathNotFound;
+    stepKey += '\\';
+    stepKey += UpperCase(part);
   }
-  if (plain) RememberDirectory(key, dir);
   *hostDir = dir;
+  if (plain)
+    dosKey->assign(key);
+  else
+    dosKey->clear();
   return 0;
+}
+
+std::string HostNameFor(const std::string& dir, const std::string& part, char dosName[13]) {
+  int error = 0;
+  return HostNameIn(ViewForLookup(dir, "", &error), dir, part, dosName);
 }
 
 int ResolveDosFile(const char* dosPath, std::string* hostPath) {
-  std::string dir, last;
-  if (int error = ResolveDosDirectory(dosPath, &dir, &last)) return error;
+  std::string dir, last, key;
+  if (int error = ResolveDosDirectory(dosPath, &dir, &last, &key)) return error;
   if (last.empty() || last == "." || last == "..") return kDosErrAccessDenied;  // a directory
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosErrPathNotFound;
-  std::string hostName = HostNameIn(dir, last, true);
+  char dosName[13];
+  std::string hostName = HostNameFor(dir, last, dosName);
   *hostPath = Joined(dir, hostName.empty() ? last : hostName);
   return 0;
-}
-
-void ForgetResolvedPaths() {
-  for (Resolved& r : resolved) r = Resolved{};
-  resolvedDirs.clear();
 }

@@ -2,9 +2,9 @@
 // sizes, sorted the way the program's searches return them.
 #include "platform/posix/dos_view.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 
 namespace {
 
@@ -62,31 +63,49 @@ bool Describe(int dirFd, dev_t dirDevice, const char* name, Found* found) {
   return true;
 }
 
+}  // namespace
+
+bool DescribeHostEntry(int dirFd, uint64_t dirDevice, const char* name, uint8_t* attribute,
+                       uint64_t* size, int64_t* modified) {
+  Found found{};
+  if (!Describe(dirFd, static_cast<dev_t>(dirDevice), name, &found)) return false;
+  *attribute = found.attribute;
+  *size = found.size;
+  *modified = found.modified;
+  return true;
+}
+
+namespace {
+
+struct LinuxDirent64 {
+  uint64_t d_ino;
+  int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+// Scratch for getdents64; holds nothing from one reading to the next.
+alignas(8) char direntBuffer[64 * 1024];
+
 // Every entry but "." and "..", described; names go into view->hostNames.
 int ReadEntries(int fd, const struct stat& dir, DirectoryView* view, std::vector<Found>* found) {
-  DIR* stream = ::fdopendir(fd);
-  if (!stream) {
-    int error = errno;
-    ::close(fd);
-    return error;
-  }
-  int error = 0;
-  while (true) {
-    errno = 0;  // readdir tells its end from a failure only by errno
-    dirent* entry = ::readdir(stream);
-    if (!entry) {
-      error = errno;
-      break;
+  for (;;) {
+    long got = ::syscall(SYS_getdents64, fd, direntBuffer, sizeof direntBuffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(direntBuffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      Found item{static_cast<uint32_t>(view->hostNames.size()), 0, 0, 0};
+      if (!Describe(fd, dir.st_dev, name, &item)) continue;  // gone since it was listed
+      view->hostNames.append(name, std::strlen(name) + 1);
+      found->push_back(item);
     }
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    Found item{static_cast<uint32_t>(view->hostNames.size()), 0, 0, 0};
-    if (!Describe(fd, dir.st_dev, name, &item)) continue;  // gone since readdir
-    view->hostNames.append(name, std::strlen(name) + 1);
-    found->push_back(item);
   }
-  ::closedir(stream);
-  return error;
 }
 
 ViewEntry MakeEntry(const char* name, uint8_t attribute, uint64_t size, int64_t modified,
@@ -99,6 +118,7 @@ ViewEntry MakeEntry(const char* name, uint8_t attribute, uint64_t size, int64_t 
   size_t length = strnlen(name, sizeof entry.name - 1);
   std::memcpy(entry.name, name, length);
   entry.name[length] = '\0';
+  DosPaddedName(std::string_view(entry.name, length), entry.padded);
   return entry;
 }
 
@@ -121,66 +141,82 @@ void AddHead(const struct stat& dir, bool root, const std::string& label, Direct
 }
 
 void AddNamed(const std::vector<Found>& found, DirectoryView* view) {
-  std::vector<std::string_view> hostNames;
-  hostNames.reserve(found.size());
+  // Scratch, kept only for its capacity.
+  static std::vector<std::string_view> hostNames;
+  static std::vector<DosName> dosNames;
+  hostNames.clear();
   for (const Found& item : found) hostNames.emplace_back(view->hostNames.data() + item.hostName);
-  std::vector<std::string> dosNames = DosNamesFor(hostNames);
-  for (size_t i = 0; i < found.size(); ++i) {
-    if (dosNames[i].empty()) continue;
+  static std::vector<uint32_t> order;
+  DosNamesInto(hostNames, &dosNames);
+  order.clear();
+  for (uint32_t i = 0; i < found.size(); ++i)
+    if (dosNames[i].text[0] != '\0') order.push_back(i);
+  // The entries made in DOS name order. Names are zero-filled after their
+  // end, so comparing all 13 bytes orders them as strcmp does.
+  std::sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) {
+    return std::memcmp(dosNames[a].text, dosNames[b].text, sizeof dosNames[a].text) < 0;
+  });
+  for (uint32_t i : order) {
     const Found& item = found[i];
     view->entries.push_back(
-        MakeEntry(dosNames[i].c_str(), item.attribute, item.size, item.modified, item.hostName));
+        MakeEntry(dosNames[i].text, item.attribute, item.size, item.modified, item.hostName));
   }
-  std::sort(view->entries.begin() + view->headCount, view->entries.end(),
-            [](const ViewEntry& a, const ViewEntry& b) { return std::strcmp(a.name, b.name) < 0; });
 }
 
 }  // namespace
 
-int ReadDirectoryView(const std::string& hostDir, bool root, const std::string& label,
-                      DirectoryView* view) {
-  *view = DirectoryView{};
-  view->hostDir = hostDir;
-  int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct stat dir;
-  if (fd < 0) return errno;
-  if (::fstat(fd, &dir) != 0) {
-    int error = errno;
-    ::close(fd);
-    return error;
+HostFd& HostFd::operator=(HostFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
   }
+  return *this;
+}
+
+HostFd::~HostFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
+                      const std::string& label, DirectoryView* view) {
+  // Everything from an earlier reading goes; the buffers' capacity stays.
+  view->hostDir.assign(hostDir);
+  view->dosKey.clear();
+  view->dirHash = view->keyHash = 0;
+  view->entries.clear();
+  view->headCount = 0;
+  view->hostNames.clear();
+  view->device = view->inode = 0;
+  view->modified[0] = view->modified[1] = view->changed[0] = view->changed[1] = 0;
+  view->readAt = 0;
+  view->fd = HostFd();
+  view->serial = view->epoch = 0;
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  view->fd =
+      HostFd(parentFd >= 0 ? ::openat(parentFd, name, kFlags) : ::open(hostDir.c_str(), kFlags));
+  int fd = view->fd.get();
+  struct stat dir;
+  if (fd < 0 || ::fstat(fd, &dir) != 0) return errno;
   view->device = dir.st_dev;
   view->inode = dir.st_ino;
   view->modified[0] = dir.st_mtim.tv_sec;
   view->modified[1] = dir.st_mtim.tv_nsec;
   view->changed[0] = dir.st_ctim.tv_sec;
   view->changed[1] = dir.st_ctim.tv_nsec;
-  std::vector<Found> found;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  view->readAt = now.tv_sec;
+  FollowTimeZone();
+  static std::vector<Found> found;  // scratch, kept only for its capacity
+  found.clear();
+  view->hostNames.reserve(512);
   int error = ReadEntries(fd, dir, view, &found);
   if (error != 0) return error;
   AddHead(dir, root, label, view);
   view->entries.reserve(view->headCount + found.size());
   AddNamed(found, view);
-  view->hostNames.shrink_to_fit();
   return 0;
-}
-
-void DosStampOf(int64_t seconds, uint16_t* date, uint16_t* time) {
-  time_t t = static_cast<time_t>(seconds);
-  struct tm local;
-  // A time too far out for the calendar falls on its side of the range.
-  int year = seconds < 0 ? 0 : 9999;
-  if (::localtime_r(&t, &local)) year = local.tm_year + 1900;
-  if (year < 1980) {
-    *date = (1 << 5) | 1;
-    *time = 0;
-  } else if (year > 2107) {
-    *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-    *time = static_cast<uint16_t>((23 << 11) | (58 << 5));
-  } else {
-    *date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-  }
 }
 
 const char* HostNameOf(const DirectoryView& view, const ViewEntry& entry) {

@@ -13,19 +13,23 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/dos.h"
 #include "platform/posix/image_drives.h"
+#include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
 
 constexpr size_t kMountinfoLimit = 8 << 20;
 
-bool mapGiven = false;
-DriveTable mapDrives;
-DriveTable mountDrives;
-bool mountsRead = false;
-int mountinfoFd = -1;
+// The drive state's parts, named as this file uses them.
+DriveState& state = layer.drives;
+bool& mapGiven = state.mapGiven;
+DriveTable& mapDrives = state.mapDrives;
+DriveTable& mountDrives = state.mountDrives;
+bool& mountsRead = state.mountsRead;
+int& mountinfoFd = state.mountinfoFd;
 
 std::string ReadMountinfo() {
   std::string text;
@@ -54,13 +58,13 @@ bool IsDirectory(const std::string& path) {
 DriveTable& Drives() {
   if (mapGiven) {
     // Every path lookup asks for the drives; whether a mapped directory is
-    // there is checked again at most once a second, not at every lookup.
-    static int64_t checkedAt = -1;
+    // there is checked again at most once a second, not at every lookup,
+    // and at the first lookup after a map is loaded.
     int64_t now = PosixMonotonicMillis();
-    if (checkedAt < 0 || now - checkedAt >= 1000) {
+    if (state.mapCheckedAt < 0 || now - state.mapCheckedAt >= 1000) {
       for (HostDrive& drive : mapDrives)
         drive.exists = !drive.root.empty() && IsDirectory(drive.root);
-      checkedAt = now;
+      state.mapCheckedAt = now;
     }
     return mapDrives;
   }
@@ -110,13 +114,19 @@ std::string OneLine(std::string text) {
 
 void PosixLoadDriveMap() {
   DetachImageDrives();
+  state.mapCheckedAt = -1;
   mapGiven = false;
   mapDrives = DriveTable{};
-  const char* text = std::getenv("TALVIKON_DRIVES");
-  if (!text || !*text) return;
+  // --drives wins over the variable.
+  const char* option = commandLine.drives;
+  const char* text = option ? option : std::getenv("TALVIKON_DRIVES");
+  if (!text || (!*text && !option)) return;
   std::string problem;
   if (!ParseDriveMap(text, &mapDrives, &problem)) {
-    std::fprintf(stderr, "TALVIKON_DRIVES: %s\n", OneLine(problem).c_str());
+    if (option)
+      std::fprintf(stderr, "talvikon: option '--drives': %s\n", OneLine(problem).c_str());
+    else
+      std::fprintf(stderr, "TALVIKON_DRIVES: %s\n", OneLine(problem).c_str());
     std::exit(2);
   }
   mapGiven = true;

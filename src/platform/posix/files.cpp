@@ -16,26 +16,16 @@
 #include "platform/posix/dos_view.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/image_drives.h"
+#include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
 
 constexpr int kFirstHandle = 5;  // 0-4 are DOS's standard handles
-constexpr int kOpenLimit = 16;
-constexpr size_t kReadBufferSize = 8192;
+constexpr size_t kReadBufferSize = kFileBufferSize;
 constexpr uint64_t kLastOffset = INT64_MAX;  // pread cannot go further
 
-struct OpenFile {
-  int fd = -1;
-  bool writing = false;
-  std::string hostDir;  // its view is forgotten when the file changes
-  uint64_t offset = 0;  // where the next read starts
-  uint64_t bufferStart = 0;
-  size_t bufferLength = 0;  // bytes of the file from bufferStart held in buffer
-  unsigned char buffer[kReadBufferSize];
-};
-
-OpenFile files[kOpenLimit];
+OpenFile (&files)[kOpenLimit] = layer.files.files;
 
 OpenFile* FileOf(int handle) {
   int index = handle - kFirstHandle;
@@ -233,6 +223,39 @@ bool DosSeekForward(int handle, uint64_t distance) {
   // Only the position moves: the buffer still serves it when it covers it,
   // and a position past the end reads 0 bytes.
   file->offset = distance > UINT64_MAX - file->offset ? UINT64_MAX : file->offset + distance;
+  return true;
+}
+
+bool DosSeekFromStart(int handle, uint64_t offset) {
+  if (IsImageHandle(handle)) return ImageSeekFromStart(handle, offset);
+  OpenFile* file = FileOf(handle);
+  if (!file) return false;
+  if (file->writing) {
+    if (!FlushPending(file)) return false;
+    if (offset > kLastOffset || ::lseek(file->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      SetErrorFromHost(offset > kLastOffset ? EINVAL : errno);
+      return false;
+    }
+    return true;
+  }
+  // As for a forward seek: the buffer still serves the new position when it
+  // covers it.
+  file->offset = offset;
+  return true;
+}
+
+bool DosSeekToEnd(int handle, uint64_t* position) {
+  if (IsImageHandle(handle)) return ImageSeekToEnd(handle, position);
+  OpenFile* file = FileOf(handle);
+  if (!file) return false;
+  if (file->writing && !FlushPending(file)) return false;
+  off_t end = ::lseek(file->fd, 0, SEEK_END);
+  if (end < 0) {
+    SetErrorFromHost(errno);
+    return false;
+  }
+  *position = static_cast<uint64_t>(end);
+  if (!file->writing) file->offset = *position;
   return true;
 }
 

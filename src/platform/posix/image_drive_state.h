@@ -17,6 +17,7 @@ struct ImageDrive {
   bool removable = false, remote = false;
   std::string label;        // the map's label= ("" keeps the disk's own)
   uint32_t generation = 0;  // new whenever the drive gets another volume
+  bool fromMap = false;     // placed for a map entry (not a diskette series' drive)
 };
 
 // The image drive of a drive number (1 = A:), or nullptr.

@@ -15,6 +15,39 @@ namespace {
 std::array<ImageDrive, 26> imageDrives;
 uint32_t generationClock = 0;
 
+// What an image file was when it was opened.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const FileIdentity& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat st;
+  FileIdentity identity;
+  if (::stat(path.c_str(), &st) != 0) return identity;
+  identity = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  return identity;
+}
+
+// The map's image entries as given. An image replaced or changed since it
+// was opened is opened again once the program has waited for the operator,
+// who may have changed it meanwhile.
+struct MapImage {
+  int index = 0;  // the entry's letter, 0 = A:
+  HostDrive given;
+  FileIdentity seen;
+};
+std::vector<MapImage> mapImages;
+uint32_t mapLetters = 0;  // the letters the map names, image entries included
+bool recheckMapImages = false;
+
 struct CachedListing {
   int drive = 0;
   uint32_t generation = 0, key = 0;
@@ -37,8 +70,10 @@ bool IsImageFile(const std::string& hostPath) { return IsImageFileName(hostPath.
 void Place(int index, const std::shared_ptr<DiskImage>& image, size_t volume,
            const HostDrive& entry) {
   ImageDrive& drive = imageDrives[index];
+  if (drive.present && !drive.fromMap) return;  // a diskette series' drive
   drive = ImageDrive{};
   drive.present = true;
+  drive.fromMap = true;
   drive.image = image;
   drive.volume = volume;
   drive.imagePath = entry.root;
@@ -70,6 +105,39 @@ void ApplyLabel(const std::string& label, std::vector<DosEntry>* entries) {
   entries->insert(entries->begin(), entry);
 }
 
+void PlaceMapImages() {
+  for (ImageDrive& drive : imageDrives)
+    if (drive.fromMap) drive = ImageDrive{};
+  uint32_t taken = mapLetters;
+  for (MapImage& m : mapImages) {
+    m.seen = IdentityOf(m.given.root);
+    auto image = std::make_shared<DiskImage>();
+    int error = OpenDiskImage(m.given.root, image.get());
+    if (error || image->kind == ImageKind::none) continue;
+    Place(m.index, image, 0, m.given);
+    // A partitioned disk's further drives take the next letters free.
+    int letter = m.index;
+    for (size_t v = 1; v < image->volumes.size(); ++v) {
+      while (++letter < 26 && (taken >> letter & 1)) {
+      }
+      if (letter >= 26) break;
+      taken |= 1u << letter;
+      HostDrive partition = m.given;
+      partition.labelGiven = false;
+      Place(letter, image, v, partition);
+    }
+  }
+}
+
+void RecheckMapImages() {
+  recheckMapImages = false;
+  for (const MapImage& m : mapImages) {
+    if (IdentityOf(m.given.root) == m.seen) continue;
+    PlaceMapImages();
+    return;
+  }
+}
+
 }  // namespace
 
 bool IsImageFileName(const char* hostPath) {
@@ -78,6 +146,7 @@ bool IsImageFileName(const char* hostPath) {
 }
 
 ImageDrive* ImageDriveAt(int drive) {
+  if (recheckMapImages) RecheckMapImages();
   if (drive < 1 || drive > 26 || !imageDrives[drive - 1].present) return nullptr;
   return &imageDrives[drive - 1];
 }
@@ -90,34 +159,25 @@ const ImageVolume* VolumeOf(const ImageDrive& drive) {
 void DetachImageDrives() {
   imageDrives = {};
   listings = {};
+  mapImages.clear();
+  mapLetters = 0;
+  recheckMapImages = false;
 }
 
 void AttachImageDrives(DriveTable* table) {
   DetachImageDrives();
-  uint32_t taken = NamedLetters(*table);
+  mapLetters = NamedLetters(*table);
   for (int i = 0; i < 26; ++i) {
     HostDrive& entry = (*table)[i];
     if (entry.root.empty() || !IsImageFile(entry.root)) continue;
-    auto image = std::make_shared<DiskImage>();
-    int error = OpenDiskImage(entry.root, image.get());
-    HostDrive given = entry;
+    mapImages.push_back({i, entry, {}});
     // The host directory services must never take the image for a root.
     entry = HostDrive{};
-    if (error || image->kind == ImageKind::none) continue;
-    Place(i, image, 0, given);
-    // A partitioned disk's further drives take the next letters free.
-    int letter = i;
-    for (size_t v = 1; v < image->volumes.size(); ++v) {
-      while (++letter < 26 && (taken >> letter & 1)) {
-      }
-      if (letter >= 26) break;
-      taken |= 1u << letter;
-      HostDrive partition = given;
-      partition.labelGiven = false;
-      Place(letter, image, v, partition);
-    }
   }
+  PlaceMapImages();
 }
+
+void DistrustImageDrives() { recheckMapImages = !mapImages.empty(); }
 
 const char* ImageProblem(const std::string& hostPath) {
   if (!IsImageFile(hostPath)) return nullptr;
@@ -167,7 +227,11 @@ const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
 }
 
 bool SameDosName(const std::string& typed, const char* stored) {
-  return Upper(typed) == Upper(stored);
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  size_t i = 0;
+  for (; i < typed.size() && stored[i]; ++i)
+    if (upper(typed[i]) != upper(stored[i])) return false;
+  return i == typed.size() && stored[i] == '\0';
 }
 
 int ImageDriveOfPath(const char* dosPath) {

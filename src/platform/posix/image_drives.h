@@ -22,6 +22,11 @@
 void AttachImageDrives(DriveTable* table);
 // Forgets every image drive (a new map, and tests starting afresh).
 void DetachImageDrives();
+// The operator may have changed the disks while the program waited: at the
+// next lookup, the map's images whose files changed (or were replaced) since
+// they were opened are opened again, their letters given afresh. The other
+// image drives keep their caches; a diskette series' drives are left alone.
+void DistrustImageDrives();
 // Why an existing non-directory cannot be a drive, or nullptr when it is an
 // image the drives can show.
 const char* ImageProblem(const std::string& hostPath);
@@ -57,4 +62,9 @@ int ImageOpenFile(const char* name, const char* mode);
 bool IsImageHandle(int handle);
 long ImageReadFile(int handle, void* data, size_t n);
 bool ImageSeekForward(int handle, uint64_t distance);
+bool ImageSeekFromStart(int handle, uint64_t offset);
+// The position at the file's size as its directory entry gives it.
+bool ImageSeekToEnd(int handle, uint64_t* position);
 int ImageCloseFile(int handle);
+// Closes every image file (the layer's reset; not for signal handlers).
+void CloseAllImageFiles();

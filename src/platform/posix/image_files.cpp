@@ -1,5 +1,6 @@
 // File services on image drives: open for reading by DOS path, reads that
-// follow the file's clusters, forward seeks, close. Images are never
+// follow the file's clusters, seeks (forward, from the start, to the end),
+// close. Images are never
 // written: "wb" and "ab" are refused.
 #include <algorithm>
 #include <array>
@@ -98,6 +99,25 @@ bool ImageSeekForward(int handle, uint64_t distance) {
   if (!file) return false;
   file->offset = distance > UINT64_MAX - file->offset ? UINT64_MAX : file->offset + distance;
   return true;
+}
+
+bool ImageSeekFromStart(int handle, uint64_t offset) {
+  ImageFile* file = FileOf(handle);
+  if (!file) return false;
+  file->offset = offset;  // the cursor walks back to the chain's start if it must
+  return true;
+}
+
+bool ImageSeekToEnd(int handle, uint64_t* position) {
+  ImageFile* file = FileOf(handle);
+  if (!file) return false;
+  file->offset = file->entry.size;
+  *position = file->entry.size;
+  return true;
+}
+
+void CloseAllImageFiles() {
+  for (ImageFile& file : files) file = ImageFile{};
 }
 
 int ImageCloseFile(int handle) {

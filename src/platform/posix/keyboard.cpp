@@ -8,6 +8,8 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/posix/dos_view.h"
+#include "platform/posix/image_drives.h"
 #include "platform/posix/key_map.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
@@ -108,7 +110,11 @@ uint16_t ReadFromCurses() {
 
 uint16_t BiosReadKeyboard() {
   ScreenBackendPresent(true);
-  return terminal.open ? ReadFromCurses() : ReadFromStandardInput();
+  uint16_t key = terminal.open ? ReadFromCurses() : ReadFromStandardInput();
+  // While the program waited, the operator may have changed the disks and images.
+  DistrustDirectoryViews();
+  DistrustImageDrives();
+  return key;
 }
 
 uint8_t DosReadKeyNoEcho() {

@@ -3,6 +3,7 @@
 // drawing or key wait (so the listing keeps whole lines), and every way out
 // gives the terminal back.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/command_line.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -43,7 +46,7 @@ void GiveBackAtExit() {
 void PlatformStart() {
   PosixLoadDriveMap();
   PosixStartDisketteSeries();
-  PosixRequireTerminal();
+  if (!commandLine.batch) PosixRequireTerminal();  // a run without the screen needs none
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // figures are formatted the DOS way
   Install(SIGINT, OnEndingSignal, true);
@@ -71,13 +74,16 @@ bool PosixTakeResize() {
 void PosixEndBySignal(int signalNumber) {
   PosixCloseAllFiles();
   PosixRestoreTerminal();
+  ErrorStreamClearLine();  // a batch run's progress line
   PosixFlushConsole();
   std::fflush(stdout);
   // Ctrl-\ ends the program like Ctrl-C; the terminal is already given
-  // back, so a core of what is left would only litter the directory.
+  // back, so a core of what is left would only litter the directory (or the
+  // host's crash collector, which the size limit alone does not stop).
   if (signalNumber == SIGQUIT) {
     struct rlimit none {};
     setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0);
   }
   signal(signalNumber, SIG_DFL);
   sigset_t mask;

@@ -29,9 +29,8 @@ constexpr char kClearAndHome[] = "\033[H\033[2J";
 
 int videoMode = -1;  // not yet asked
 
-// Added to the refusal without a terminal: the way to run without one, once
-// the program has such a mode (for example " (use --batch ...)"); "" until then.
-constexpr char kWithoutTerminalHint[] = "";
+// Added to the refusal without a terminal: the way to run without one.
+constexpr char kWithoutTerminalHint[] = " (to audit without one, use --batch)";
 
 bool NoColorWanted() {
   const char* value = std::getenv("NO_COLOR");

@@ -1,96 +1,209 @@
 // The last few directory views, so that the file pass and the directory
-// pass of a walk level read the host directory once. The count is bounded;
-// an evicted view gives back all of its memory.
+// pass of a walk level read the host directory once, and a walk resolves
+// each level from its parent's view. The count is bounded; an evicted view
+// gives back all of its memory. The rules of what may be served stand in
+// dos_view.h.
 #include <sys/stat.h>
 
-#include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/dos_view.h"
 #include "platform/posix/drives.h"
+#include "platform/posix/layer_state.h"
 
 namespace {
 
-constexpr size_t kViewLimit = 12;
+ViewCacheState& views = layer.views;
 
-struct CachedView {
-  std::unique_ptr<DirectoryView> view;
-  uint64_t lastUse = 0;
-};
-
-std::array<CachedView, kViewLimit> cache;
-uint64_t useClock = 0;
-uint64_t serialClock = 0;
+size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 bool Same(const timespec& t, const int64_t seen[2]) {
   return t.tv_sec == seen[0] && t.tv_nsec == seen[1];
 }
 
-bool Unchanged(const DirectoryView& view) {
+// The directory's times show that no entry was added, removed or renamed
+// since the view was read: those of the directory still open (the same
+// reading), or of the one its path names now. Host file systems stamp with
+// a coarse clock (FAT with 2 seconds): a change in the same tick as the one
+// before leaves the times as they were, so a directory that had just
+// changed proves nothing.
+bool Unchanged(const DirectoryView& view, bool byPath) {
+  int64_t lastChange = view.modified[0] > view.changed[0] ? view.modified[0] : view.changed[0];
+  if (view.readAt - lastChange < views.settleSeconds) return false;
   struct stat st;
-  return ::stat(view.hostDir.c_str(), &st) == 0 && st.st_dev == view.device &&
-         st.st_ino == view.inode && Same(st.st_mtim, view.modified) &&
-         Same(st.st_ctim, view.changed);
+  int result = byPath ? ::stat(view.hostDir.c_str(), &st) : ::fstat(view.fd.get(), &st);
+  return result == 0 && st.st_dev == view.device && st.st_ino == view.inode &&
+         Same(st.st_mtim, view.modified) && Same(st.st_ctim, view.changed);
 }
 
-CachedView* Cached(const std::string& hostDir) {
-  for (CachedView& slot : cache)
-    if (slot.view && slot.view->hostDir == hostDir) return &slot;
+CachedView* Cached(const std::string& hostDir, size_t hash) {
+  for (CachedView& slot : views.slots)
+    if (slot.view && slot.view->dirHash == hash && slot.view->hostDir == hostDir) return &slot;
   return nullptr;
 }
 
 // An empty place, else the least recently used view that no search is
 // reading, else the least recently used of all.
 CachedView* PlaceFor() {
+  for (CachedView& slot : views.slots)
+    if (!slot.view) return &slot;
+  uint64_t live[kSearchSlots];
+  size_t liveCount = 0;
+  for (const SearchSlot& search : layer.searches.slots)
+    if (search.live) live[liveCount++] = search.viewSerial;
+  auto read = [&](uint64_t serial) {
+    for (size_t i = 0; i < liveCount; ++i)
+      if (live[i] == serial) return true;
+    return false;
+  };
   CachedView* idle = nullptr;
   CachedView* oldest = nullptr;
-  for (CachedView& slot : cache) {
-    if (!slot.view) return &slot;
+  for (CachedView& slot : views.slots) {
     if (!oldest || slot.lastUse < oldest->lastUse) oldest = &slot;
-    if ((!idle || slot.lastUse < idle->lastUse) && !SearchIsLive(slot.view->hostDir)) idle = &slot;
+    if ((!idle || slot.lastUse < idle->lastUse) && !read(slot.view->serial)) idle = &slot;
   }
   return idle ? idle : oldest;
 }
 
-}  // namespace
+// The descriptor of hostDir's parent when its view was read since the
+// program last waited, so that the directory is opened without a path walk.
+int TrustedParentFd(const std::string& hostDir, std::string* name) {
+  size_t slash = hostDir.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= hostDir.size()) return -1;
+  std::string parent = slash == 0 ? "/" : hostDir.substr(0, slash);
+  CachedView* slot = Cached(parent, HashOf(parent));
+  if (!slot || slot->view->epoch != views.epoch || slot->view->fd.get() < 0) return -1;
+  *name = hostDir.substr(slash + 1);
+  return slot->view->fd.get();
+}
 
-const DirectoryView* ViewOf(const std::string& hostDir, bool fresh, int* hostError) {
-  CachedView* slot = Cached(hostDir);
-  if (slot && (!fresh || Unchanged(*slot->view))) {
-    slot->lastUse = ++useClock;
-    return slot->view.get();
+bool Below(const std::string& path, const std::string& dir) {
+  if (dir == "/") return path.size() > 1;
+  return path.size() > dir.size() && path[dir.size()] == '/' &&
+         path.compare(0, dir.size(), dir) == 0;
+}
+
+// Drops a slot's view, keeping one for the next reading to fill.
+void Retire(CachedView* slot) {
+  if (!slot->view) return;
+  if (views.spare) {
+    slot->view.reset();
+    return;
   }
-  if (slot) slot->view.reset();
-  auto view = std::make_unique<DirectoryView>();
+  slot->view->fd = HostFd();
+  views.spare = std::move(slot->view);
+}
+
+// Reads hostDir from the disk into the cache. Views of the directory and of
+// everything below it are dropped: their names were resolved through it.
+const DirectoryView* ReadInto(const std::string& hostDir, size_t hash, const std::string& dosKey,
+                              int* hostError) {
+  for (CachedView& slot : views.slots)
+    if (slot.view && (slot.view->hostDir == hostDir || Below(slot.view->hostDir, hostDir)))
+      Retire(&slot);
+  ++views.directoryReads;
+  std::unique_ptr<DirectoryView> view =
+      views.spare ? std::move(views.spare) : std::make_unique<DirectoryView>();
   const HostDrive* drive = DriveRootedAt(hostDir);
   bool root = drive || hostDir == "/";
-  int error = ReadDirectoryView(hostDir, root, drive ? drive->label : "", view.get());
+  std::string name;
+  int parentFd = root ? -1 : TrustedParentFd(hostDir, &name);
+  int error = ReadDirectoryView(hostDir, parentFd, name.c_str(), root, drive ? drive->label : "",
+                                view.get());
   if (error != 0) {
     *hostError = error;
+    view->fd = HostFd();
+    views.spare = std::move(view);
     return nullptr;
   }
-  view->serial = ++serialClock;
-  slot = PlaceFor();
+  view->dirHash = hash;
+  view->dosKey = dosKey;
+  view->keyHash = HashOf(dosKey);
+  view->serial = ++views.serialClock;
+  view->epoch = views.epoch;
+  CachedView* slot = PlaceFor();
+  Retire(slot);
   slot->view = std::move(view);
-  slot->lastUse = ++useClock;
+  slot->lastUse = ++views.useClock;
   return slot->view.get();
 }
 
+void Use(CachedView* slot, const std::string& dosKey) {
+  slot->lastUse = ++views.useClock;
+  DirectoryView& view = *slot->view;
+  if (!dosKey.empty() && view.dosKey != dosKey) {
+    view.dosKey = dosKey;
+    view.keyHash = HashOf(dosKey);
+  }
+}
+
+}  // namespace
+
+const DirectoryView* ViewForSearch(const std::string& hostDir, const std::string& dosKey,
+                                   int* hostError) {
+  size_t hash = HashOf(hostDir);
+  CachedView* slot = Cached(hostDir, hash);
+  if (slot && slot->view->serial == views.firstPassSerial && Unchanged(*slot->view, false)) {
+    views.firstPassSerial = 0;  // a third search reads the directory again
+    slot->view->epoch = views.epoch;
+    Use(slot, dosKey);
+    return slot->view.get();
+  }
+  const DirectoryView* view = ReadInto(hostDir, hash, dosKey, hostError);
+  views.firstPassSerial = view ? view->serial : 0;
+  return view;
+}
+
+const DirectoryView* ViewForLookup(const std::string& hostDir, const std::string& dosKey,
+                                   int* hostError) {
+  size_t hash = HashOf(hostDir);
+  CachedView* slot = Cached(hostDir, hash);
+  if (slot && (slot->view->epoch == views.epoch || Unchanged(*slot->view, true))) {
+    slot->view->epoch = views.epoch;
+    Use(slot, dosKey);
+    return slot->view.get();
+  }
+  return ReadInto(hostDir, hash, dosKey, hostError);
+}
+
+const DirectoryView* TrustedViewByKey(std::string_view dosKey) {
+  size_t hash = HashOf(dosKey);
+  for (CachedView& slot : views.slots) {
+    if (!slot.view || slot.view->keyHash != hash || slot.view->epoch != views.epoch) continue;
+    if (slot.view->dosKey != dosKey) continue;
+    slot.lastUse = ++views.useClock;
+    return slot.view.get();
+  }
+  return nullptr;
+}
+
 const DirectoryView* CachedViewBySerial(uint64_t serial) {
-  for (CachedView& slot : cache)
+  // Find Next after Find Next reads the same view: that slot is tried first.
+  CachedView* last = &views.slots[views.lastBySerial];
+  if (last->view && last->view->serial == serial) {
+    last->lastUse = ++views.useClock;
+    return last->view.get();
+  }
+  for (size_t i = 0; i < views.slots.size(); ++i) {
+    CachedView& slot = views.slots[i];
     if (slot.view && slot.view->serial == serial) {
-      slot.lastUse = ++useClock;
+      views.lastBySerial = i;
+      slot.lastUse = ++views.useClock;
       return slot.view.get();
     }
+  }
   return nullptr;
 }
 
 void ForgetDirectoryView(const std::string& hostDir) {
-  if (CachedView* slot = Cached(hostDir)) slot->view.reset();
+  if (CachedView* slot = Cached(hostDir, HashOf(hostDir))) slot->view.reset();
 }
 
 void ForgetAllDirectoryViews() {
-  ForgetResolvedPaths();
-  for (CachedView& slot : cache) slot.view.reset();
+  for (CachedView& slot : views.slots) slot.view.reset();
 }
+
+void DistrustDirectoryViews() { ++views.epoch; }

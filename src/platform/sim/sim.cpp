@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "control/run_state.h"
+#include "platform/command_line.h"
 #include "platform/screen.h"
 
 int errorNumber;
@@ -51,6 +52,14 @@ void Reset() {
   errorNumber = 0;
   ScreenReset();
   ResetRunState();
+  ResetCommandLine();
+}
+
+void NoteStatusLine() {
+  std::string text = Row(24);
+  text.erase(text.find_last_not_of(' ') + 1);
+  const std::string& last = pc.statusTexts.empty() ? std::string() : pc.statusTexts.back();
+  if (text != last) pc.statusTexts.push_back(text);
 }
 
 void StandardDrives() {

@@ -93,6 +93,10 @@ struct Pc {
 
   Drive drives[26];
   int currentDrive = 3;  // drive 0 means this one (C:)
+  // Diskettes held ready, as images named on a command line: diskette N is
+  // the root of series[N - 1] in the drive; past the last the drive is
+  // empty (it does not exist). Empty: the operator changes them by hand.
+  std::vector<Node> series;
 
   uint16_t country = 1;
   uint16_t equipment = 0x4263;
@@ -113,12 +117,26 @@ struct Pc {
   long bytesWritten = 0;
 
   // What the program did.
+  // The StatusLine texts (row 24 without its trailing blanks) in the order
+  // they stood, sampled whenever the program searches a directory, writes
+  // a file, reads a key or flushes the screen; a text is added when it
+  // differs from the one before.
+  std::vector<std::string> statusTexts;
   std::string console;
   int bells = 0;
   int flushes = 0;
   std::vector<std::string> opened;     // names passed to DosOpenFile, in order
   std::vector<std::string> diskettes;  // "A:1" for each DosDisketteInserted, in order
   int openFiles = 0;
+  uint64_t farthestRead = 0;  // where the farthest read of any file ended
+
+  // Standard error and the host (platform/host.h).
+  std::string errorStream;  // everything written to standard error
+  bool errorIsTerminal = false;
+  int errorColumns = 80;
+  int64_t millis = 0;  // the monotonic clock; each read adds millisStep
+  int64_t millisStep = 0;
+  std::string hostRoots[26];  // host directory of each drive; "" = no host path
 };
 extern Pc pc;
 
@@ -129,7 +147,7 @@ struct ProgramExit {
 // Thrown when the program waits for a key and the test has queued none.
 struct OutOfKeys {};
 
-// Resets the simulated PC, the text screen and the run state.
+// Resets the simulated PC, the text screen, the run state and the command line.
 void Reset();
 // The usual machine: C: a fixed disk, A: and B: removable drives.
 void StandardDrives();
@@ -145,6 +163,10 @@ void PressEsc();
 // are in the current directory (the root of the current drive).
 Node* FindPath(const std::string& dosPath);
 std::string ReadFile(const std::string& dosPath);  // "" when missing
+
+// Adds the StatusLine's text to pc.statusTexts when it changed; the sim's
+// services call it.
+void NoteStatusLine();
 
 // Screen reading: a whole row as text (80 characters), one cell's attribute.
 std::string Row(int row);

@@ -27,6 +27,7 @@ void BiosSetVideoMode(uint8_t mode) {
 }
 
 uint16_t BiosReadKeyboard() {
+  sim::NoteStatusLine();
   if (pc.keys.empty()) throw sim::OutOfKeys{};
   uint16_t key = pc.keys.front();
   pc.keys.pop_front();
@@ -92,4 +93,4 @@ int ProcessorClass() { return pc.processorClass; }
 
 void ScreenBackendOpen() {}
 void ScreenBackendClose() {}
-void ScreenBackendPresent(bool) {}
+void ScreenBackendPresent(bool) { sim::NoteStatusLine(); }

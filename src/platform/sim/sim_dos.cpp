@@ -1,6 +1,8 @@
 // DOS services of the simulated PC: drives, directory search, clock,
 // keyboard, console and exit.
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,8 +72,10 @@ bool Advance(FindRecord* record) {
     record->date = e.date;
     record->time = e.time;
     record->size = e.size;
-    std::string name = Upper(e.name).substr(0, sizeof record->name - 1);
-    std::memcpy(record->name, name.c_str(), name.size() + 1);
+    std::string name = Upper(e.name);
+    size_t length = std::min(name.size(), sizeof record->name - 1);  // NAME.EXT fits
+    std::memcpy(record->name, name.data(), length);
+    record->name[length] = '\0';
     return true;
   }
   errorNumber = kDosErrNoMoreFiles;
@@ -120,6 +124,7 @@ DiskFreeSpace DosGetDiskFreeSpace(int drive) {
 }
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+  sim::NoteStatusLine();
   std::string text = pattern;
   size_t cut = text.find_last_of("\\/");
   std::string dir = cut == std::string::npos
@@ -150,7 +155,10 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   return true;
 }
 
-bool DosFindNext(FindRecord* record) { return sim::Advance(record); }
+bool DosFindNext(FindRecord* record) {
+  sim::NoteStatusLine();
+  return sim::Advance(record);
+}
 
 namespace {
 
@@ -196,6 +204,7 @@ uint16_t DosGetInterruptVectorSegment(uint8_t interrupt) {
 }
 
 uint8_t DosReadKeyNoEcho() {
+  sim::NoteStatusLine();
   if (pc.pendingScan) {
     uint8_t scan = pc.pendingScan;
     pc.pendingScan = 0;
@@ -226,4 +235,10 @@ void DosExit(int status) {
 void DosDisketteInserted(int drive, int diskNumber) {
   pc.diskettes.push_back(std::string(1, static_cast<char>('@' + drive)) + ":" +
                          std::to_string(diskNumber));
+  if (pc.series.empty() || drive < 1 || drive > 2) return;
+  bool inSeries = diskNumber >= 1 && static_cast<size_t>(diskNumber) <= pc.series.size();
+  pc.drives[drive - 1].exists = inSeries;
+  pc.drives[drive - 1].root = inSeries ? pc.series[diskNumber - 1] : sim::Node{};
 }
+
+int DosDisketteSeriesLength() { return static_cast<int>(pc.series.size()); }

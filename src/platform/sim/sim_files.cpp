@@ -135,6 +135,7 @@ int DosOpenFile(const char* name, const char* mode) {
 }
 
 long DosWriteFile(int handle, const void* data, size_t n) {
+  sim::NoteStatusLine();
   sim::OpenFile* file = sim::Handle(handle);
   if (!file) return -1;
   if (!file->writing) {
@@ -166,6 +167,7 @@ long DosReadFile(int handle, void* data, size_t n) {
   if (count > n) count = n;
   std::memcpy(data, content.data() + file->position, count);
   file->position += count;
+  if (file->position > pc.farthestRead) pc.farthestRead = file->position;
   return static_cast<long>(count);
 }
 
@@ -173,6 +175,20 @@ bool DosSeekForward(int handle, uint64_t distance) {
   sim::OpenFile* file = sim::Handle(handle);
   if (!file) return false;
   file->position += distance;
+  return true;
+}
+
+bool DosSeekFromStart(int handle, uint64_t offset) {
+  sim::OpenFile* file = sim::Handle(handle);
+  if (!file) return false;
+  file->position = offset;
+  return true;
+}
+
+bool DosSeekToEnd(int handle, uint64_t* position) {
+  sim::OpenFile* file = sim::Handle(handle);
+  if (!file) return false;
+  file->position = *position = file->node->content.size();
   return true;
 }
 

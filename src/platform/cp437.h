@@ -1,7 +1,8 @@
 // Code page 437 as the terminal renderer and the keyboard reader need it:
 // the Unicode glyph of every byte, the line-drawing piece a byte stands for
 // (for terminals without UTF-8) and the byte of a typed Unicode character.
-// Used by render.cpp and key_map.cpp.
+// Used by the terminal renderer and keyboard reader (posix) and by the host
+// text of the CSV companion (host_text.cpp), which both platform layers share.
 #pragma once
 #include <cstdint>
 

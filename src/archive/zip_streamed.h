@@ -1,0 +1,49 @@
+// Streamed ZIP members: a local header with flag bit 3 and a compressed size
+// of 0 leaves the sizes to a data descriptor behind the data, so the walk
+// cannot see where the next header starts. Their real sizes come from the
+// central directory or, when that cannot be read, from the descriptor.
+// Used only by the ZIP reader.
+#pragma once
+#include <cstdint>
+
+// What the walk has learnt of one archive's central directory. It is looked
+// for at the first streamed member only and read in one forward pass in step
+// with the walk; an archive without streamed members never touches it.
+struct ZipDirectory {
+  enum State : uint8_t {
+    kNotLooked,   // no streamed member yet
+    kReadable,    // its bytes lie between start and end
+    kUnreadable,  // no end record at the end of the file: a stream cut short
+    kLying,       // it cannot describe this archive
+  };
+  State state = kNotLooked;
+  uint64_t fileSize = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint64_t cursor = 0;  // the next entry to read
+  // The part of the file held in the reader's window.
+  uint64_t windowStart = 0;
+  uint64_t windowLength = 0;
+};
+
+// One streamed member as its local header shows it.
+struct StreamedMember {
+  uint64_t headerOffset;  // where its local header starts
+  uint64_t dataStart;     // behind its stored name and extra field
+  const char* storedName;
+  uint16_t nameLength;
+  bool zip64;  // its local header gave ZIP64 sizes
+};
+
+// Where a streamed member ends, found from the directory or the descriptor.
+struct StreamedSizes {
+  uint64_t compressed;
+  uint64_t uncompressed;
+  uint64_t next;  // where the next header starts: behind the data and descriptor
+};
+
+// True with the member's sizes when the central directory (or, when it
+// cannot be read, a data descriptor) gives sizes that fit the archive;
+// false when none does, and the walk ends at this member. Moves the
+// archive's position anywhere.
+bool FindStreamedSizes(ZipDirectory* directory, const StreamedMember& member, StreamedSizes* sizes);

@@ -1,0 +1,107 @@
+#include "control/run_steps.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "dialogue/prompts.h"
+#include "machine/machine_snapshot.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "report/csv_listing.h"
+#include "report/page_layout.h"
+#include "scan/drive_scan.h"
+#include "scan/tree_walk.h"
+#include "support/fatal_error.h"
+#include "support/text_convert.h"
+
+namespace {
+
+constexpr int32_t kHundredthsPerDay = 8640000;
+constexpr char kRefused[] =
+    "talvikon: '%s' already exists; --overwrite or --append says what to do with it\n";
+constexpr char kOpenFailed[] = "talvikon: Unable to open %s (error %d: %s)\n";
+
+}  // namespace
+
+void CheckExistingFile(const char* name, ExistingFile existing) {
+  if (!name[0] || existing != ExistingFile::kRefuse || !ListingExists(name)) return;
+  char line[kPathCapacity + 128];
+  std::snprintf(line, sizeof line, kRefused, name);
+  ErrorStreamWrite(line);
+  DosExit(1);
+}
+
+const char* FileMode(ExistingFile existing) {
+  return existing == ExistingFile::kAppend ? "ab" : "wb";
+}
+
+void EndOnOpenFailure(const char* name) {
+  char text[32];
+  char line[kPathCapacity + 128];
+  std::snprintf(line, sizeof line, kOpenFailed, name, errorNumber,
+                ErrorText(errorNumber, text, sizeof text));
+  ErrorStreamWrite(line);
+  DosExit(1);
+}
+
+void OpenCsvCompanion(const RunRequest& request) {
+  if (!request.csvName[0]) return;
+  CheckExistingFile(request.csvName, request.existing);
+  if (OpenCsvListing(request.csvName, FileMode(request.existing)) < 0)
+    EndOnOpenFailure(request.csvName);
+}
+
+int32_t ClockNow() {
+  DosTimeParts t = DosGetTime();
+  return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+}
+
+bool DisketteMode() { return runOptions.drive[0] == 'A' || runOptions.drive[0] == 'B'; }
+
+void StartListing() {
+  StartPage(kNoHeadingsCode);
+  WriteMachineSnapshot();
+}
+
+void ScanHardDisks() {
+  if (runOptions.drive[0] == '\0') {
+    for (int n = 1; n <= 26; ++n)
+      if (driveTable[n - 1].removable == 0 && driveTable[n - 1].remote == 0) ScanDrive(n);
+  } else {
+    ScanDrive(static_cast<unsigned char>(runOptions.drive[0]) - 64);
+  }
+}
+
+void WalkDiskette() {
+  std::snprintf(scanPath, sizeof scanPath, "%s\\", runOptions.drive);
+  WalkDirectory();
+}
+
+void FormatRunTotals(int32_t startTime, char (&texts)[kRunTotalsLines][kLineCapacity]) {
+  const AuditCounters& t = runTotals;
+  constexpr size_t n = kLineCapacity;
+  long others = static_cast<long>(
+      t.files - (t.exe + t.com + t.bat + t.pif + t.zip + t.arc + t.pak + t.acc + t.app));
+  for (int blank : {0, 2, 5, 7, 9, 11}) FormatText(texts[blank], n, " ");
+  FormatText(texts[1], n, "No of disks=%d, directories=%ld, files=%ld", diskNumber,
+             long{t.directories}, long{t.files});
+  FormatText(texts[3], n, "File types: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld",
+             long{t.exe}, long{t.com}, long{t.bat}, long{t.pif}, long{t.app}, long{t.acc});
+  FormatText(texts[4], n, "            ZIP=%ld, ARC=%ld, PAK=%ld, Others=%ld", long{t.zip},
+             long{t.arc}, long{t.pak}, others);
+  if (runOptions.explodeArchives[0] == 'N')
+    FormatText(texts[6], n, "Found in archives: Not checked");
+  else
+    FormatText(texts[6], n, "Found in archives: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, Others=%ld",
+               long{t.archiveExe}, long{t.archiveCom}, long{t.archiveBat}, long{t.archivePif},
+               long{t.archiveOthers});
+  FormatText(texts[8], n, "Totals: EXE=%ld, COM=%ld, BAT=%ld, PIF=%ld, APP=%ld, ACC=%ld",
+             long{t.exe + t.archiveExe}, long{t.com + t.archiveCom}, long{t.bat + t.archiveBat},
+             long{t.pif + t.archivePif}, long{t.app + t.archiveApp}, long{t.acc + t.archiveAcc});
+  int32_t elapsed = ClockNow() - startTime;
+  if (elapsed < 0) elapsed += kHundredthsPerDay;
+  // The seconds are shown in 32 bits: a run of more than 32,767 seconds
+  // (a long diskette series) still shows its real length.
+  FormatText(texts[10], n, "Analysis ran for %ld.%02ld seconds", long{elapsed / 100},
+             long{elapsed % 100});
+}

@@ -1,0 +1,34 @@
+// The steps an audit run takes with the answers given, shared by the
+// interactive run (audit_run.cpp) and the run without the screen
+// (batch_run.cpp): the clock, the scan of the hard disks, the walk of one
+// diskette and the texts of the run totals.
+#pragma once
+#include <cstdint>
+
+#include "control/run_state.h"
+
+constexpr int kRunTotalsLines = 12;
+
+// Files the command line names: a name that holds something is never
+// touched unless the request says what to do with it (message on standard
+// error, exit status 1); "" names no file.
+void CheckExistingFile(const char* name, ExistingFile existing);
+const char* FileMode(ExistingFile existing);  // "ab" to append, else "wb"
+// Names the file and errorNumber on standard error and ends with status 1.
+[[noreturn]] void EndOnOpenFailure(const char* name);
+// The CSV companion the request names, if any, opened or the program ended.
+void OpenCsvCompanion(const RunRequest& request);
+
+// Hundredths of a second since midnight.
+int32_t ClockNow();
+// Diskette mode: the drive answer is A: or B:.
+bool DisketteMode();
+// The run's first page and the MachineSnapshot.
+void StartListing();
+// Hard-disk mode: ScanDrive for the drive named, or for every local fixed one.
+void ScanHardDisks();
+// One diskette, counted in diskNumber by the caller: the drive's tree walked.
+void WalkDiskette();
+// The 12 texts of the run totals, the elapsed time since startTime among
+// them; the first and the last are the blank lines at the window's edges.
+void FormatRunTotals(int32_t startTime, char (&texts)[kRunTotalsLines][kLineCapacity]);

@@ -1,0 +1,23 @@
+// The Linux layer's one record of state and its reset.
+#include "platform/posix/layer_state.h"
+
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/posix/image_drives.h"
+#include "platform/posix/posix_internal.h"
+
+LayerState layer;
+
+void PosixResetLayer() {
+  PosixCloseAllFiles();
+  if (layer.drives.mountinfoFd >= 0) ::close(layer.drives.mountinfoFd);
+  layer.drives = DriveState{};
+  layer.views = ViewCacheState{};
+  layer.searches = SearchState{};
+  for (OpenFile& file : layer.files.files) file = OpenFile{};
+  layer.zone = ZoneState{};
+  CloseAllImageFiles();
+  DetachImageDrives();
+  errorNumber = 0;
+}

@@ -1,0 +1,112 @@
+// Everything the Linux layer keeps between DOS calls about drives,
+// directories, searches and open files: one record, one reset. The drive
+// services, the DOS view, the searches and the file services work on their
+// part of it; the tests reset it between cases.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/posix/dos_view.h"
+#include "platform/posix/drives.h"
+
+constexpr size_t kViewLimit = 12;
+constexpr size_t kSearchSlots = 64;
+constexpr int kOpenLimit = 16;
+constexpr size_t kFileBufferSize = 8192;
+
+// drives.cpp: the drive table and what it was read from.
+struct DriveState {
+  bool mapGiven = false;      // TALVIKON_DRIVES replaces the mount table
+  DriveTable mapDrives;       // from the map; `exists` checked at mapCheckedAt
+  int64_t mapCheckedAt = -1;  // monotonic ms of the last check, -1: check at the next lookup
+  DriveTable mountDrives;
+  bool mountsRead = false;
+  int mountinfoFd = -1;
+};
+
+// view_cache.cpp: the last few directory views. A view is trusted for name
+// lookups while its epoch is the current one; the epoch moves on whenever
+// the program waits for the operator.
+struct CachedView {
+  std::unique_ptr<DirectoryView> view;
+  uint64_t lastUse = 0;
+};
+struct ViewCacheState {
+  std::array<CachedView, kViewLimit> slots;
+  uint64_t useClock = 0;
+  uint64_t serialClock = 0;
+  uint64_t epoch = 1;
+  // The view the last Find First read from the disk, until a second Find
+  // First (the directory pass of the same walk level) has used it; 0: none.
+  uint64_t firstPassSerial = 0;
+  // A directory changed less than this before it was read cannot be proved
+  // unchanged by its times: the next change may carry the same ones.
+  int64_t settleSeconds = 2;
+  uint64_t directoryReads = 0;  // directories read from the disk so far
+  // A view dropped from the cache, its descriptor closed, kept for the
+  // capacity of its buffers: the next reading fills it again.
+  std::unique_ptr<DirectoryView> spare;
+  size_t lastBySerial = 0;  // the slot CachedViewBySerial found last
+};
+
+// dos_find.cpp: which directory each search reads.
+struct SearchSlot {
+  std::string hostDir;
+  size_t dirHash = 0;       // of hostDir, compared first
+  uint32_t generation = 0;  // 0: never used; changes when the slot is given to another directory
+  bool live = false;        // a search in it has not yet reached its end
+  uint64_t lastUse = 0;
+  uint64_t viewSerial = 0;  // the view its searches read, while it is cached
+};
+struct SearchState {
+  std::array<SearchSlot, kSearchSlots> slots;
+  uint32_t generationClock = 0;
+  uint64_t slotClock = 0;
+};
+
+// files.cpp: the program's open files.
+struct OpenFile {
+  int fd = -1;
+  bool writing = false;
+  std::string hostDir;  // its view is forgotten when the file changes
+  uint64_t offset = 0;  // where the next read starts
+  uint64_t bufferStart = 0;
+  size_t bufferLength = 0;  // bytes of the file from bufferStart held in buffer
+  unsigned char buffer[kFileBufferSize];
+};
+struct FileState {
+  OpenFile files[kOpenLimit];
+};
+
+// dos_stamp.cpp: the zone's offset from UTC on days already met. A day is
+// taken as one offset only when its first and last second agree.
+struct ZoneDay {
+  int64_t day = INT64_MIN;  // days since 1970-01-01 UTC
+  bool seen = false;        // met once: the next time, its ends are checked
+  bool whole = false;       // one offset all day: offset holds for every second of it
+  long offset = 0;          // seconds east of UTC
+};
+struct ZoneState {
+  std::array<ZoneDay, 64> days;
+  bool followed = false;  // tz below is the TZ the days were learnt under
+  bool tzSet = false;
+  std::string tz;
+};
+
+struct LayerState {
+  DriveState drives;
+  ViewCacheState views;
+  SearchState searches;
+  FileState files;
+  ZoneState zone;
+};
+extern LayerState layer;
+
+// Back to the state at start-up: open files closed (what waits in their
+// buffers dropped), no drive map, no image drives, no views, no searches,
+// errorNumber 0.
+// PosixLoadDriveMap reads the map again.
+void PosixResetLayer();

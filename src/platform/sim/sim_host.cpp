@@ -1,0 +1,44 @@
+// Standard error, the clock and host paths of the simulated PC.
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/sim/sim_internal.h"
+
+using sim::pc;
+
+bool ErrorStreamIsTerminal() { return pc.errorIsTerminal; }
+int ErrorStreamColumns() { return pc.errorColumns; }
+void ErrorStreamWrite(const char* text, size_t length) { pc.errorStream.append(text, length); }
+void ErrorStreamWrite(const char* text) { ErrorStreamWrite(text, std::strlen(text)); }
+
+// The standing line is read back from what was written since the last line feed.
+void ErrorStreamClearLine() {
+  size_t start = pc.errorStream.rfind('\n');
+  start = start == std::string::npos ? 0 : start + 1;
+  size_t width = 0, column = 0;
+  for (size_t i = start; i < pc.errorStream.size(); ++i) {
+    column = pc.errorStream[i] == '\r' ? 0 : column + 1;
+    if (column > width) width = column;
+  }
+  if (width > 0) pc.errorStream += "\r" + std::string(width, ' ') + "\r";
+}
+
+void ActOnPendingSignals() {}
+
+int64_t MonotonicMillis() {
+  int64_t now = pc.millis;
+  pc.millis += pc.millisStep;
+  return now;
+}
+
+// The drive's host root and the path's components below it, joined by '/'.
+bool HostPathOf(const char* dosPath, char* out, size_t size) {
+  out[0] = '\0';
+  sim::SimPath path = sim::ResolveSimPath(dosPath, false);
+  if (!path.node || path.drive < 1 || pc.hostRoots[path.drive - 1].empty()) return false;
+  std::string host = pc.hostRoots[path.drive - 1];
+  for (const std::string& part : path.parts) host += "/" + part;
+  if (host.size() >= size) return false;
+  std::memcpy(out, host.c_str(), host.size() + 1);
+  return true;
+}

@@ -1,0 +1,40 @@
+// The CSV companion of the listing: one RFC 4180 row per ProgramLine and per
+// MemberLine, in listing order, under a header row, in UTF-8. Written through
+// the DOS file services like the listing; a failed write ends the program in
+// the fatal error report, as a failed listing line does. Opened and closed by
+// the run driver, written by the program file entry and the archive readers.
+#pragma once
+#include <cstdint>
+
+constexpr char kCsvHeader[] =
+    "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n";
+
+// Opens the CSV file with "wb" or "ab" and writes the header row unless the
+// file already holds something. -1 with errorNumber set when it cannot.
+int OpenCsvListing(const char* name, const char* mode);
+bool CsvListingOpen();
+
+// One row, written only when the CSV companion is open. archive is the DOS
+// path of the archive for a member, "" for a program file; attributes the
+// listing's four letters ("????" for a member). The fields are those of the
+// listing line: the texts as the listing shows them, the date and time from
+// the DOS words (YYYY-MM-DD, HH:MM:SS), empty when the writer had only the
+// listing's texts of them.
+struct DosStamp {
+  uint16_t date;  // DosDate
+  uint16_t time;  // DosTime
+};
+struct CsvRow {
+  const char* directory;  // C:\UTIL\ , drive included
+  const char* namePart;
+  const char* extension;
+  uint64_t size;
+  const DosStamp* stamp;  // null: date and time fields left empty
+  const char* attributes;
+  const char* archive;
+};
+void WriteCsvRow(const CsvRow& row);
+
+// Closes it at the end of the run; a close that fails (data not written out)
+// ends in the fatal error report.
+void CloseCsvListing();

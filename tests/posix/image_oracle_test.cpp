@@ -1,0 +1,130 @@
+// The image readers beside The Sleuth Kit (fls, mmls), an independent
+// reader of the same structures: every allocated file and directory of a
+// FAT16 and a FAT32 image, with its size, in the same order, and the same
+// DOS partitions of a partitioned disk. Only what both readers show alike is
+// compared: The Sleuth Kit converts dates and drops attribute bits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image_fixture.h"
+#include "platform/posix/partition_table.h"
+
+namespace {
+
+class SleuthKitOracle : public ImageFixture {
+ protected:
+  void SetUp() override {
+    ImageFixture::SetUp();
+    if (!HaveTool("fls") || !HaveTool("mcopy")) GTEST_SKIP() << "sleuthkit and mtools are needed";
+  }
+};
+
+// "PATH SIZE" of every file and "PATH/" of every directory below key, depth
+// first in on-disk order, as fls -r -p walks (no label, no "." or "..").
+void Walk(const ImageVolume& volume, uint32_t key, const std::string& prefix,
+          std::vector<std::string>* out) {
+  std::vector<DosEntry> entries;
+  ListVolumeDirectory(volume, key, &entries);
+  for (const DosEntry& e : entries) {
+    std::string name = e.name;
+    if ((e.attribute & kAttrLabel) || name == "." || name == "..") continue;
+    if (e.attribute & kAttrDirectory) {
+      out->push_back(prefix + name + "/");
+      Walk(volume, DirectoryKey(volume, e), prefix + name + "/", out);
+    } else {
+      out->push_back(prefix + name + " " + std::to_string(e.size));
+    }
+  }
+}
+
+// The same from `fls -r -p -l`: allocated entries only (deleted ones carry
+// a '*'), without the label and the virtual $MBR, $FAT1... entries.
+std::vector<std::string> FlsLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (fields.size() < 7) continue;
+    const std::string& type = fields[0];
+    if (type.find('*') != std::string::npos ||
+        fields[1].find("(Volume Label Entry)") != std::string::npos)
+      continue;
+    if (type.compare(0, 3, "d/d") == 0)
+      lines.push_back(fields[1] + "/");
+    else if (type.compare(0, 3, "r/r") == 0)
+      lines.push_back(fields[1] + " " + fields[6]);
+  }
+  return lines;
+}
+
+constexpr char kTree[] =
+    "mkdir -p tree/DOS/SUB tree/GAMES && printf 'MZ-edit' > tree/DOS/EDIT.COM && "
+    "head -c 70000 /dev/zero > tree/DOS/SUB/BIG.EXE && printf x > tree/DOS/SUB/ONE.BAT && "
+    "printf 'read me' > tree/README.TXT && head -c 3000 /dev/zero > tree/GAMES/TETRIS.EXE && "
+    "printf z > tree/ZZ.SYS";
+
+TEST_F(SleuthKitOracle, Fat16AndFat32ListTheSameEntriesAndSizesInTheSameOrder) {
+  REQUIRE_TOOL("mkfs.fat");
+  for (const char* format : {"-F 16 -s 4", "-F 32 -s 1"}) {
+    SCOPED_TRACE(format);
+    ASSERT_TRUE(Run(std::string("rm -rf tree hd.img && ") + kTree + " && mkfs.fat -C " + format +
+                    " -n ORACLE hd.img 40960 && mcopy -s -i hd.img tree/* ::/ && "
+                    "mdel -i hd.img ::/ZZ.SYS && mattrib -i hd.img +h ::/GAMES"));
+    DiskImage image;
+    ASSERT_EQ(OpenDiskImage(Path("hd.img"), &image), 0);
+    ASSERT_EQ(image.volumes.size(), 1u);
+    std::vector<std::string> ours;
+    Walk(image.volumes[0], kRootDirectory, "", &ours);
+    std::vector<std::string> theirs = FlsLines(Output("fls -r -p -l hd.img"));
+    EXPECT_EQ(ours.size(), 8u);
+    EXPECT_EQ(ours, theirs);
+  }
+}
+
+// mmls lists the table's entries in its own order; the DOS partitions it
+// names are the ones the reader gives letters, with the same extents.
+TEST_F(SleuthKitOracle, PartitionedDiskHasTheDosPartitionsMmlsFinds) {
+  REQUIRE_TOOL("sfdisk");
+  REQUIRE_TOOL("mmls");
+  ASSERT_TRUE(
+      Run("truncate -s 100M hd.img && printf 'label: dos\\nstart=2048, size=32768, type=6\\n"
+          "start=34816, size=131072, type=5\\nstart=165888, size=8192, type=16\\n"
+          "start=174080, size=16384, type=4\\nstart=36864, size=86016, type=c\\n"
+          "start=124928, size=8192, type=1\\n' | sfdisk hd.img"));
+  auto source = std::make_unique<ImageSource>();
+  ASSERT_EQ(OpenImageFile(Path("hd.img"), source.get()), 0);
+  std::vector<DiskPartition> partitions;
+  ASSERT_TRUE(ReadPartitionTable(source.get(), &partitions));
+  CloseImage(source.get());
+  std::vector<std::string> ours;
+  for (const DiskPartition& p : partitions)
+    ours.push_back(std::to_string(p.firstSector) + "+" + std::to_string(p.sectorCount));
+  std::sort(ours.begin(), ours.end());
+  // "002:  000:000   0000002048   0000034815   0000032768   DOS FAT16 (0x06)"
+  std::vector<std::string> theirs;
+  std::istringstream in(Output("mmls hd.img"));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string slot, owner, start, end, length;
+    fields >> slot >> owner >> start >> end >> length;
+    size_t type = line.find("(0x");
+    if (owner.find(':') == std::string::npos || type == std::string::npos) continue;
+    int code = std::stoi(line.substr(type + 3, 2), nullptr, 16);
+    if (!IsDosPartitionType(static_cast<uint8_t>(code))) continue;
+    theirs.push_back(std::to_string(std::stoull(start)) + "+" +
+                     std::to_string(std::stoull(length)));
+  }
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(ours.size(), 4u);
+  EXPECT_EQ(ours, theirs);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The run without the screen on the simulated PC: the same listing as the
+// interactive run with the same answers, the run totals on standard output,
+// nothing drawn and no key read, existing files refused, appended or
+// overwritten, the fatal error report on standard error, and the progress
+// line on standard error only while it is a terminal.
+#include "control/batch_run.h"
+
+#include <string>
+#include <vector>
+
+#include "archive_bytes.h"
+#include "control/program.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class BatchRun : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    sim::Node& root = sim::pc.drives[2].root;
+    root.AddFile("COMMAND.COM", std::string(100, 'x'), kAttrArchive, 0x1689, 0x2800);
+    sim::Node& dos = root.AddDirectory("DOS");
+    dos.AddFile("FORMAT.COM", "MZ");
+    dos.AddFile("README.TXT", "text");
+    dos.AddFile("TOOLS.ZIP", archive_bytes::ToolsZip());
+    root.AddDirectory("EMPTY");
+  }
+  static RunRequest Request(const std::string& outputName = "C:\\LISTING.TK!") {
+    RunRequest request = runRequest;
+    std::snprintf(request.answers.displayMode, sizeof request.answers.displayMode, "N");
+    std::snprintf(request.answers.machineId, sizeof request.answers.machineId, "Lab PC 3");
+    std::snprintf(request.answers.outputName, sizeof request.answers.outputName, "%s",
+                  outputName.c_str());
+    return request;
+  }
+  // The program started as ProgramMain starts it, then the batch run.
+  static int RunBatch(const RunRequest& request) {
+    try {
+      StartProgram();
+      return BatchAudit(request);
+    } catch (const sim::ProgramExit& exit) {
+      return 100 + exit.status;
+    }
+  }
+  // The interactive run with the same answers, to the run-again question.
+  static void RunInteractive() {
+    sim::PressEnter();  // all local hard disks
+    sim::Type("\bN");   // display mode None
+    sim::PressEnter();
+    sim::PressEnter();  // explode: Y
+    sim::Type("Lab PC 3");
+    sim::PressEnter();
+    sim::Type(std::string(12, '\b') + "C:\\LISTING.TK!");
+    sim::PressEnter();
+    sim::Type("n");
+    try {
+      ProgramMain();
+    } catch (const sim::ProgramExit&) {
+    }
+  }
+};
+
+TEST_F(BatchRun, WritesTheListingTheInteractiveRunWritesWithTheSameAnswers) {
+  RunInteractive();
+  std::string interactive = Listing();
+  ASSERT_NE(interactive.find("FORMAT   COM"), std::string::npos);
+  sim::pc.drives[2].root.Find("LISTING.TK!")->content.clear();
+  sim::pc.console.clear();
+  ResetRunState();
+  EXPECT_EQ(RunBatch(Request()), 0);
+  EXPECT_EQ(Listing(), interactive);
+}
+
+TEST_F(BatchRun, PrintsTheRunTotalsOnStandardOutputAndDrawsNothing) {
+  sim::pc.clockStep = 3;  // each clock read 3 hundredths later; the snapshot reads it too
+  EXPECT_EQ(RunBatch(Request()), 0);
+  EXPECT_EQ(sim::pc.console,
+            "No of disks=1, directories=3, files=5\n"
+            "\n"
+            "File types: EXE=0, COM=2, BAT=0, PIF=0, APP=0, ACC=0\n"
+            "            ZIP=1, ARC=0, PAK=0, Others=2\n"
+            "\n"
+            "Found in archives: EXE=1, COM=0, BAT=1, PIF=0, Others=1\n"
+            "\n"
+            "Totals: EXE=1, COM=2, BAT=1, PIF=0, APP=0, ACC=0\n"
+            "\n"
+            "Analysis ran for 0.06 seconds\n");
+  EXPECT_TRUE(sim::pc.keys.empty());
+  EXPECT_TRUE(sim::pc.modesSet.empty());
+  EXPECT_FALSE(ScreenIsOpen());
+  for (int row = 0; row < kScreenRows; ++row) EXPECT_EQ(sim::Row(row), std::string(80, ' '));
+  EXPECT_EQ(sim::pc.errorStream, "");  // standard error is no terminal
+}
+
+TEST_F(BatchRun, TreatsAnExistingListingAsTheRequestSays) {
+  struct Case {
+    ExistingFile existing;
+    int status;
+    bool keepsOldText;
+    bool hasNewRun;
+  };
+  const Case cases[] = {
+      {ExistingFile::kRefuse, 101, true, false},
+      {ExistingFile::kAppend, 0, true, true},
+      {ExistingFile::kOverwrite, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    sim::Reset();
+    sim::StandardDrives();
+    SetUp();
+    sim::pc.drives[2].root.AddFile("LISTING.TK!", "old listing\r\n");
+    RunRequest request = Request();
+    request.existing = c.existing;
+    EXPECT_EQ(RunBatch(request), c.status);
+    std::string listing = Listing();
+    EXPECT_EQ(listing.rfind("old listing\r\n", 0) == 0, c.keepsOldText);
+    EXPECT_EQ(listing.find("FORMAT   COM") != std::string::npos, c.hasNewRun);
+    if (c.existing == ExistingFile::kRefuse) {
+      EXPECT_EQ(sim::pc.errorStream,
+                "talvikon: 'C:\\LISTING.TK!' already exists; --overwrite or --append says what "
+                "to do with it\n");
+    }
+  }
+}
+
+TEST_F(BatchRun, AnEmptyListingIsOverwrittenUnasked) {
+  sim::pc.drives[2].root.AddFile("LISTING.TK!", "");
+  EXPECT_EQ(RunBatch(Request()), 0);
+  EXPECT_NE(Listing().find("FORMAT   COM"), std::string::npos);
+}
+
+TEST_F(BatchRun, ListingThatCannotBeOpenedEndsWithStatusOne) {
+  EXPECT_EQ(RunBatch(Request("C:\\NOWHERE\\LISTING.TK!")), 101);
+  EXPECT_EQ(sim::pc.errorStream,
+            "talvikon: Unable to open C:\\NOWHERE\\LISTING.TK! (error 3: not a directory)\n");
+}
+
+TEST_F(BatchRun, FailedListingWriteReportsOnStandardError) {
+  EXPECT_EQ(RunBatch(Request()), 0);
+  size_t line = Listing().find("FORMAT   COM");
+  ASSERT_NE(line, std::string::npos);
+  sim::Reset();
+  sim::StandardDrives();
+  SetUp();
+  sim::pc.writeFault.failAfterBytes = static_cast<long>(line) + 5;  // inside that line
+  EXPECT_EQ(RunBatch(Request()), 101);
+  EXPECT_EQ(sim::pc.errorStream,
+            "Error detected in program\n\nSystem Error Information:\n   Error no : 39\n"
+            "   Error msg: errnum = 39\n\nProgram Aborting\n");
+  EXPECT_EQ(sim::pc.console, "");
+}
+
+TEST_F(BatchRun, OneDiskettePerDriveLetterNamed) {
+  sim::pc.drives[0].exists = true;
+  sim::pc.drives[0].root.AddFile("GAME.EXE", "MZ");
+  RunRequest request = Request();
+  std::snprintf(request.answers.drive, sizeof request.answers.drive, "A:");
+  EXPECT_EQ(RunBatch(request), 0);
+  EXPECT_NE(Listing().find("GAME     EXE"), std::string::npos);
+  EXPECT_EQ(sim::pc.console.substr(0, sim::pc.console.find('\n')),
+            "No of disks=1, directories=1, files=1");
+  EXPECT_TRUE(sim::pc.keys.empty());
+}
+
+// Diskettes held ready (images named on the command line): each in turn, and
+// the run ends after the last.
+TEST_F(BatchRun, ASeriesHeldReadyIsAuditedToItsLastDiskette) {
+  for (const char* name : {"ONE.EXE", "TWO.COM", "THREE.BAT"}) {
+    sim::Node disk;
+    disk.AddFile(name, "MZ");
+    sim::pc.series.push_back(disk);
+  }
+  RunRequest request = Request();
+  std::snprintf(request.answers.drive, sizeof request.answers.drive, "B:");
+  EXPECT_EQ(RunBatch(request), 0);
+  EXPECT_EQ(sim::pc.diskettes, (std::vector<std::string>{"B:1", "B:2", "B:3"}));
+  std::string listing = Listing();
+  size_t one = listing.find("ONE      EXE"), two = listing.find("TWO      COM"),
+         three = listing.find("THREE    BAT");
+  ASSERT_NE(three, std::string::npos);
+  EXPECT_LT(one, two);
+  EXPECT_LT(two, three);
+  EXPECT_EQ(sim::pc.console.substr(0, sim::pc.console.find('\n')),
+            "No of disks=3, directories=3, files=3");
+}
+
+// On a terminal: one line rewritten after carriage returns, at most every
+// 100 ms, cut to the terminal's width less one column, blanked at the end.
+TEST_F(BatchRun, ProgressLineOnAStandardErrorTerminal) {
+  sim::pc.errorIsTerminal = true;
+  sim::pc.errorColumns = 40;
+  sim::pc.millisStep = 60;  // every clock read 60 ms later: every other report draws
+  EXPECT_EQ(RunBatch(Request()), 0);
+  const std::string& shown = sim::pc.errorStream;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.find('\n'), std::string::npos);
+  // Each drawing starts with a carriage return and holds at most 39 columns.
+  size_t drawings = 0;
+  for (size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at + 1)) {
+    size_t end = shown.find('\r', at + 1);
+    std::string line =
+        shown.substr(at + 1, (end == std::string::npos ? shown.size() : end) - at - 1);
+    EXPECT_LE(line.size(), 39u) << line;
+    if (!line.empty() && line[0] == 'D') ++drawings;
+  }
+  EXPECT_EQ(shown.substr(0, 40), "\rDisks: 1, Directories: 1, Total files: ");
+  // Eight reports (three directories, five files) at 60 ms apart: four drawings.
+  EXPECT_EQ(drawings, 4u);
+  // The end: blanks over the longest line, and back to its start.
+  EXPECT_EQ(shown.substr(shown.size() - 41), "\r" + std::string(39, ' ') + "\r");
+}
+
+}  // namespace
