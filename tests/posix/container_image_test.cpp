@@ -15,12 +15,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/posix/container_libs.h"
+#include "platform/posix/disk_image.h"
+#include "platform/posix/image_drives.h"
 
 namespace {
 
@@ -139,6 +143,47 @@ TEST_F(Containers, EveryConversionReadsBackAsTheRawDiskByteForByte) {
     Bytes disk = ReadWholeDisk(Path(c.made), &reason);
     EXPECT_EQ(reason, "");
     EXPECT_TRUE(disk == raw) << "media size " << disk.size() << ", raw " << raw.size();
+  }
+}
+
+// The processes this one started that are still running or unreaped,
+// and its open descriptors.
+int ChildProcesses() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    if ((fields >> state >> parent) && parent == ::getpid()) ++count;
+  }
+  return count;
+}
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator{}));
+}
+
+TEST_F(Containers, ImagesLeaveNoReaderProcessNorOpenFileBehind) {
+  ASSERT_TRUE(Shell("qemu-img convert -O qcow2 disk.img left.qcow2"));
+  const int processes = ChildProcesses();
+  const int descriptors = OpenDescriptors();
+  for (const char* name : {"disk.img", "floppy.img", "left.qcow2"}) {
+    SCOPED_TRACE(name);
+    for (int i = 0; i < 3; ++i) {
+      // The drive map's check opens the image and lets it go again.
+      EXPECT_EQ(ImageProblem(Path(name)), nullptr);
+      auto image = std::make_unique<DiskImage>();
+      ASSERT_EQ(OpenDiskImage(Path(name), image.get()), 0);
+      EXPECT_NE(image->kind, ImageKind::none);
+    }
+    EXPECT_EQ(ChildProcesses(), processes);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
   }
 }
 

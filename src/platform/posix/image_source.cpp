@@ -86,6 +86,8 @@ void UseImageMemory(const uint8_t* bytes, size_t n, ImageSource* source) {
   source->size = n;
 }
 
+ImageSource::~ImageSource() { CloseImage(this); }
+
 void CloseImage(ImageSource* source) {
   CloseContainerSource(source);
   if (source->fd >= 0) ::close(source->fd);

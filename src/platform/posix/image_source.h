@@ -30,6 +30,8 @@ struct ImageSource {
   ContainerImage* container = nullptr;
   std::array<ImageBlock, kImageCacheBlocks> cache;
   ImageSource() = default;
+  // Closes the image file, or ends the container's reader process.
+  ~ImageSource();
   ImageSource(const ImageSource&) = delete;
   ImageSource& operator=(const ImageSource&) = delete;
 };
