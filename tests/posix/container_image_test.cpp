@@ -341,6 +341,66 @@ TEST_F(Containers, ReadsPastTheEndOfTheDiskAreCutThere) {
   EXPECT_EQ(reason, "");
 }
 
+// What one read of the disk gave: the bytes, or -1 with the reason.
+struct Piece {
+  uint64_t at;
+  int64_t got;
+  std::string reason;
+  Bytes bytes;
+  bool operator==(const Piece&) const = default;
+};
+
+// 200 reads of the disk in pieces of several sizes. With ahead, the reader
+// is told of blocks to read ahead before each: some soon read, some never,
+// some past the end, repeated, more than it keeps.
+std::vector<Piece> PieceByPiece(const std::string& path, bool ahead) {
+  std::vector<Piece> pieces;
+  std::string reason;
+  ContainerHandle image = OpenContainer(path, &reason);
+  if (!image) return {Piece{0, -1, reason, {}}};
+  const uint64_t size = ContainerMediaSize(*image);
+  const size_t sizes[] = {512, 4096, 100000, 65536, 3, 40000};
+  uint64_t seed = 7;
+  for (int i = 0; i < 200; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    Piece piece{(seed >> 20) % size, 0, "", Bytes(sizes[i % std::size(sizes)])};
+    if (ahead) {
+      std::vector<uint64_t> offsets;
+      for (uint64_t k = 0; k < 40; ++k) offsets.push_back((piece.at + k * 70000) % (size + 100000));
+      offsets.insert(offsets.end(), {piece.at, piece.at, UINT64_MAX});
+      ReadContainerAhead(*image, offsets.data(), offsets.size());
+    }
+    piece.got =
+        ReadContainer(*image, piece.at, piece.bytes.data(), piece.bytes.size(), &piece.reason);
+    piece.bytes.resize(piece.got < 0 ? 0 : static_cast<size_t>(piece.got));
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+TEST_F(Containers, ReadingAheadGivesTheSameBytesAndFailures) {
+  ASSERT_TRUE(
+      Shell("qemu-img convert -O qcow2 disk.img ahead.qcow2 && qemu-img convert -c -O qcow2 "
+            "disk.img packed-ahead.qcow2 && cp ahead.qcow2 cut-ahead.qcow2 && truncate -s 600000 "
+            "cut-ahead.qcow2 && qemu-img convert -O vmdk disk.img ahead.vmdk"));
+  for (const char* name : {"ahead.qcow2", "packed-ahead.qcow2", "ahead.vmdk", "cut-ahead.qcow2"}) {
+    SCOPED_TRACE(name);
+    if (!ContainerLibraryBuilt(ContainerKindOfFile(Path(name)))) continue;
+    std::vector<Piece> plain = PieceByPiece(Path(name), false);
+    EXPECT_TRUE(PieceByPiece(Path(name), true) == plain);
+    const bool cut = std::string(name) == "cut-ahead.qcow2";
+    int failed = 0;
+    for (const Piece& piece : plain) {
+      failed += piece.got < 0;
+      // A cluster cut short reads as zeros to its end, as QEMU reads it.
+      if (piece.got < 0 || cut) continue;
+      EXPECT_TRUE(std::equal(piece.bytes.begin(), piece.bytes.end(), raw.begin() + piece.at))
+          << piece.at;
+    }
+    EXPECT_EQ(failed > 50, cut) << failed << " reads failed";
+  }
+}
+
 // What fails, and the first words of its one-line reason after the path.
 struct Failure {
   const char* name;

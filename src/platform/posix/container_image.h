@@ -64,3 +64,9 @@ uint64_t ContainerMediaSize(const ContainerImage& image);
 // damaged or truncated container).
 int64_t ReadContainer(ContainerImage& image, uint64_t offset, void* buffer, size_t size,
                       std::string* reason);
+// Tells that the disk will soon be read at these offsets (the first bytes
+// of the directories below one just listed, in the order they will be
+// read): the reader process reads them ahead while the program goes on, so
+// that the round trip and the library's work overlap the program's own.
+// Reads give the same bytes and the same failures with or without it.
+void ReadContainerAhead(ContainerImage& image, const uint64_t* offsets, size_t count);

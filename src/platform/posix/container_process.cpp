@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/posix/container_libs.h"
@@ -36,7 +37,12 @@
 // for, but smaller than a cluster, moved less and decompressed less on a
 // walk of 50,000 files (bench/container).
 constexpr size_t kAheadBytes = 16384;
-constexpr size_t kAheadBlocks = 16;  // 256 KiB per open container
+constexpr size_t kAheadBlocks = 64;  // 1 MiB per open container
+// Blocks the image readers say they will want (the directories below the
+// one just listed) are read by the reader while the program goes on, up to
+// this many a request, one request at a time.
+constexpr size_t kPrefetchBlocks = 16;
+constexpr size_t kWantedBlocks = 256;  // hints kept beyond that
 
 struct AheadBlock {
   uint64_t number = UINT64_MAX;  // block index in the disk; UINT64_MAX: empty
@@ -54,6 +60,8 @@ struct ContainerImage {
   std::array<AheadBlock, kAheadBlocks> ahead;
   std::vector<uint8_t> aheadBytes;  // the blocks' bytes, kAheadBytes each
   uint64_t useClock = 0;
+  std::vector<uint64_t> inFlight;  // blocks the reader is reading ahead now
+  std::deque<uint64_t> wanted;     // blocks to read ahead next, in order
 };
 
 namespace {
@@ -62,9 +70,14 @@ constexpr size_t kWindowBytes = size_t{1} << 20;  // the most one request moves
 // One request that takes longer than this is taken for a library that hangs.
 constexpr int kAnswerMillis = 120000;
 
+// A read of size bytes from offset into the window; or, with blocks > 0,
+// a read ahead of that many blocks whose numbers follow the request, each
+// into its own kAheadBytes of the window, answered with the count of them
+// read whole (the first ones, up to the first that fails).
 struct Request {
   uint64_t offset;
   uint64_t size;
+  uint64_t blocks;
 };
 
 struct Answer {
@@ -152,10 +165,27 @@ int64_t ReadIntoWindow(LibraryImage& image, const Request& request, uint8_t* win
   }
   if (!SendAnswer(channel, 0, image->mediaSize, "")) _exit(0);
   Request request{};
+  uint64_t numbers[kPrefetchBlocks];
   while (ReadAll(channel, &request, sizeof request, -1)) {
     error.clear();
-    int64_t got = ReadIntoWindow(*image, request, window, &error);
-    if (!SendAnswer(channel, got, 0, got < 0 ? error : "")) break;
+    if (request.blocks == 0) {
+      int64_t got = ReadIntoWindow(*image, request, window, &error);
+      if (!SendAnswer(channel, got, 0, got < 0 ? error : "")) break;
+      continue;
+    }
+    if (request.blocks > kPrefetchBlocks ||
+        !ReadAll(channel, numbers, request.blocks * sizeof numbers[0], -1)) {
+      break;
+    }
+    int64_t whole = 0;
+    for (; whole < static_cast<int64_t>(request.blocks); ++whole) {
+      uint64_t start = numbers[whole] * kAheadBytes;
+      if (numbers[whole] > image->mediaSize / kAheadBytes || start >= image->mediaSize) break;
+      Request block = {start, std::min<uint64_t>(kAheadBytes, image->mediaSize - start), 0};
+      int64_t got = ReadIntoWindow(*image, block, window + whole * kAheadBytes, &error);
+      if (got != static_cast<int64_t>(block.size)) break;
+    }
+    if (!SendAnswer(channel, whole, 0, "")) break;
   }
   _exit(0);
 }
@@ -216,14 +246,87 @@ std::string Named(const ContainerImage& image, const std::string& message) {
   return OneLineReason(image.path + ": " + ContainerKindName(image.kind) + " image: " + message);
 }
 
+// The slot a new block takes: the one used longest ago.
+AheadBlock& OldestSlot(ContainerImage& image) {
+  AheadBlock* oldest = &image.ahead[0];
+  for (AheadBlock& block : image.ahead) {
+    if (block.lastUse < oldest->lastUse) oldest = &block;
+  }
+  return *oldest;
+}
+
+uint8_t* SlotBytes(ContainerImage& image, const AheadBlock& slot) {
+  if (image.aheadBytes.empty()) image.aheadBytes.resize(kAheadBytes * kAheadBlocks);
+  return image.aheadBytes.data() + (&slot - image.ahead.data()) * kAheadBytes;
+}
+
+AheadBlock* HeldBlock(ContainerImage& image, uint64_t number) {
+  for (AheadBlock& block : image.ahead) {
+    if (block.number == number) return &block;
+  }
+  return nullptr;
+}
+
+// Waits for the read ahead in flight, if any, and keeps the blocks it read;
+// the window is free again after. False when the reader is gone.
+bool CollectReadAhead(ContainerImage& image) {
+  if (image.inFlight.empty()) return image.broken.empty();
+  std::vector<uint64_t> numbers;
+  numbers.swap(image.inFlight);
+  Answer answer{};
+  std::string message;
+  if (!Receive(image, &answer, &message)) {
+    image.broken = Named(image, message);
+    return false;
+  }
+  if (answer.got < 0 || answer.got > static_cast<int64_t>(numbers.size())) {
+    image.broken = Named(image, EndReader(image, ReaderEnd::kHung));
+    return false;
+  }
+  for (int64_t i = 0; i < answer.got; ++i) {
+    if (HeldBlock(image, numbers[i]) != nullptr) continue;
+    AheadBlock& slot = OldestSlot(image);
+    uint64_t start = numbers[i] * kAheadBytes;
+    size_t length = static_cast<size_t>(std::min<uint64_t>(kAheadBytes, image.mediaSize - start));
+    std::memcpy(SlotBytes(image, slot), image.window + i * kAheadBytes, length);
+    slot.number = numbers[i];
+    slot.lastUse = ++image.useClock;
+  }
+  return true;
+}
+
+// Sends the next blocks wanted, not yet held, to be read ahead, when no read
+// ahead is in flight.
+void StartReadAhead(ContainerImage& image) {
+  if (!image.inFlight.empty() || !image.broken.empty()) return;
+  std::vector<uint64_t> numbers;
+  while (!image.wanted.empty() && numbers.size() < kPrefetchBlocks) {
+    uint64_t number = image.wanted.front();
+    image.wanted.pop_front();
+    if (HeldBlock(image, number) == nullptr &&
+        std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+      numbers.push_back(number);
+    }
+  }
+  if (numbers.empty()) return;
+  Request request = {0, 0, numbers.size()};
+  if (!WriteAll(image.channel, &request, sizeof request) ||
+      !WriteAll(image.channel, numbers.data(), numbers.size() * sizeof numbers[0])) {
+    image.broken = Named(image, EndReader(image, ReaderEnd::kGone));
+    return;
+  }
+  image.inFlight = std::move(numbers);
+}
+
 // Reads size bytes (at most a window) from offset into out; false with the
 // reason on a refused read or a reader that is gone.
 bool Fetch(ContainerImage& image, uint64_t offset, size_t size, uint8_t* out, std::string* reason) {
+  CollectReadAhead(image);  // the window is the answer's
   if (!image.broken.empty()) {
     *reason = image.broken;
     return false;
   }
-  Request request = {offset, size};
+  Request request = {offset, size, 0};
   Answer answer{};
   std::string message;
   if (!WriteAll(image.channel, &request, sizeof request)) {
@@ -248,23 +351,32 @@ bool Fetch(ContainerImage& image, uint64_t offset, size_t size, uint8_t* out, st
 // The bytes of read-ahead block number, read now if they are not held;
 // nullptr when the block cannot be read whole.
 const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
-  AheadBlock* oldest = &image.ahead[0];
-  for (AheadBlock& block : image.ahead) {
-    if (block.number == number) {
-      block.lastUse = ++image.useClock;
-      return image.aheadBytes.data() + (&block - image.ahead.data()) * kAheadBytes;
-    }
-    if (block.lastUse < oldest->lastUse) oldest = &block;
+  AheadBlock* held = HeldBlock(image, number);
+  if (held == nullptr &&
+      std::find(image.inFlight.begin(), image.inFlight.end(), number) != image.inFlight.end()) {
+    CollectReadAhead(image);
+    held = HeldBlock(image, number);
   }
+  if (held != nullptr) {
+    held->lastUse = ++image.useClock;
+    const uint8_t* bytes = SlotBytes(image, *held);
+    StartReadAhead(image);
+    return bytes;
+  }
+  // Read now, after the read ahead in flight (whose blocks may take the
+  // oldest slots).
+  CollectReadAhead(image);
   uint64_t start = number * kAheadBytes;
   size_t length = static_cast<size_t>(std::min<uint64_t>(kAheadBytes, image.mediaSize - start));
-  if (image.aheadBytes.empty()) image.aheadBytes.resize(kAheadBytes * kAheadBlocks);
-  uint8_t* bytes = image.aheadBytes.data() + (oldest - image.ahead.data()) * kAheadBytes;
+  AheadBlock& slot = OldestSlot(image);
+  uint8_t* bytes = SlotBytes(image, slot);
   std::string unused;
-  oldest->number = UINT64_MAX;
+  slot.number = UINT64_MAX;
+  slot.lastUse = 0;
   if (!Fetch(image, start, length, bytes, &unused)) return nullptr;
-  oldest->number = number;
-  oldest->lastUse = ++image.useClock;
+  slot.number = number;
+  slot.lastUse = ++image.useClock;
+  StartReadAhead(image);
   return bytes;
 }
 
@@ -312,6 +424,16 @@ void CloseContainer(ContainerImage* image) {
   delete image;
 }
 
+void ReadContainerAhead(ContainerImage& image, const uint64_t* offsets, size_t count) {
+  if (!image.broken.empty()) return;
+  for (size_t i = 0; i < count; ++i) {
+    if (offsets[i] >= image.mediaSize) continue;
+    if (image.wanted.size() >= kWantedBlocks) image.wanted.pop_front();
+    image.wanted.push_back(offsets[i] / kAheadBytes);
+  }
+  StartReadAhead(image);
+}
+
 ContainerKind ContainerKindOfImage(const ContainerImage& image) { return image.kind; }
 
 uint64_t ContainerMediaSize(const ContainerImage& image) { return image.mediaSize; }
@@ -327,6 +449,21 @@ int64_t ReadContainer(ContainerImage& image, uint64_t offset, void* buffer, size
     uint64_t number = at / kAheadBytes;
     size_t within = static_cast<size_t>(at % kAheadBytes);
     size_t count = std::min(size - done, kAheadBytes - within);
+    // Several whole blocks not held (a FAT read whole, a large file) come
+    // in one round trip, straight into the caller's memory.
+    size_t run = std::min(size - done, kWindowBytes) / kAheadBytes * kAheadBytes;
+    if (within == 0 && run >= 2 * kAheadBytes && HeldBlock(image, number) == nullptr) {
+      std::string unused;
+      if (Fetch(image, at, run, out + done, &unused)) {
+        done += run;
+        continue;
+      }
+      if (!image.broken.empty()) {
+        *reason = image.broken;
+        return -1;
+      }
+      // A damaged piece: block by block, so that the ones before it are read.
+    }
     const uint8_t* block = AheadBlockBytes(image, number);
     if (block != nullptr) {
       std::memcpy(out + done, block + within, count);

@@ -33,6 +33,10 @@ size_t ReadContainerSource(ContainerImage* container, uint64_t offset, uint8_t* 
   return done;
 }
 
+void ReadContainerSourceAhead(ContainerImage* container, const uint64_t* offsets, size_t count) {
+  ReadContainerAhead(*container, offsets, count);
+}
+
 void CloseContainerSource(ImageSource* source) {
   CloseContainer(source->container);
   source->container = nullptr;

@@ -19,6 +19,8 @@ int OpenContainerSource(const std::string& path, ImageSource* source);
 // Up to n bytes of the disk from offset: fewer at its end, or where the
 // container cannot be read (the bytes before that point).
 size_t ReadContainerSource(ContainerImage* container, uint64_t offset, uint8_t* out, size_t n);
+// The disk will soon be read at these offsets: its reader reads them ahead.
+void ReadContainerSourceAhead(ContainerImage* container, const uint64_t* offsets, size_t count);
 void CloseContainerSource(ImageSource* source);
 // Why the container at path cannot be read, in a few words without the
 // path ("QCOW image: backing file base.qcow2 not found"); nullptr when the

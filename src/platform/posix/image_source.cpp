@@ -97,6 +97,10 @@ void CloseImage(ImageSource* source) {
   for (ImageBlock& block : source->cache) block.number = UINT64_MAX, block.lastUse = 0;
 }
 
+void ReadImageAhead(ImageSource* source, const uint64_t* offsets, size_t count) {
+  if (source->container) ReadContainerSourceAhead(source->container, offsets, count);
+}
+
 size_t ReadImage(ImageSource* source, uint64_t offset, void* out, size_t n) {
   uint8_t* into = static_cast<uint8_t*>(out);
   // Memory needs no cache, and large reads skip it.

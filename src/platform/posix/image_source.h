@@ -47,6 +47,10 @@ void CloseImage(ImageSource* source);
 // Up to n bytes from offset: fewer at the end of the image or when the host
 // read fails (the bytes that could be read).
 size_t ReadImage(ImageSource* source, uint64_t offset, void* out, size_t n);
+// Tells that the image will soon be read at these offsets, in this order:
+// the disk inside a container is read ahead by its reader meanwhile; a
+// plain file or memory needs nothing.
+void ReadImageAhead(ImageSource* source, const uint64_t* offsets, size_t count);
 // True when all n bytes were read.
 inline bool ReadImageExact(ImageSource* source, uint64_t offset, void* out, size_t n) {
   return ReadImage(source, offset, out, n) == n;
