@@ -37,7 +37,7 @@
 // for, but smaller than a cluster, moved less and decompressed less on a
 // walk of 50,000 files (bench/container).
 constexpr size_t kAheadBytes = 16384;
-constexpr size_t kAheadBlocks = 64;  // 1 MiB per open container
+constexpr size_t kAheadBlocks = 48;  // 768 KiB per open container
 // Blocks the image readers say they will want (the directories below the
 // one just listed) are read by the reader while the program goes on, up to
 // this many a request, one request at a time.
@@ -67,6 +67,7 @@ struct ContainerImage {
 namespace {
 
 constexpr size_t kWindowBytes = size_t{1} << 20;  // the most one request moves
+static_assert(kPrefetchBlocks * kAheadBytes <= kWindowBytes);
 // One request that takes longer than this is taken for a library that hangs.
 constexpr int kAnswerMillis = 120000;
 
