@@ -4,6 +4,7 @@
 // buffer and the media size.
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ bool OneLineNamingMemory(const std::string& reason) {
 }
 
 // Reads the first 64 KiB and the last sectors of the disk, and a piece at
-// an offset the input chooses.
+// an offset the input chooses, told to the reader to read ahead first.
 void ReadSome(ContainerImage& image, const uint8_t* data, size_t size) {
   const uint64_t mediaSize = ContainerMediaSize(image);
   uint64_t chosen = 0;
@@ -31,6 +32,9 @@ void ReadSome(ContainerImage& image, const uint8_t* data, size_t size) {
   const uint64_t offsets[] = {0, mediaSize > 4096 ? mediaSize - 4096 : 0,
                               mediaSize ? chosen % mediaSize : 0};
   std::vector<uint8_t> buffer(65536 + 16, 0xA5);
+  // The reader reads the same places ahead first, and past the end.
+  const uint64_t ahead[] = {offsets[2], offsets[1], offsets[0] + 65536, mediaSize, chosen};
+  ReadContainerAhead(image, ahead, std::size(ahead));
   for (uint64_t offset : offsets) {
     std::string reason;
     int64_t got = ReadContainer(image, offset, buffer.data(), 65536, &reason);
