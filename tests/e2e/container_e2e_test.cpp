@@ -159,7 +159,21 @@ TEST_F(ContainerE2e, EveryContainerIsAuditedAsTheRawImageItHolds) {
   }
 }
 
-TEST_F(ContainerE2e, ContainersCutShortOrMissingASegmentAreNamedInTheDriveMapWarnings) {
+// A QCOW version 1 header with clusters of one byte and one compressed
+// cluster, on which libqcow follows a null pointer.
+std::string QcowThatCrashesItsLibrary() {
+  std::string file(8192, '\0');
+  file.replace(0, 8, std::string("QFI\xfb\0\0\0\x01", 8));
+  file[0x1d] = 0x01;                       // 64 KiB disk
+  file[0x21] = 0x09;                       // cluster bits 0, L2 bits 9
+  file[0x2f] = 0x30;                       // L1 table at 30h
+  file[0x36] = 0x10;                       // L1[0]: L2 table at 1000h
+  file[0x1028] = static_cast<char>(0x80);  // L2[5]: a compressed cluster
+  file[0x102e] = 0x08;
+  return file;
+}
+
+TEST_F(ContainerE2e, ContainersCutShortMissingASegmentOrCrashingTheirLibraryAreNamedInWarnings) {
   if (!HaveTool("ewfacquire")) GTEST_SKIP() << "ewfacquire missing";
   for (const char* kind : {"VHD", "VMDK", "QCOW", "EWF"}) {
     if (MissingLibrary(kind)) GTEST_SKIP() << "built without the library for " << kind;
@@ -182,7 +196,9 @@ TEST_F(ContainerE2e, ContainersCutShortOrMissingASegmentAreNamedInTheDriveMapWar
       {'F', "cut.vmdk", "VMDK image: unable to read buffer (unable to read grain data)"},
       {'G', "cut.qcow2",
        "QCOW image: unable to read from file IO handle (unable to read from handle)"},
+      {'H', "crash.qcow", "QCOW image: the library crashed on this container (signal 11)"},
   };
+  dir->write("crash.qcow", QcowThatCrashesItsLibrary());
   std::string map;
   std::vector<std::string> warnings;
   for (const Expect& e : expected) {
@@ -191,7 +207,7 @@ TEST_F(ContainerE2e, ContainersCutShortOrMissingASegmentAreNamedInTheDriveMapWar
     warnings.push_back("TALVIKON_DRIVES: warning: entry \"" + entry + "\": \"" + (*dir / e.name) +
                        "\": " + e.reason + "; drive " + e.letter + ": is invalid");
   }
-  EXPECT_EQ(MapWarnings(map, 4), warnings);
+  EXPECT_EQ(MapWarnings(map, 5), warnings);
 }
 
 TEST_F(ContainerE2e, DisketteSeriesMayNameContainers) {
