@@ -258,15 +258,25 @@ TEST_F(Containers, VirtualPcSizeRoundedToItsGeometryKeepsTheDiskAndAddsZeros) {
             static_cast<long>(disk.size() - floppy.size()));
 }
 
-TEST_F(Containers, BackingFileBesideTheChildIsReadThrough) {
-  if (!ContainerLibraryBuilt(ContainerKind::kQcow))
-    GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kQcow);
-  ASSERT_TRUE(
-      Shell("mkdir -p chain && qemu-img convert -O qcow2 disk.img chain/base.qcow2 && "
-            "qemu-img create -q -f qcow2 -b base.qcow2 -F qcow2 chain/child.qcow2"));
-  std::string reason;
-  EXPECT_TRUE(ReadWholeDisk(Path("chain/child.qcow2"), &reason) == raw);
-  EXPECT_EQ(reason, "");
+TEST_F(Containers, ParentBesideTheChildIsReadThrough) {
+  const Conversion chains[] = {
+      {"chain/child.qcow2",
+       "mkdir -p chain && qemu-img convert -O qcow2 disk.img chain/base.qcow2 && "
+       "qemu-img create -q -f qcow2 -b base.qcow2 -F qcow2 chain/child.qcow2",
+       ContainerKind::kQcow},
+      {"chain/child.vmdk",
+       "mkdir -p chain && qemu-img convert -O vmdk disk.img chain/base.vmdk && "
+       "qemu-img create -q -f vmdk -b base.vmdk -F vmdk chain/child.vmdk",
+       ContainerKind::kVmdk},
+  };
+  for (const Conversion& c : chains) {
+    SCOPED_TRACE(c.made);
+    if (!ContainerLibraryBuilt(c.kind)) continue;
+    ASSERT_TRUE(Shell(c.command));
+    std::string reason;
+    EXPECT_TRUE(ReadWholeDisk(Path(c.made), &reason) == raw);
+    EXPECT_EQ(reason, "");
+  }
 }
 
 TEST_F(Containers, ContainerInMemoryReadsAsFromItsFile) {
