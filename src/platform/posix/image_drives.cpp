@@ -181,12 +181,13 @@ void DistrustImageDrives() { recheckMapImages = !mapImages.empty(); }
 
 const char* ImageProblem(const std::string& hostPath) {
   if (!IsImageFile(hostPath)) return nullptr;
-  if (const char* problem = ContainerProblem(hostPath)) return problem;
   DiskImage image;
-  if (int error = OpenDiskImage(hostPath, &image)) return std::strerror(error);
-  if (image.kind == ImageKind::none)
-    return "not a directory, nor a FAT, partitioned or ISO 9660 disk image";
-  return nullptr;
+  int error = OpenDiskImage(hostPath, &image);
+  if (error == 0 && image.kind != ImageKind::none) return nullptr;
+  // A container that cannot be read says why.
+  if (const char* problem = ContainerProblem(hostPath)) return problem;
+  if (error) return std::strerror(error);
+  return "not a directory, nor a FAT, partitioned or ISO 9660 disk image";
 }
 
 void InsertDisketteImage(int drive, const std::string& hostPath) {
