@@ -2,12 +2,15 @@
 # make test  builds everything and runs every test, also under ASan and UBSan
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+PLAIN_BUILD ?= build-no-containers
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
            libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev lintian parallel python3 \
            mtools dosfstools fdisk genisoimage sleuthkit
+# Disk images inside containers, and the tools that make their test fixtures.
+PACKAGES += libvhdi-dev libvmdk-dev libqcow-dev libewf-dev qemu-utils ewf-tools
 
-.PHONY: all run test test-plain test-sanitize deps fuzz bench install format clean deb
+.PHONY: all run test test-plain test-sanitize test-no-containers deps fuzz bench install format clean deb
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -25,6 +28,13 @@ test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTALVIKON_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# A build without the container libraries: it refuses their containers and
+# passes every other test.
+test-no-containers: deps
+	cmake -S . -B $(PLAIN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVIKON_CONTAINERS=OFF >/dev/null
+	cmake --build $(PLAIN_BUILD) -j $(JOBS)
+	cd $(PLAIN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # Installs the Debian packages that are missing, when run as root.
 deps:
@@ -63,4 +73,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PLAIN_BUILD) build-fuzz

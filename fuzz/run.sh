@@ -52,4 +52,15 @@ for reader in fat partition iso; do
     -print_final_stats=1 -artifact_prefix="$build/fuzz/$reader-" \
     "$corpus" "$images/$reader"
 done
+
+# The container path, seeded with small containers that qemu-img makes.
+if cmake --build "$build" --target help | grep container_fuzz >/dev/null; then
+  cmake --build "$build" -j "$(nproc)" --target container_fuzz
+  bash fuzz/container_seeds.sh "$build/fuzz/seeds/container"
+  mkdir -p "$build/fuzz/corpus/container"
+  echo "== container: ${seconds} s"
+  "$build/fuzz/container_fuzz" -max_total_time="$seconds" -timeout=5 -max_len=80000 \
+    -print_final_stats=1 -artifact_prefix="$build/fuzz/container-" \
+    "$build/fuzz/corpus/container" "$build/fuzz/seeds/container"
+fi
 echo "fuzzing clean"

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Runs talvikon in a pseudo-terminal of 80x25 on one drive and answers the
 five prompts: display mode MODE, explode archives, listing OUT. Waits for the
-end of the run, prints the analysis time the program reports, answers N."""
+end of the run, prints the analysis time the program reports, answers N.
+With BENCH_TIMES set, appends to that file the seconds from the start to the
+first prompt (the drive map: opening images and containers) and from the
+last answer to the end of the run (the audit), as this driver measures them."""
 import fcntl
 import os
 import pty
@@ -44,7 +47,9 @@ def send(keys):
     time.sleep(0.05)
 
 
+started = time.monotonic()
 wait_for(b"Analyse which drive")
+prompted = time.monotonic()
 send(b"\r")
 wait_for(b"Display")
 send(b"\x7f" + mode.encode() + b"\r")
@@ -55,8 +60,13 @@ send(b"BENCH\r")
 wait_for(b"Output file")
 send(b"\x1b")
 time.sleep(0.1)
-send(os.path.basename(listing).encode() + b"\r")
+os.write(fd, os.path.basename(listing).encode() + b"\r")
+answered = time.monotonic()
 wait_for(b"End of run")
+ended = time.monotonic()
+if os.environ.get("BENCH_TIMES"):
+    with open(os.environ["BENCH_TIMES"], "a") as f:
+        f.write(f"{prompted - started:.4f} {ended - answered:.4f}\n")
 import re
 found = re.search(rb"Analysis ran for (\d+\.\d\d) seconds", seen)
 print(found.group(1).decode() if found else "?")

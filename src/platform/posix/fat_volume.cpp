@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -211,7 +212,9 @@ uint32_t ChainLength(const FatVolume& volume, uint32_t start) {
   return static_cast<uint32_t>(std::min<uint64_t>(lead + loop, volume.clusterCount));
 }
 
-void ListFatDirectory(const FatVolume& volume, uint32_t start, std::vector<DosEntry>* entries) {
+namespace {
+
+void ListEntries(const FatVolume& volume, uint32_t start, std::vector<DosEntry>* entries) {
   entries->clear();
   uint32_t budget = kFatDirectoryLimit;
   if (start == 0 && volume.fatBits != 32) {
@@ -224,6 +227,26 @@ void ListFatDirectory(const FatVolume& volume, uint32_t start, std::vector<DosEn
       return;
     cluster = NextCluster(volume, cluster);
   }
+}
+
+// The first bytes of the subdirectories listed, which a walk reads next.
+void ReadSubdirectoriesAhead(const FatVolume& volume, const std::vector<DosEntry>& entries) {
+  uint64_t offsets[64];
+  size_t count = 0;
+  for (const DosEntry& entry : entries) {
+    if (count == std::size(offsets)) break;
+    bool directory = (entry.attribute & kAttrDirectory) && (entry.attribute & 0x3F) != 0x0F;
+    if (directory && entry.name[0] != '.' && InVolume(volume, entry.start))
+      offsets[count++] = ClusterOffset(volume, entry.start);
+  }
+  if (count > 0) ReadImageAhead(volume.source, offsets, count);
+}
+
+}  // namespace
+
+void ListFatDirectory(const FatVolume& volume, uint32_t start, std::vector<DosEntry>* entries) {
+  ListEntries(volume, start, entries);
+  ReadSubdirectoriesAhead(volume, *entries);
 }
 
 DiskFreeSpace FatFreeSpace(const FatVolume& volume) {

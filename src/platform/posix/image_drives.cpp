@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/posix/container_source.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/image_drive_state.h"
 
@@ -191,10 +192,12 @@ void DistrustImageDrives() { RecheckMapImages(); }
 const char* ImageProblem(const std::string& hostPath) {
   if (!IsImageFile(hostPath)) return nullptr;
   DiskImage image;
-  if (int error = OpenDiskImage(hostPath, &image)) return std::strerror(error);
-  if (image.kind == ImageKind::none)
-    return "not a directory, nor a FAT, partitioned or ISO 9660 disk image";
-  return nullptr;
+  int error = OpenDiskImage(hostPath, &image);
+  if (error == 0 && image.kind != ImageKind::none) return nullptr;
+  // A container that cannot be read says why.
+  if (const char* problem = ContainerProblem(hostPath)) return problem;
+  if (error) return std::strerror(error);
+  return "not a directory, nor a FAT, partitioned or ISO 9660 disk image";
 }
 
 void InsertDisketteImage(int drive, const std::string& hostPath) {

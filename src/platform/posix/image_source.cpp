@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/container_source.h"
+
 namespace {
 
 // pread in full, retried after signals; the count read.
@@ -31,6 +33,7 @@ size_t ReadRaw(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
     std::memcpy(out, source->memory + offset, n);
     return n;
   }
+  if (source->container) return ReadContainerSource(source->container, offset, out, n);
   return ReadHost(source->fd, offset, out, n);
 }
 
@@ -66,6 +69,11 @@ int OpenImageFile(const std::string& path, ImageSource* source) {
     ::close(fd);
     return error;
   }
+  // A VHD, VMDK, QCOW or E01 file is read as the disk it holds.
+  if (int held = OpenContainerSource(path, source); held >= 0) {
+    ::close(fd);
+    return held;
+  }
   off_t end = ::lseek(fd, 0, SEEK_END);
   source->fd = fd;
   source->size = end > 0 ? static_cast<uint64_t>(end) : 0;
@@ -78,12 +86,19 @@ void UseImageMemory(const uint8_t* bytes, size_t n, ImageSource* source) {
   source->size = n;
 }
 
+ImageSource::~ImageSource() { CloseImage(this); }
+
 void CloseImage(ImageSource* source) {
+  CloseContainerSource(source);
   if (source->fd >= 0) ::close(source->fd);
   source->fd = -1;
   source->memory = nullptr;
   source->size = 0;
   for (ImageBlock& block : source->cache) block.number = UINT64_MAX, block.lastUse = 0;
+}
+
+void ReadImageAhead(ImageSource* source, const uint64_t* offsets, size_t count) {
+  if (source->container) ReadContainerSourceAhead(source->container, offsets, count);
 }
 
 size_t ReadImage(ImageSource* source, uint64_t offset, void* out, size_t n) {

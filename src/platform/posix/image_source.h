@@ -18,13 +18,20 @@ struct ImageBlock {
   uint8_t bytes[kImageBlockSize];
 };
 
+struct ContainerImage;
+
 struct ImageSource {
   int fd = -1;                      // host image, opened O_RDONLY; -1 for memory
   const uint8_t* memory = nullptr;  // bytes in memory, or nullptr
   uint64_t size = 0;                // bytes in the image
   uint64_t useClock = 0;
+
+  // The disk inside a VHD, VMDK, QCOW or E01 file (container_source.h).
+  ContainerImage* container = nullptr;
   std::array<ImageBlock, kImageCacheBlocks> cache;
   ImageSource() = default;
+  // Closes the image file, or ends the container's reader process.
+  ~ImageSource();
   ImageSource(const ImageSource&) = delete;
   ImageSource& operator=(const ImageSource&) = delete;
 };
@@ -40,6 +47,10 @@ void CloseImage(ImageSource* source);
 // Up to n bytes from offset: fewer at the end of the image or when the host
 // read fails (the bytes that could be read).
 size_t ReadImage(ImageSource* source, uint64_t offset, void* out, size_t n);
+// Tells that the image will soon be read at these offsets, in this order:
+// the disk inside a container is read ahead by its reader meanwhile; a
+// plain file or memory needs nothing.
+void ReadImageAhead(ImageSource* source, const uint64_t* offsets, size_t count);
 // True when all n bytes were read.
 inline bool ReadImageExact(ImageSource* source, uint64_t offset, void* out, size_t n) {
   return ReadImage(source, offset, out, n) == n;

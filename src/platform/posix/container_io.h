@@ -1,0 +1,28 @@
+// Byte sources for the container libraries, which read through libbfio: a
+// host file or bytes in memory, read-only; a file is opened without moving
+// its access time (libbfio's own files would move it), and never a fifo.
+//
+// For QCOW, a source can be padded: libqcow sizes the buffer of a
+// cluster by what is left of the file after the cluster's offset, then
+// copies a whole cluster out of it: a cluster cut short by the end of the
+// file made it read past its buffer. So the source reports its size one
+// granule (cluster) larger than it is, which gives every cluster a whole
+// buffer; a last cluster cut short reads as zeros up to the granule
+// boundary (as QEMU reads it), and any read beyond that boundary fails, so
+// a container cut short is still an error. Used by every container reader.
+#pragma once
+#include <libbfio.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// nullptr with a one-line message in *error when the file cannot be opened.
+// granule 0 pads nothing.
+libbfio_handle_t* PaddedFileIo(const std::string& path, uint64_t granule, std::string* error);
+// The files as a pool, in order, for the libraries that read sets of files
+// (EWF segments, VMDK extents); nullptr with a message in *error.
+libbfio_pool_t* FilePool(const std::vector<std::string>& paths, std::string* error);
+// The bytes must outlive the handle.
+libbfio_handle_t* PaddedMemoryIo(const uint8_t* bytes, size_t size, uint64_t granule,
+                                 std::string* error);

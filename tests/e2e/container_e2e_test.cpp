@@ -1,0 +1,239 @@
+// Audits through the terminal of disks held in VHD, VHDX, VMDK, QCOW and
+// E01 containers made by qemu-img and ewfacquire from one raw partitioned
+// disk: each listing equals the raw image's listing byte for byte (header
+// dates and the snapshot time masked); a container that cannot be read is
+// named in the drive map's warning; a diskette series may name containers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+bool HaveTool(const std::string& tool) {
+  return std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + tool + " >/dev/null").c_str()) ==
+         0;
+}
+
+// The library that reads a kind of container when the program was built
+// without it; nullptr when it was built with it.
+const char* MissingLibrary(const std::string& kind) {
+  const char* library = kind == "VHD" || kind == "VHDX" ? "libvhdi"
+                        : kind == "VMDK"                ? "libvmdk"
+                        : kind == "QCOW"                ? "libqcow"
+                                                        : "libewf";
+  const std::string built = TALVIKON_CONTAINER_LIBRARIES;  // e.g. " libvhdi libqcow"
+  return built.find(std::string(" ") + library) == std::string::npos ? library : nullptr;
+}
+
+// The header dates and the time of the snapshot are the run's own.
+std::string Masked(std::string listing) {
+  listing = std::regex_replace(listing, std::regex(R"(\r\n \d\d/\d\d/\d\d )"), "\r\n DD/MM/YY ");
+  return std::regex_replace(listing, std::regex(R"(Snapshot taken: \d\d:\d\d:\d\d \d\d/\d\d/\d\d)"),
+                            "Snapshot taken: <time>");
+}
+
+class ContainerE2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* tool : {"sfdisk", "mkfs.fat", "mcopy", "mformat", "qemu-img", "zip"}) {
+      if (!HaveTool(tool)) missing += std::string(" ") + tool;
+    }
+    if (!missing.empty()) return;
+    dir = new e2e::TempDir;
+    // One FAT16 partition: programs in two directories, a ZIP with a
+    // program member, a hidden program, and 3 MB of random bytes so that an
+    // E01 set of 1 MiB segments has three.
+    ASSERT_TRUE(Shell(
+        "mkdir -p tree/DOS && printf 'MZ tool' > tree/TOOL.EXE && printf 'MZ fmt' > "
+        "tree/DOS/FORMAT.COM && printf '@echo' > tree/DOS/RUN.BAT && printf 'MZ' > PLAY.EXE && "
+        "zip -q -X tree/GAMES.ZIP PLAY.EXE && printf 'MZ' > tree/HIDDEN.EXE && "
+        "head -c 3000000 /dev/urandom > tree/RANDOM.DAT && touch -d '1994-05-06 07:08' tree/* "
+        "tree/DOS/* && truncate -s 8M disk.img && echo 'start=2048, type=6' | sfdisk -q disk.img "
+        "&& mkfs.fat -F 16 -s 2 -n CONTAINED --offset 2048 disk.img 7168 && mcopy -s -m -i "
+        "disk.img@@1048576 tree/* ::/ && mattrib -i disk.img@@1048576 +h ::/HIDDEN.EXE"));
+    ASSERT_TRUE(
+        Shell("mformat -i floppy.img -C -f 1440 -v FLOPPY :: && mcopy -m -i floppy.img "
+              "tree/DOS/FORMAT.COM ::/ && qemu-img convert -O vpc floppy.img floppy.vhd && "
+              "qemu-img convert -O qcow2 floppy.img floppy.qcow2"));
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+  void SetUp() override {
+    if (!missing.empty()) GTEST_SKIP() << "missing tools:" << missing;
+  }
+  static bool Shell(const std::string& command) {
+    std::string line = "cd '" + dir->path() +
+                       "' && (export TZ=UTC MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; " +
+                       command + ") </dev/null >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+  }
+  // The listing of an audit of every local hard disk with archives exploded,
+  // the drives as given.
+  static std::string Audit(const std::string& drives, const std::string& listing,
+                           std::vector<std::string> wrapper = {}) {
+    e2e::Launch launch;
+    launch.drives = drives;
+    launch.workingDirectory = dir->path();
+    launch.wrapper = std::move(wrapper);
+    auto screen = e2e::StartTalvikon(launch);
+    e2e::Answers answers;
+    answers.displayMode = "N";
+    answers.explode = "Y";
+    answers.outputName = listing;
+    EXPECT_TRUE(e2e::AnswerPrompts(*screen, answers, 60000)) << drives;
+    screen->type("N");
+    EXPECT_EQ(screen->waitExit(10000), 0) << drives;
+    return dir->read(listing);
+  }
+
+  // The first rows of the screen: the drive map's warnings for a C: of
+  // the tree and the given entries, one row each.
+  static std::vector<std::string> MapWarnings(const std::string& entries, int count) {
+    e2e::Launch launch;
+    launch.cols = 250;  // each warning on one row
+    launch.drives = "C=" + dir->path() + "/tree;" + entries;
+    launch.workingDirectory = dir->path();
+    auto screen = e2e::StartTalvikon(launch);
+    EXPECT_TRUE(screen->waitForText(e2e::kDrivePrompt) && screen->settle());
+    screen->signal(SIGINT);
+    EXPECT_EQ(screen->waitExit(5000), 128 + SIGINT);
+    std::vector<std::string> rows;
+    for (int row = 0; row < count; ++row) {
+      std::string text = screen->row(row);
+      text.erase(text.find_last_not_of(' ') + 1);
+      rows.push_back(text);
+    }
+    EXPECT_EQ(screen->row(count), e2e::Row("", 250)) << "no more warnings";
+    return rows;
+  }
+
+  static e2e::TempDir* dir;
+  static std::string missing;
+};
+e2e::TempDir* ContainerE2e::dir = nullptr;
+std::string ContainerE2e::missing;
+
+TEST_F(ContainerE2e, EveryContainerIsAuditedAsTheRawImageItHolds) {
+  const std::string raw = Audit("C=" + (*dir / "disk.img"), "RAW.TK!");
+  ASSERT_NE(raw.find("TOOL     EXE"), std::string::npos) << raw;
+  ASSERT_NE(raw.find("PLAY     EXE"), std::string::npos) << "the archive was exploded";
+  struct Conversion {
+    const char* name;
+    const char* kind;  // as the warning names it
+    std::string command;
+  };
+  const Conversion conversions[] = {
+      {"disk.vhd", "VHD", "qemu-img convert -O vpc -o force_size=on disk.img disk.vhd"},
+      {"disk.vhdx", "VHDX", "qemu-img convert -O vhdx disk.img disk.vhdx"},
+      {"disk.vmdk", "VMDK", "qemu-img convert -O vmdk disk.img disk.vmdk"},
+      {"stream.vmdk", "VMDK",
+       "qemu-img convert -O vmdk -o subformat=streamOptimized disk.img stream.vmdk"},
+      {"disk.qcow2", "QCOW", "qemu-img convert -c -O qcow2 disk.img disk.qcow2"},
+      {"set/disk.E01", "EWF",
+       HaveTool("ewfacquire") ? "mkdir -p set && ewfacquire -u -q -S 1MiB -t set/disk disk.img"
+                              : ""},
+  };
+  for (const Conversion& c : conversions) {
+    SCOPED_TRACE(c.name);
+    if (c.command.empty()) continue;  // no ewfacquire
+    ASSERT_TRUE(Shell(c.command));
+    const std::string path = *dir / c.name;
+    if (const char* library = MissingLibrary(c.kind)) {
+      EXPECT_EQ(MapWarnings("D=" + path, 1),
+                std::vector<std::string>{"TALVIKON_DRIVES: warning: entry \"D=" + path + "\": \"" +
+                                         path + "\": " + c.kind + " image, but this build has no " +
+                                         library + " to read it; drive D: is invalid"});
+      continue;
+    }
+    std::filesystem::remove(*dir / "CONTAIN.TK!");  // no question about replacing it
+    std::string listing = Audit("C=" + path, "CONTAIN.TK!");
+    EXPECT_EQ(Masked(listing), Masked(raw));
+  }
+}
+
+// A QCOW version 1 header with clusters of one byte and one compressed
+// cluster, on which libqcow follows a null pointer.
+std::string QcowThatCrashesItsLibrary() {
+  std::string file(8192, '\0');
+  file.replace(0, 8, std::string("QFI\xfb\0\0\0\x01", 8));
+  file[0x1d] = 0x01;                       // 64 KiB disk
+  file[0x21] = 0x09;                       // cluster bits 0, L2 bits 9
+  file[0x2f] = 0x30;                       // L1 table at 30h
+  file[0x36] = 0x10;                       // L1[0]: L2 table at 1000h
+  file[0x1028] = static_cast<char>(0x80);  // L2[5]: a compressed cluster
+  file[0x102e] = 0x08;
+  return file;
+}
+
+TEST_F(ContainerE2e, ContainersCutShortMissingASegmentOrCrashingTheirLibraryAreNamedInWarnings) {
+  if (!HaveTool("ewfacquire")) GTEST_SKIP() << "ewfacquire missing";
+  for (const char* kind : {"VHD", "VMDK", "QCOW", "EWF"}) {
+    if (MissingLibrary(kind)) GTEST_SKIP() << "built without the library for " << kind;
+  }
+  ASSERT_TRUE(
+      Shell("mkdir -p gap && ewfacquire -u -q -S 1MiB -t gap/disk disk.img && rm gap/disk.E02 && "
+            "qemu-img convert -O vpc disk.img cut.vhd && truncate -s 300000 cut.vhd && "
+            "qemu-img convert -O vmdk disk.img cut.vmdk && truncate -s 70000 cut.vmdk && "
+            "qemu-img convert -O qcow2 disk.img cut.qcow2 && truncate -s 100000 cut.qcow2"));
+  struct Expect {
+    char letter;
+    const char* name;
+    std::string reason;  // after the file's name
+  };
+  const std::string first = *dir / "gap/disk.E01";
+  const Expect expected[] = {
+      {'D', "gap/disk.E01",
+       "EWF image: the segment files after " + first + " are missing, or a segment is cut short"},
+      {'E', "cut.vhd", "VHD image: unable to read from file IO handle (unsupported signature)"},
+      {'F', "cut.vmdk", "VMDK image: unable to read buffer (unable to read grain data)"},
+      {'G', "cut.qcow2",
+       "QCOW image: unable to read from file IO handle (unable to read from handle)"},
+      {'H', "crash.qcow", "QCOW image: the library crashed on this container (signal 11)"},
+  };
+  dir->write("crash.qcow", QcowThatCrashesItsLibrary());
+  std::string map;
+  std::vector<std::string> warnings;
+  for (const Expect& e : expected) {
+    const std::string entry = std::string(1, e.letter) + "=" + (*dir / e.name);
+    map += (map.empty() ? "" : ";") + entry;
+    warnings.push_back("TALVIKON_DRIVES: warning: entry \"" + entry + "\": \"" + (*dir / e.name) +
+                       "\": " + e.reason + "; drive " + e.letter + ": is invalid");
+  }
+  EXPECT_EQ(MapWarnings(map, 5), warnings);
+}
+
+TEST_F(ContainerE2e, DisketteSeriesMayNameContainers) {
+  if (MissingLibrary("VHD") || MissingLibrary("QCOW"))
+    GTEST_SKIP() << "built without libvhdi or libqcow";
+  e2e::Launch launch;
+  launch.drives = "C=" + dir->path() + "/tree";
+  launch.workingDirectory = dir->path();
+  launch.wrapper = {"sh", "-c", "exec \"$0\" floppy.vhd floppy.qcow2"};
+  auto screen = e2e::StartTalvikon(launch);
+  ASSERT_TRUE(e2e::WaitForDrivePrompt(*screen));
+  screen->type("A\r\x7fN\r\rLAB PC\r\r");
+  for (int disk = 1; disk <= 2; ++disk) {
+    std::string place = "Place diskette #" + std::to_string(disk) + " in drive A:";
+    ASSERT_TRUE(screen->waitForText(place) && screen->settle()) << disk;
+    screen->type(" ");
+    ASSERT_TRUE(screen->waitForText("Analyse another diskette") && screen->settle()) << disk;
+    screen->type(disk == 1 ? "Y" : "N");
+  }
+  ASSERT_TRUE(e2e::WaitForPrompt(*screen, 24, e2e::kRunAgain, 10000));
+  screen->type("N");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  std::string listing = dir->read("TALVIKON.TK!");
+  size_t first = listing.find("FORMAT   COM");
+  ASSERT_NE(first, std::string::npos) << listing;
+  EXPECT_NE(listing.find("FORMAT   COM", first + 1), std::string::npos) << "on both diskettes";
+}
+
+}  // namespace
