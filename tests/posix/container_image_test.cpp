@@ -173,7 +173,10 @@ TEST_F(Containers, ImagesLeaveNoReaderProcessNorOpenFileBehind) {
   ASSERT_TRUE(Shell("qemu-img convert -O qcow2 disk.img left.qcow2"));
   const int processes = ChildProcesses();
   const int descriptors = OpenDescriptors();
-  for (const char* name : {"disk.img", "floppy.img", "left.qcow2"}) {
+  std::vector<const char*> names = {"disk.img", "floppy.img"};
+  // A build without libqcow checks the raw images alone.
+  if (ContainerLibraryBuilt(ContainerKind::kQcow)) names.push_back("left.qcow2");
+  for (const char* name : names) {
     SCOPED_TRACE(name);
     for (int i = 0; i < 3; ++i) {
       // The drive map's check opens the image and lets it go again.
