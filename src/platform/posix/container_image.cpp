@@ -271,3 +271,24 @@ std::string OneLineReason(std::string text) {
 std::string ShownName(const std::string& stored) {
   return stored.size() <= 80 ? stored : stored.substr(0, 77) + "...";
 }
+
+std::string ParentPathToOpen(const std::string& path, const std::string& stored, int depth,
+                             const std::string& role, std::string* error) {
+  if (path.empty()) {
+    *error = role + " " + ShownName(stored) + " cannot be opened for an image in memory";
+    return "";
+  }
+  if (depth + 1 >= kMaxParentDepth) {
+    *error = "more than " + std::to_string(kMaxParentDepth) + " " + role + "s (a loop?)";
+    return "";
+  }
+  std::string parentPath = ContainerParentPath(path, stored);
+  if (parentPath.empty()) *error = role + " " + ShownName(stored) + " not found";
+  return parentPath;
+}
+
+std::string ParentFailure(const std::string& role, const std::string& parentPath,
+                          const std::string& parentError) {
+  bool named = parentError.rfind(role + " ", 0) == 0;
+  return named ? parentError : role + " " + parentPath + ": " + parentError;
+}

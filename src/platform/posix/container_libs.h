@@ -41,6 +41,30 @@ std::string ShownName(const std::string& stored);
 // for a loop.
 constexpr int kMaxParentDepth = 16;
 
+// The host file to open as the parent that an image at path (empty: one in
+// memory), depth children down, names as stored; role names it in messages
+// ("parent image", "backing file"). Empty with the reason in *error when it
+// cannot be opened.
+std::string ParentPathToOpen(const std::string& path, const std::string& stored, int depth,
+                             const std::string& role, std::string* error);
+// The reason a parent at parentPath failed to open with parentError: only
+// the parent where the chain broke is named.
+std::string ParentFailure(const std::string& role, const std::string& parentPath,
+                          const std::string& parentError);
+// The parent image opened by open(parentPath, depth + 1, &error), one more
+// image of the same library; nullptr with the reason in *error.
+template <class Image, class Open>
+std::unique_ptr<Image> OpenParentImage(const std::string& path, const std::string& stored,
+                                       int depth, const std::string& role, Open open,
+                                       std::string* error) {
+  std::string parentPath = ParentPathToOpen(path, stored, depth, role, error);
+  if (parentPath.empty()) return nullptr;
+  std::string parentError;
+  std::unique_ptr<Image> parent = open(parentPath, depth + 1, &parentError);
+  if (!parent) *error = ParentFailure(role, parentPath, parentError);
+  return parent;
+}
+
 // Each opener returns nullptr with a one-line message (without the file's
 // name) in *error. depth counts the children above this image.
 LibraryPtr OpenVhdiContainer(const std::string& path, int depth, std::string* error);

@@ -64,27 +64,8 @@ std::unique_ptr<QcowImage> OpenQcow(const std::string& path, int depth, std::str
 bool AttachBacking(QcowImage& image, const std::string& path, int depth, std::string* error) {
   std::string stored = BackingName(image.file);
   if (stored.empty()) return true;
-  if (path.empty()) {
-    *error = "backing file " + ShownName(stored) + " cannot be opened for an image in memory";
-    return false;
-  }
-  if (depth + 1 >= kMaxParentDepth) {
-    *error = "more than " + std::to_string(kMaxParentDepth) + " backing files (a loop?)";
-    return false;
-  }
-  std::string parentPath = ContainerParentPath(path, stored);
-  if (parentPath.empty()) {
-    *error = "backing file " + ShownName(stored) + " not found";
-    return false;
-  }
-  std::string parentError;
-  image.parent = OpenQcow(parentPath, depth + 1, &parentError);
-  if (!image.parent) {
-    // Name only the parent where the chain broke.
-    bool named = parentError.rfind("backing file ", 0) == 0;
-    *error = named ? parentError : "backing file " + parentPath + ": " + parentError;
-    return false;
-  }
+  image.parent = OpenParentImage<QcowImage>(path, stored, depth, "backing file", OpenQcow, error);
+  if (!image.parent) return false;
   libqcow_error_t* failure = nullptr;
   if (libqcow_file_set_parent_file(image.file, image.parent->file, &failure) != 1) {
     *error = TakeError(&failure);

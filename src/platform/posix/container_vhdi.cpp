@@ -70,27 +70,8 @@ bool AttachParent(VhdiImage& image, const std::string& path, int depth, std::str
     *error = "a differencing image that does not name its parent";
     return false;
   }
-  if (path.empty()) {
-    *error = "parent image " + ShownName(stored) + " cannot be opened for an image in memory";
-    return false;
-  }
-  if (depth + 1 >= kMaxParentDepth) {
-    *error = "more than " + std::to_string(kMaxParentDepth) + " parent images (a loop?)";
-    return false;
-  }
-  std::string parentPath = ContainerParentPath(path, stored);
-  if (parentPath.empty()) {
-    *error = "parent image " + ShownName(stored) + " not found";
-    return false;
-  }
-  std::string parentError;
-  image.parent = OpenVhdi(parentPath, depth + 1, &parentError);
-  if (!image.parent) {
-    // Name only the parent where the chain broke.
-    bool named = parentError.rfind("parent image ", 0) == 0;
-    *error = named ? parentError : "parent image " + parentPath + ": " + parentError;
-    return false;
-  }
+  image.parent = OpenParentImage<VhdiImage>(path, stored, depth, "parent image", OpenVhdi, error);
+  if (!image.parent) return false;
   libvhdi_error_t* failure = nullptr;
   if (libvhdi_file_set_parent_file(image.file, image.parent->file, &failure) != 1) {
     *error = TakeError(&failure);

@@ -107,23 +107,8 @@ std::unique_ptr<VmdkImage> OpenVmdk(const std::string& path, int depth, std::str
 bool AttachParent(VmdkImage& image, const std::string& path, int depth, std::string* error) {
   std::string stored = ParentName(image.handle);
   if (stored.empty()) return true;
-  if (depth + 1 >= kMaxParentDepth) {
-    *error = "more than " + std::to_string(kMaxParentDepth) + " parent images (a loop?)";
-    return false;
-  }
-  std::string parentPath = ContainerParentPath(path, stored);
-  if (parentPath.empty()) {
-    *error = "parent image " + ShownName(stored) + " not found";
-    return false;
-  }
-  std::string parentError;
-  image.parent = OpenVmdk(parentPath, depth + 1, &parentError);
-  if (!image.parent) {
-    // Name only the parent where the chain broke.
-    bool named = parentError.rfind("parent image ", 0) == 0;
-    *error = named ? parentError : "parent image " + parentPath + ": " + parentError;
-    return false;
-  }
+  image.parent = OpenParentImage<VmdkImage>(path, stored, depth, "parent image", OpenVmdk, error);
+  if (!image.parent) return false;
   libvmdk_error_t* failure = nullptr;
   if (libvmdk_handle_set_parent_handle(image.handle, image.parent->handle, &failure) != 1) {
     *error = TakeError(&failure);
