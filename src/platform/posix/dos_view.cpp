@@ -245,8 +245,11 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   view->modified[1] = stamp->modified[1];
   view->changed[0] = stamp->changed[0];
   view->changed[1] = stamp->changed[1];
+  // The fine clock: a file system with fine-grained change times may stamp
+  // a change ahead of the coarse clock, which would make a directory look
+  // changed after it was read.
   struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  ::clock_gettime(CLOCK_REALTIME, &now);
   view->readAt = now.tv_sec;
   FollowTimeZone();
   static std::vector<Found> found;  // scratch, kept only for its capacity
