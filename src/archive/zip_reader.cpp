@@ -12,9 +12,7 @@
 namespace {
 
 constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr size_t kHeaderRest = 26;  // offsets 4-29, behind the signature
-constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
-constexpr uint16_t kZip64Tag = 0x0001;
+constexpr size_t kHeaderRest = 26;             // offsets 4-29, behind the signature
 constexpr uint16_t kSizesBehindData = 0x0008;  // general purpose flag bit 3
 // Positions stay below this so a forward seek can never wrap to the front.
 constexpr uint64_t kFarthestPosition = INT64_MAX;
@@ -29,29 +27,10 @@ struct MemberSizes {
 };
 
 // Sizes of FFFFFFFFh stand in the extra field's ZIP64 record: first the
-// uncompressed size, then the compressed size, each only where its header
-// field holds the marker. False when the record is missing or too short.
+// uncompressed size, then the compressed size.
 bool TakeZip64Sizes(const uint8_t* extra, size_t length, MemberSizes* sizes) {
-  size_t at = 0;
-  while (at + 4 <= length) {
-    uint16_t tag = Le16(extra + at);
-    size_t size = Le16(extra + at + 2);
-    const uint8_t* data = extra + at + 4;
-    at += 4;
-    if (size > length - at) return false;
-    at += size;
-    if (tag != kZip64Tag) continue;
-    size_t need =
-        (sizes->uncompressed == kZip64Marker ? 8 : 0) + (sizes->compressed == kZip64Marker ? 8 : 0);
-    if (size < need) return false;
-    if (sizes->uncompressed == kZip64Marker) {
-      sizes->uncompressed = Le64(data);
-      data += 8;
-    }
-    if (sizes->compressed == kZip64Marker) sizes->compressed = Le64(data);
-    return true;
-  }
-  return false;
+  uint64_t* const fields[] = {&sizes->uncompressed, &sizes->compressed};
+  return TakeZip64Fields(extra, length, fields, 2);
 }
 
 // A member whose sizes follow its data is listed with the sizes found for

@@ -30,8 +30,6 @@ constexpr size_t kLongestComment = 65535;
 constexpr size_t kLocatorSize = 20;
 constexpr size_t kZip64EndSize = 56;
 constexpr size_t kCentralSize = 46;
-constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
-constexpr uint16_t kZip64Tag = 0x0001;
 // A signed descriptor with 64-bit sizes, then the next signature.
 constexpr size_t kLongestDescriptor = 24;
 constexpr size_t kSearchOverlap = kLongestDescriptor + 4;
@@ -127,30 +125,11 @@ struct CentralEntry {
   uint16_t nameLength;
 };
 
-// The ZIP64 record of a central entry holds, in this order, the uncompressed
-// size, the compressed size and the header offset whose fields carry the
-// marker. False when it is missing or too short.
+// The ZIP64 record of a central entry: the uncompressed size, the
+// compressed size and the header offset, where they carry the marker.
 bool TakeCentralZip64(const uint8_t* extra, size_t length, CentralEntry* entry) {
-  uint64_t* fields[] = {&entry->uncompressed, &entry->compressed, &entry->headerOffset};
-  size_t at = 0;
-  while (at + 4 <= length) {
-    uint16_t tag = Le16(extra + at);
-    size_t size = Le16(extra + at + 2);
-    const uint8_t* data = extra + at + 4;
-    at += 4;
-    if (size > length - at) return false;
-    at += size;
-    if (tag != kZip64Tag) continue;
-    for (uint64_t* field : fields) {
-      if (*field != kZip64Marker) continue;
-      if (size < 8) return false;
-      *field = Le64(data);
-      data += 8;
-      size -= 8;
-    }
-    return true;
-  }
-  return false;
+  uint64_t* const fields[] = {&entry->uncompressed, &entry->compressed, &entry->headerOffset};
+  return TakeZip64Fields(extra, length, fields, 3);
 }
 
 // The entry at the cursor, which then moves behind it; false at the end of
@@ -300,4 +279,28 @@ bool FindStreamedSizes(ZipDirectory* directory, const StreamedMember& member,
     default:
       return false;
   }
+}
+
+bool TakeZip64Fields(const uint8_t* extra, size_t length, uint64_t* const* fields, size_t count) {
+  constexpr uint16_t kZip64Tag = 0x0001;
+  size_t at = 0;
+  while (at + 4 <= length) {
+    uint16_t tag = Le16(extra + at);
+    size_t size = Le16(extra + at + 2);
+    const uint8_t* data = extra + at + 4;
+    at += 4;
+    if (size > length - at) return false;
+    at += size;
+    if (tag != kZip64Tag) continue;
+    size_t need = 0;
+    for (size_t i = 0; i < count; ++i) need += *fields[i] == kZip64Marker ? 8 : 0;
+    if (size < need) return false;  // every field left as it was
+    for (size_t i = 0; i < count; ++i) {
+      if (*fields[i] != kZip64Marker) continue;
+      *fields[i] = Le64(data);
+      data += 8;
+    }
+    return true;
+  }
+  return false;
 }

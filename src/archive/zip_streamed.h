@@ -4,7 +4,17 @@
 // central directory or, when that cannot be read, from the descriptor.
 // Used only by the ZIP reader.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+// A size or offset field of FFFFFFFFh stands in the extra field's ZIP64
+// record (tag 0001h).
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
+// Each of the count fields that holds the marker, in the record's order
+// (uncompressed size, compressed size, header offset), takes its 64-bit
+// value from the record. False, with every field as it was, when the
+// record is missing or too short.
+bool TakeZip64Fields(const uint8_t* extra, size_t length, uint64_t* const* fields, size_t count);
 
 // What the walk has learnt of one archive's central directory. It is looked
 // for at the first streamed member only and read in one forward pass in step
