@@ -25,9 +25,7 @@ class ArchiveE2e : public ::testing::Test {
   }
   // Every command of the line, not only the first, runs in UTC.
   void Shell(const std::string& command) {
-    std::string line =
-        "export TZ=UTC; cd '" + source.path() + "' && " + command + " </dev/null >/dev/null";
-    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+    ASSERT_TRUE(e2e::ShellInUtc(source.path(), command)) << command;
   }
   // Runs the program on drive C with explode on and returns the listing's
   // MemberLines, and every byte the program sent to the terminal.

@@ -48,9 +48,7 @@ class ArchiveStreamE2e : public ::testing::Test {
   // Runs a command chain in the source directory; zip, Python and touch all
   // take local times, so the whole chain runs in UTC like the program.
   void Shell(const std::string& command) {
-    std::string line =
-        "export TZ=UTC; cd '" + source.path() + "' && { " + command + "; } </dev/null >/dev/null";
-    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+    ASSERT_TRUE(e2e::ShellInUtc(source.path(), command)) << command;
   }
   // Explodes drive C with one archive C:\UTIL\TOOLS.ZIP, made by a command
   // that writes it to standard output; the listing's MemberLines.

@@ -104,9 +104,7 @@ class BatchE2e : public ::testing::Test {
     Shell(drive, "touch -d '1991-04-09 05:00:00' COMMAND.COM DOS/* GAMES/*");
   }
   static void Shell(const e2e::TempDir& where, const std::string& command) {
-    std::string line =
-        "cd '" + where.path() + "' && export TZ=UTC && " + command + " </dev/null >/dev/null";
-    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+    ASSERT_TRUE(e2e::ShellInUtc(where.path(), command)) << command;
   }
   // The batch command line for drive C with the usual answers, then more.
   std::vector<std::string> Batch(std::vector<std::string> more = {}) const {

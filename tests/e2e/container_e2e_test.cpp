@@ -70,10 +70,7 @@ class ContainerE2e : public ::testing::Test {
     if (!missing.empty()) GTEST_SKIP() << "missing tools:" << missing;
   }
   static bool Shell(const std::string& command) {
-    std::string line = "cd '" + dir->path() +
-                       "' && (export TZ=UTC MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; " +
-                       command + ") </dev/null >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
+    return e2e::ShellInUtc(dir->path(), command, true);
   }
   // The listing of an audit of every local hard disk with archives exploded,
   // the drives as given.

@@ -60,6 +60,18 @@ class TempDir {
 
 // Sets an entry's modification time (UTC; the program runs with TZ=UTC),
 // on the entry itself rather than a link's target. False when it fails.
+// Runs a shell command chain in dir, every command of it in UTC (zip, arc,
+// touch, Python and mtools take local times; the program's fixtures must
+// not move with the test's zone), with mtools' checks off and the sbin
+// tools on the path; standard input from /dev/null, standard output dropped
+// (and standard error too when quiet). True when the chain succeeded.
+inline bool ShellInUtc(const std::string& dir, const std::string& command, bool quiet = false) {
+  std::string line = "cd '" + dir + "' && { export TZ=UTC MTOOLS_SKIP_CHECK=1 " +
+                     "PATH=$PATH:/usr/sbin:/sbin; " + command + "; } </dev/null >/dev/null" +
+                     (quiet ? " 2>&1" : "");
+  return std::system(line.c_str()) == 0;
+}
+
 inline bool SetEntryTime(const std::string& path, int year, int month, int day, int hour,
                          int minute) {
   std::tm tm{};

@@ -214,10 +214,9 @@ TEST_F(TreeFaultsE2e, DamagedArchivesAreCountedAndTheScanGoesOn) {
   source.write("SETUP.EXE", std::string(300, 's'));
   source.write("INSTALL.BAT", "@echo off\r\n");
   source.write("EDIT.COM", std::string(200, 'c'));
-  std::string shell = "export TZ=UTC; cd '" + source.path() +
-                      "' && touch -d '1990-03-15 01:10:00' *.* && zip -q GOOD.ZIP "
-                      "SETUP.EXE INSTALL.BAT && arc a GOOD.ARC EDIT.COM SETUP.EXE";
-  ASSERT_EQ(std::system((shell + " </dev/null >/dev/null").c_str()), 0);
+  ASSERT_TRUE(e2e::ShellInUtc(source.path(),
+                              "touch -d '1990-03-15 01:10:00' *.* && zip -q GOOD.ZIP "
+                              "SETUP.EXE INSTALL.BAT && arc a GOOD.ARC EDIT.COM SETUP.EXE"));
   const std::string zip = source.read("GOOD.ZIP"), arc = source.read("GOOD.ARC");
   auto patched = [](std::string bytes, size_t at, const std::string& with) {
     return bytes.replace(at, with.size(), with);

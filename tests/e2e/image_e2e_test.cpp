@@ -25,11 +25,7 @@ class ImageE2e : public ::testing::Test {
   }
 
  public:
-  bool Run(const std::string& command) {
-    std::string line = "cd '" + work.path() + "' && export TZ=UTC MTOOLS_SKIP_CHECK=1 " +
-                       "PATH=$PATH:/usr/sbin:/sbin && { " + command + "; } >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
-  }
+  bool Run(const std::string& command) { return e2e::ShellInUtc(work.path(), command, true); }
   std::string Read(const std::string& name) {
     std::ifstream in(work / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
