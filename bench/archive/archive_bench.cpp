@@ -9,6 +9,7 @@
 
 #include "archive/archive_readers.h"
 #include "control/run_state.h"
+#include "platform/command_line.h"
 #include "platform/dos.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   }
   int times = argc > 3 ? std::atoi(argv[3]) : 1;
 
+  commandLine.batch = true;  // no screen: the readers and the listing alone
   PlatformStart();
   ResetRunState();
   runOptions.displayMode[0] = 'N';
