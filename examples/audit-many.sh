@@ -15,8 +15,9 @@
 #   -a 'OPTIONS'  more talvikon options for every run, e.g. '--no-explode'
 #
 # Exit status: 0 when every audit succeeded, otherwise the number of failed
-# audits (as parallel counts them), at most 101; the joined CSV then holds
-# the machines that succeeded. OUT/all.csv is the joined file.
+# audits (as parallel counts them; a host that sent nothing back counts as
+# failed), at most 101; the joined CSV then holds the machines that
+# succeeded. OUT/all.csv is the joined file.
 set -uo pipefail
 
 usage() { sed -n '2,21s/^# \{0,1\}//p' "$0" >&2; exit 2; }
@@ -48,6 +49,7 @@ if [ -n "$hosts" ]; then
     tar -cf - AUDIT.TK! AUDIT.CSV | base64 -w0; s=$?; echo; cd / && rm -rf "$d"; exit $s'
   parallel ${jobs:+-j "$jobs"} --sshlogin "$hosts" --nonall --tag "$remote" >"$out/.returned"
   status=$?
+  got=" "
   while IFS=$'\t' read -r login data; do
     [ -n "$data" ] || continue
     host=${login##*@}
@@ -55,10 +57,23 @@ if [ -n "$hosts" ]; then
     mkdir -p "$out/.$host" &&
       base64 -d <<<"$data" | tar -xf - -C "$out/.$host" &&
       mv "$out/.$host/AUDIT.TK!" "$out/$host.TK!" &&
-      mv "$out/.$host/AUDIT.CSV" "$out/$host.csv"
+      mv "$out/.$host/AUDIT.CSV" "$out/$host.csv" &&
+      got="$got${login#*/} "
     rm -rf "$out/.$host"
   done <"$out/.returned"
   rm -f "$out/.returned"
+  # A host that sent nothing back (its shell ran nothing, the transfer was
+  # cut short) is a failed audit too, even when parallel saw no error.
+  missing=0
+  IFS=, read -ra logins <<<"$hosts"
+  for login in "${logins[@]}"; do
+    login=${login#*/}
+    case $got in
+      *" $login "*) ;;
+      *) echo "audit-many.sh: $login: no listing came back" >&2; missing=$((missing + 1)) ;;
+    esac
+  done
+  [ "$missing" -le "$status" ] || status=$((missing > 101 ? 101 : missing))
 else
   for pair in "$@"; do
     case $pair in

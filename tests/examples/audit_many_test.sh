@@ -71,7 +71,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ "${1:-}" = -- ] && shift
-mkdir -p "$FAKE_HOMES/$host" && cd "$FAKE_HOMES/$host" && FAKE_HOST=$host exec bash -c "$*"
+# sshd gives the command the login shell in SHELL, and parallel runs its
+# jobs there with it. A "mute" host runs nothing and ends well, as a host
+# whose shell is broken may.
+[ "$host" = mute ] && exit 0
+mkdir -p "$FAKE_HOMES/$host" && cd "$FAKE_HOMES/$host" &&
+  FAKE_HOST=$host SHELL=/bin/bash exec bash -c "$*"
 SSH
 printf '#!/bin/sh\necho "$FAKE_HOST"\n' >"$work/bin/hostname"
 ln -s "$binary" "$work/bin/talvikon"
@@ -84,4 +89,17 @@ for host in alpha beta; do
   [ "$(($(wc -l <"$work/hosts/$host.csv") - 1))" = 2 ] || fail "$host CSV"
 done
 [ "$(($(wc -l <"$work/hosts/all.csv") - 1))" = 4 ] || fail "hosts joined"
-echo "audit-many.sh: 4 trees, a failed audit and 2 hosts as expected"
+
+# A host that sends nothing back is a failed audit, named on standard error,
+# though its command ended well; the other host is still joined.
+set +e
+PATH="$work/bin:$PATH" PARALLEL_SSH="$work/bin/ssh" FAKE_HOMES="$work/homes" \
+  TALVIKON_DRIVES="C=$work/trees/pc 2" "$script" -o "$work/hosts2" -S 2/alpha,user@mute \
+  2>"$work/hosts2.err"
+status=$?
+set -e
+[ "$status" = 1 ] || fail "a mute host gave exit status $status"
+[ "$(cat "$work/hosts2.err")" = "audit-many.sh: user@mute: no listing came back" ] ||
+  fail "mute host message: $(cat "$work/hosts2.err")"
+[ "$(($(wc -l <"$work/hosts2/all.csv") - 1))" = 2 ] || fail "the answering host's rows"
+echo "audit-many.sh: 4 trees, a failed audit, 2 hosts and a mute one as expected"
