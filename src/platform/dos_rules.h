@@ -5,7 +5,11 @@
 // and of the simulated PC.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
 
 // "NAME.EXT" as 8 + 3 blank-padded characters; "." and ".." stay themselves.
 void DosPaddedName(std::string_view name, char out[11]);
@@ -18,3 +22,29 @@ bool DosNameMatches(const char pattern[11], const char padded[11]);
 // the label only when the mask has 08h, and a mask of exactly 08h returns
 // the label alone (DOS 3 on).
 bool DosSearchWants(uint8_t attribute, uint8_t mask);
+
+// Find Next over a directory's entries: the first one at or after the
+// record's position that its search wants, copied into the record; false,
+// with the position at the end, when none is left. An Entry has name[13]
+// (NAME.EXT, terminated), padded[11], attribute, time, date and size.
+template <class Entry>
+bool DosSearchNext(const std::vector<Entry>& entries, FindRecord* record) {
+  static_assert(sizeof Entry::name == sizeof record->name);
+  // "*.*" matches every name.
+  bool anyName = std::memcmp(record->searchPattern, "???????????", 11) == 0;
+  for (uint32_t i = record->position; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    if (!DosSearchWants(entry.attribute, record->searchMask) ||
+        (!anyName && !DosNameMatches(record->searchPattern, entry.padded)))
+      continue;
+    record->position = i + 1;
+    record->attribute = entry.attribute;
+    record->time = entry.time;
+    record->date = entry.date;
+    record->size = entry.size;
+    std::memcpy(record->name, entry.name, sizeof record->name);
+    return true;
+  }
+  record->position = static_cast<uint32_t>(entries.size());
+  return false;
+}

@@ -61,26 +61,6 @@ uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
   return choice;
 }
 
-bool Advance(const DirectoryView& view, FindRecord* record) {
-  // "*.*" matches every name.
-  bool anyName = std::memcmp(record->searchPattern, "???????????", 11) == 0;
-  for (uint32_t i = record->position; i < view.entries.size(); ++i) {
-    const ViewEntry& entry = view.entries[i];
-    if (!DosSearchWants(entry.attribute, record->searchMask) ||
-        (!anyName && !DosNameMatches(record->searchPattern, entry.padded)))
-      continue;
-    record->position = i + 1;
-    record->attribute = entry.attribute;
-    record->time = entry.time;
-    record->date = entry.date;
-    record->size = entry.size;
-    std::memcpy(record->name, entry.name, sizeof record->name);
-    return true;
-  }
-  record->position = static_cast<uint32_t>(view.entries.size());
-  return false;
-}
-
 // The record's position still follows the entry it returned last, unless
 // the view was read again since.
 bool PositionHolds(const DirectoryView& view, const FindRecord& record) {
@@ -160,7 +140,7 @@ bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* recor
   record->searchSlot = slot;
   record->searchGeneration = slots[slot].generation;
   DosSearchPattern(last, record->searchPattern);
-  if (Advance(*view, record)) return true;
+  if (DosSearchNext(view->entries, record)) return true;
   EndOfSearch(&slots[slot]);
   if (last.find_first_of("*?") == std::string::npos) errorNumber = kDosErrFileNotFound;
   return false;
@@ -181,7 +161,7 @@ bool HostFindNext(FindRecord* record) {
   }
   if (!PositionHolds(*view, *record))
     record->position = PositionAfter(*view, record->name, record->attribute);
-  return Advance(*view, record) || EndOfSearch(&slot);
+  return DosSearchNext(view->entries, record) || EndOfSearch(&slot);
 }
 
 bool SearchReadsView(uint64_t serial) {

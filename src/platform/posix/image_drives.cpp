@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/dos_rules.h"
 #include "platform/posix/container_source.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/image_drive_state.h"
@@ -235,6 +236,7 @@ const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
   oldest->lastUse = ++listingClock;
   ListVolumeDirectory(*volume, key, &oldest->entries);
   if (key == kRootDirectory) ApplyLabel(d->label, &oldest->entries);
+  for (DosEntry& e : oldest->entries) DosPaddedName(e.name, e.padded);
   return oldest->entries;
 }
 

@@ -6,6 +6,7 @@
 
 struct DosEntry {
   char name[13];      // NAME.EXT as stored (blanks trimmed), terminated
+  char padded[11];    // the name as DOS compares it, set by the drive's listing
   uint8_t attribute;  // as stored (FAT) or made from the ISO flags
   uint16_t time;      // DosTime
   uint16_t date;      // DosDate

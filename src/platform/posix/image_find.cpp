@@ -23,22 +23,7 @@ uint32_t SlotOf(int drive, uint32_t generation) {
 }
 
 bool Advance(const std::vector<DosEntry>& entries, FindRecord* record) {
-  for (uint32_t i = record->position; i < entries.size(); ++i) {
-    const DosEntry& e = entries[i];
-    char padded[11];
-    DosPaddedName(e.name, padded);
-    if (!DosSearchWants(e.attribute, record->searchMask) ||
-        !DosNameMatches(record->searchPattern, padded))
-      continue;
-    record->position = i + 1;
-    record->attribute = e.attribute;
-    record->time = e.time;
-    record->date = e.date;
-    record->size = e.size;
-    std::memcpy(record->name, e.name, sizeof record->name);
-    return true;
-  }
-  record->position = static_cast<uint32_t>(entries.size());
+  if (DosSearchNext(entries, record)) return true;
   errorNumber = kDosErrNoMoreFiles;
   return false;
 }
