@@ -13,15 +13,18 @@ cmake --build "$build" -j "$(nproc)" --target zip_fuzz arc_fuzz make_fuzz_seeds 
   fat_fuzz partition_fuzz iso_fuzz
 "$build/fuzz/make_fuzz_seeds" "$build/fuzz/seeds"
 
-for reader in zip arc; do
-  corpus="$build/fuzz/corpus/$reader"
+# Runs READER's target for the time given, inputs up to MAX_LEN bytes, from
+# its corpus and the SEEDS directory.
+fuzz() {
+  local reader=$1 max_len=$2 seeds=$3 corpus="$build/fuzz/corpus/$1"
   mkdir -p "$corpus"
   echo "== $reader: ${seconds} s"
-  # Stored names and extra fields run to 65,535 bytes.
-  "$build/fuzz/${reader}_fuzz" -max_total_time="$seconds" -timeout=5 -max_len=140000 \
-    -print_final_stats=1 -artifact_prefix="$build/fuzz/$reader-" \
-    "$corpus" "$build/fuzz/seeds/$reader"
-done
+  "$build/fuzz/${reader}_fuzz" -max_total_time="$seconds" -timeout=5 -max_len="$max_len" \
+    -print_final_stats=1 -artifact_prefix="$build/fuzz/$reader-" "$corpus" "$seeds"
+}
+
+# Stored names and extra fields run to 65,535 bytes.
+for reader in zip arc; do fuzz "$reader" 140000 "$build/fuzz/seeds/$reader"; done
 
 # Image seeds made by the real tools: small diskettes, a partitioned disk
 # with a FAT12 logical drive, a CD.
@@ -44,23 +47,12 @@ rm -rf "$images" && mkdir -p "$images"/{fat,partition,iso,tree/DOS}
   genisoimage -quiet -V FUZZ -o iso/cd.iso tree
 ) >/dev/null 2>&1 || echo "some image seeds could not be made (mtools, dosfstools, fdisk, genisoimage)"
 
-for reader in fat partition iso; do
-  corpus="$build/fuzz/corpus/$reader"
-  mkdir -p "$corpus"
-  echo "== $reader: ${seconds} s"
-  "$build/fuzz/${reader}_fuzz" -max_total_time="$seconds" -timeout=5 -max_len=400000 \
-    -print_final_stats=1 -artifact_prefix="$build/fuzz/$reader-" \
-    "$corpus" "$images/$reader"
-done
+for reader in fat partition iso; do fuzz "$reader" 400000 "$images/$reader"; done
 
 # The container path, seeded with small containers that qemu-img makes.
 if cmake --build "$build" --target help | grep container_fuzz >/dev/null; then
   cmake --build "$build" -j "$(nproc)" --target container_fuzz
   bash fuzz/container_seeds.sh "$build/fuzz/seeds/container"
-  mkdir -p "$build/fuzz/corpus/container"
-  echo "== container: ${seconds} s"
-  "$build/fuzz/container_fuzz" -max_total_time="$seconds" -timeout=5 -max_len=80000 \
-    -print_final_stats=1 -artifact_prefix="$build/fuzz/container-" \
-    "$build/fuzz/corpus/container" "$build/fuzz/seeds/container"
+  fuzz container 80000 "$build/fuzz/seeds/container"
 fi
 echo "fuzzing clean"
