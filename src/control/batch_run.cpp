@@ -10,7 +10,6 @@
 #include "platform/dos.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
-#include "support/fatal_error.h"
 
 namespace {
 
@@ -39,7 +38,6 @@ void PrintRunTotals(int32_t startTime) {
 
 int BatchAudit(const RunRequest& request) {
   scanDisplay = ScanDisplay::kProgressLine;
-  fatalReportOnErrorStream = true;
   runOptions = request.answers;
   SurveyDrives();
   OpenFiles(request);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/version.h"
-#include "support/fatal_error.h"
 
 RunOptions runOptions;
 RunRequest runRequest;
@@ -74,5 +73,4 @@ void ResetRunState() {
   std::memset(attrText, 0, sizeof attrText);
   archiveFile = -1;
   scanDisplay = ScanDisplay::kScreen;
-  fatalReportOnErrorStream = false;
 }

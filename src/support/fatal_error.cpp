@@ -23,8 +23,12 @@ constexpr ErrorName kErrorNames[] = {
     {1001, "can't execute"}, {1002, "domain error"},     {1003, "range error"},
 };
 
+// A run without the screen (its scan shown on a progress line) reports on
+// standard error, so that standard output keeps only what the run produces.
+bool OnErrorStream() { return scanDisplay == ScanDisplay::kProgressLine; }
+
 void Say(const char* text) {
-  if (fatalReportOnErrorStream)
+  if (OnErrorStream())
     ErrorStreamWrite(text);
   else
     DosConsoleWrite(text);
@@ -45,8 +49,6 @@ void WriteHostReason(int number, const char* fileName) {
 
 }  // namespace
 
-bool fatalReportOnErrorStream;
-
 const char* ErrorText(int number, char* buffer, int size) {
   for (const auto& name : kErrorNames)
     if (name.number == number) return name.text;
@@ -66,7 +68,7 @@ void ReportFatalErrorOn(const char* fileName) {
     ScreenClose();
   }
   // A progress line standing on standard error gives way to the report.
-  if (fatalReportOnErrorStream) ErrorStreamClearLine();
+  if (OnErrorStream()) ErrorStreamClearLine();
   char line[64];
   char text[32];
   Say("Error detected in program\n");

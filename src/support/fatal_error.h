@@ -8,8 +8,5 @@
 // The same for a write to another file than the listing (the CSV companion),
 // which the host's reason names.
 [[noreturn]] void ReportFatalErrorOn(const char* fileName);
-// Set by a run without the screen: the report goes to standard error, so
-// standard output keeps only what the run produces.
-extern bool fatalReportOnErrorStream;
 // The text the report gives for an error number.
 const char* ErrorText(int number, char* buffer, int size);
