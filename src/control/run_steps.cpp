@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "dialogue/prompts.h"
 #include "machine/machine_snapshot.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -46,7 +45,6 @@ void EndOnOpenFailure(const char* name) {
 
 void OpenCsvCompanion(const RunRequest& request) {
   if (!request.csvName[0]) return;
-  CheckExistingFile(request.csvName, request.existing);
   if (OpenCsvListing(request.csvName, FileMode(request.existing)) < 0)
     EndOnOpenFailure(request.csvName);
 }

@@ -16,7 +16,8 @@ void CheckExistingFile(const char* name, ExistingFile existing);
 const char* FileMode(ExistingFile existing);  // "ab" to append, else "wb"
 // Names the file and errorNumber on standard error and ends with status 1.
 [[noreturn]] void EndOnOpenFailure(const char* name);
-// The CSV companion the request names, if any, opened or the program ended.
+// The CSV companion the request names, if any, opened or the program ended;
+// CheckExistingFile has passed it.
 void OpenCsvCompanion(const RunRequest& request);
 
 // Hundredths of a second since midnight.

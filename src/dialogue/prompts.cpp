@@ -6,6 +6,7 @@
 #include "control/run_state.h"
 #include "dialogue/screen_entry.h"
 #include "platform/dos.h"
+#include "report/page_layout.h"
 
 namespace {
 
@@ -52,12 +53,6 @@ void FormatAroundName(const char* format, const char* name, int number) {
 }
 
 }  // namespace
-
-bool ListingExists(const char* name) {
-  FindRecord record;
-  bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
-  return found && record.size > 0;
-}
 
 void AskDisplayMode() {
   std::snprintf(runOptions.displayMode, sizeof runOptions.displayMode, "%s",

@@ -8,6 +8,3 @@ void AskExplodeArchives();
 void AskMachineId();
 // Returns only when listingReport.file is open.
 void AskOutputFile(int row);
-// Whether a listing of that name exists: found (hidden and system files too)
-// and larger than 0 bytes. A file of 0 bytes is overwritten without a question.
-bool ListingExists(const char* name);

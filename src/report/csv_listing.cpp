@@ -6,6 +6,7 @@
 #include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "report/page_layout.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -98,9 +99,7 @@ const char* HostPathOfEntry(const CsvRow& entry) {
 }  // namespace
 
 int OpenCsvListing(const char* name, const char* mode) {
-  FindRecord record;
-  bool holdsRows = std::strcmp(mode, "ab") == 0 &&
-                   DosFindFirst(name, kAttrHidden | kAttrSystem, &record) && record.size > 0;
+  bool holdsRows = std::strcmp(mode, "ab") == 0 && ListingExists(name);
   lastArchive[0] = '\0';
   std::snprintf(csvCompanion.name, sizeof csvCompanion.name, "%s", name);
   csvCompanion.file = DosOpenFile(name, mode);

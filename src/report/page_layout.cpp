@@ -38,6 +38,12 @@ int ListingWrite(const char* format, ...) {
   return static_cast<int>(written);
 }
 
+bool ListingExists(const char* name) {
+  FindRecord record;
+  bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
+  return found && record.size > 0;
+}
+
 void CloseListing() {
   int closed = DosCloseFile(listingReport.file);
   listingReport.file = -1;

@@ -18,6 +18,10 @@ void MakeRoomForSummary();
 // Formats and writes to the open listing: the byte count, or a negative
 // value when the write fails (errorNumber then holds the cause).
 int ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether a listing (or its CSV companion) of that name exists: found, hidden
+// and system files too, and larger than 0 bytes. A file of 0 bytes is
+// overwritten without a question.
+bool ListingExists(const char* name);
 // Closes the listing at the end of a run. A listing that lost bytes, in a
 // write nobody checked or in the close itself, ends in the fatal error report
 // instead of a run that looks complete.
