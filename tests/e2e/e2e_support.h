@@ -58,8 +58,6 @@ class TempDir {
   std::string path_;
 };
 
-// Sets an entry's modification time (UTC; the program runs with TZ=UTC),
-// on the entry itself rather than a link's target. False when it fails.
 // Runs a shell command chain in dir, every command of it in UTC (zip, arc,
 // touch, Python and mtools take local times; the program's fixtures must
 // not move with the test's zone), with mtools' checks off and the sbin
@@ -72,6 +70,8 @@ inline bool ShellInUtc(const std::string& dir, const std::string& command, bool 
   return std::system(line.c_str()) == 0;
 }
 
+// Sets an entry's modification time (UTC; the program runs with TZ=UTC),
+// on the entry itself rather than a link's target. False when it fails.
 inline bool SetEntryTime(const std::string& path, int year, int month, int day, int hour,
                          int minute) {
   std::tm tm{};

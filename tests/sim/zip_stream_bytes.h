@@ -151,15 +151,7 @@ struct StreamZip {
     std::string central = Central();
     std::string bytes = local + central;
     bytes += Zip64End(DirectoryStart(), central.size(), Count(), bytes.size());
-    std::string end = "PK\x05\x06";
-    Put16(end, 0);
-    Put16(end, 0);
-    Put16(end, 0xFFFF);
-    Put16(end, 0xFFFF);
-    Put32(end, kZip64Marker);
-    Put32(end, kZip64Marker);
-    Put16(end, 0);
-    return bytes + end;
+    return bytes + End(kZip64Marker, kZip64Marker, 0xFFFF);
   }
 };
 
