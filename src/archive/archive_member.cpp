@@ -45,10 +45,8 @@ void WriteMemberLine(const char* path, const char* namePart, const char* extensi
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
   CountEntryLine();
   if (!CsvListingOpen()) return;
-  char archive[kPathCapacity + 16];
-  FormFullName(archive, sizeof archive, path, namePart, extension);
   DosStamp stamp{date, time};
-  WriteCsvRow({path, memberPart, memberExtension, size, &stamp, "????", archive});
+  WriteCsvRow({path, memberPart, memberExtension, size, &stamp, "????", fullNameBuffer});
 }
 
 }  // namespace
@@ -57,8 +55,9 @@ bool OpenArchive(const char* path, const char* namePart, const char* extension,
                  int32_t AuditCounters::*typeCounter) {
   ++runTotals.files;
   ++(runTotals.*typeCounter);
-  ReportArchive(path, namePart, extension);
+  // The full name stays in fullNameBuffer while the members are read.
   size_t length = FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
+  ReportArchive(fullNameBuffer);
   if (runOptions.explodeArchives[0] == 'N') return false;
   // A cut full name would name some other file.
   if (length >= sizeof fullNameBuffer) return false;

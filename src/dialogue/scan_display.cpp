@@ -55,8 +55,8 @@ void ReportOtherFile(const char* path, const char* namePart, const char* extensi
   if (Shows(ScanShown::kOtherFile)) ShowFullName(path, namePart, extension);
 }
 
-void ReportArchive(const char* path, const char* namePart, const char* extension) {
-  if (Shows(ScanShown::kArchive)) ShowFullName(path, namePart, extension);
+void ReportArchive(const char* fullName) {
+  if (Shows(ScanShown::kArchive)) WindowLine(fullName);
 }
 
 void ReportArchiveMember(const char* path, const char* namePart, const char* extension,

@@ -7,8 +7,8 @@
 void ReportDirectoryEntered(const char* path);
 void ReportProgramFile(const char* path, const char* namePart, const char* extension);
 void ReportOtherFile(const char* path, const char* namePart, const char* extension);
-// An archive, counted, before it is opened.
-void ReportArchive(const char* path, const char* namePart, const char* extension);
+// An archive, counted, before it is opened, by its full name.
+void ReportArchive(const char* fullName);
 // One member of the archive; program is set for a member whose MemberLine
 // has just been written.
 void ReportArchiveMember(const char* path, const char* namePart, const char* extension,
