@@ -45,8 +45,7 @@ void WriteMemberLine(const char* path, const char* namePart, const char* extensi
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
   CountEntryLine();
   if (!CsvListingOpen()) return;
-  DosStamp stamp{date, time};
-  WriteCsvRow({path, memberPart, memberExtension, size, &stamp, "????", fullNameBuffer});
+  WriteCsvRow({path, memberPart, memberExtension, size, date, time, "????", fullNameBuffer});
 }
 
 }  // namespace

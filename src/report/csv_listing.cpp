@@ -121,8 +121,8 @@ void WriteCsvRow(const CsvRow& entry) {
   char drive[3] = {entry.directory[0], entry.directory[0] ? entry.directory[1] : '\0', '\0'};
   char size[24];
   std::snprintf(size, sizeof size, "%llu", static_cast<unsigned long long>(entry.size));
-  char dateText[11] = "", timeText[9] = "";
-  if (entry.stamp) StampTexts(entry.stamp->date, entry.stamp->time, dateText, timeText);
+  char dateText[11], timeText[9];
+  StampTexts(entry.date, entry.time, dateText, timeText);
   RowBuilder builder;
   builder.Field(drive, true);
   builder.DosField(entry.directory);

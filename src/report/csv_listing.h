@@ -18,18 +18,14 @@ bool CsvListingOpen();
 // path of the archive for a member, "" for a program file; attributes the
 // listing's four letters ("????" for a member). The fields are those of the
 // listing line: the texts as the listing shows them, the date and time from
-// the DOS words (YYYY-MM-DD, HH:MM:SS), empty when the writer had only the
-// listing's texts of them.
-struct DosStamp {
-  uint16_t date;  // DosDate
-  uint16_t time;  // DosTime
-};
+// the DOS words (YYYY-MM-DD, HH:MM:SS).
 struct CsvRow {
   const char* directory;  // C:\UTIL\ , drive included
   const char* namePart;
   const char* extension;
   uint64_t size;
-  const DosStamp* stamp;  // null: date and time fields left empty
+  uint16_t date;  // DosDate
+  uint16_t time;  // DosTime
   const char* attributes;
   const char* archive;
 };

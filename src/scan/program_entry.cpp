@@ -29,11 +29,11 @@ void FormatAttributes(uint8_t attribute) {
   attrText[4] = '\0';
 }
 
-namespace {
-
-void WriteLine(const char* path, const char* namePart, const char* extension, uint64_t size,
-               const char* dateText, const char* timeText, uint8_t attribute,
-               const DosStamp* stamp) {
+void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
+                      uint16_t date, uint16_t time, uint8_t attribute) {
+  char dateText[kDateTextSize], timeText[kTimeTextSize];
+  FormatDosDate(dateText, date);
+  FormatDosTime(timeText, time);
   ++runTotals.files;
   if (const ProgramType* type = ProgramTypeOf(extension)) ++(runTotals.*type->fileCounter);
   MakeRoomForEntryLine();
@@ -44,22 +44,6 @@ void WriteLine(const char* path, const char* namePart, const char* extension, ui
   if (ListingWrite(kLocation, path) < 0) ReportFatalError();
   if (ListingWrite(kLineEnd) < 0) ReportFatalError();
   CountEntryLine();
-  if (CsvListingOpen()) WriteCsvRow({path, namePart, extension, size, stamp, attrText, ""});
+  if (CsvListingOpen()) WriteCsvRow({path, namePart, extension, size, date, time, attrText, ""});
   ReportProgramFile(path, namePart, extension);
-}
-
-}  // namespace
-
-void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
-                      const char* dateText, const char* timeText, uint8_t attribute) {
-  WriteLine(path, namePart, extension, size, dateText, timeText, attribute, nullptr);
-}
-
-void WriteProgramEntry(const char* path, const char* namePart, const char* extension, uint64_t size,
-                       uint16_t date, uint16_t time, uint8_t attribute) {
-  char dateText[kDateTextSize], timeText[kTimeTextSize];
-  FormatDosDate(dateText, date);
-  FormatDosTime(timeText, time);
-  DosStamp stamp{date, time};
-  WriteLine(path, namePart, extension, size, dateText, timeText, attribute, &stamp);
 }

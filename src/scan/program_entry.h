@@ -4,10 +4,8 @@
 #pragma once
 #include <cstdint>
 
+// The date and time columns are made from the entry's DOS words, which also
+// give the CSV row its date and time.
 void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
-                      const char* dateText, const char* timeText, uint8_t attribute);
-// The walk's entry: the same line from the entry's DOS date and time words,
-// which also give the CSV row its date and time.
-void WriteProgramEntry(const char* path, const char* namePart, const char* extension, uint64_t size,
-                       uint16_t date, uint16_t time, uint8_t attribute);
+                      uint16_t date, uint16_t time, uint8_t attribute);
 void FormatAttributes(uint8_t attribute);  // fills attrText

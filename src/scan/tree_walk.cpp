@@ -33,7 +33,7 @@ void HandleFile(const FindRecord& record) {
   // handler, and a file of no class is an other file.
   uint8_t classes = ClassifyFindName(record.name);
   if (classes & kClassProgram)
-    WriteProgramEntry(dirPath, namePart, extension, record.size, record.date, record.time,
+    WriteProgramLine(dirPath, namePart, extension, record.size, record.date, record.time,
                       record.attribute);
   if (classes & kClassZip) ListZipMembers(dirPath, namePart, extension);
   if (classes & kClassArc) ListArcMembers(dirPath, namePart, extension);

@@ -29,8 +29,8 @@ TEST_F(CsvListing, RowsCarryTheFieldsOfTheListingLines) {
   sim::Node& dos = sim::pc.drives[2].root.AddDirectory("DOS");
   dos.AddFile("COMMAND.COM");
   ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
-  WriteProgramEntry("C:\\DOS\\", "COMMAND", "COM", 47845, kDate, kTime, 0x21);
-  WriteProgramEntry("C:\\DOS\\", "GONE", "EXE", 7, kDate, kTime, 0x20);  // no such file now
+  WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, kDate, kTime, 0x21);
+  WriteProgramLine("C:\\DOS\\", "GONE", "EXE", 7, kDate, kTime, 0x20);  // no such file now
   CloseCsvListing();
   EXPECT_EQ(ListingLines()[0], "COMMAND  COM    47845   9-04-91   5:07a  r--a     C:\\DOS\\");
   EXPECT_EQ(Csv(),
@@ -80,7 +80,7 @@ TEST_F(CsvListing, MemberRowsQuoteAndConvertLikeTheListingShowsThem) {
 TEST_F(CsvListing, AppendingToRowsAddsNoSecondHeader) {
   sim::pc.drives[2].root.AddFile("LIST.CSV", std::string(kCsvHeader) + "C:,old row\r\n");
   ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "ab"), 0);
-  WriteProgramEntry("C:\\", "X", "COM", 1, kDate, kTime, 0);
+  WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
   CloseCsvListing();
   EXPECT_EQ(Csv(), std::string(kCsvHeader) + "C:,old row\r\n" +
                        "C:,C:\\,X,COM,1,1991-04-09,05:07:42,----,,\r\n");
@@ -91,7 +91,7 @@ TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {
   sim::pc.writeFault.failAfterBytes = sim::pc.bytesWritten + 80;  // the listing line fits
   EXPECT_THROW(
       try {
-        WriteProgramEntry("C:\\", "X", "COM", 1, kDate, kTime, 0);
+        WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
       } catch (const sim::ProgramExit& exit) {
         EXPECT_EQ(exit.status, 1);
         throw;

@@ -6,6 +6,14 @@
 
 namespace {
 
+// DOS date and time words of the texts the lines show.
+constexpr uint16_t k9April91 = (11 << 9) | (4 << 5) | 9;    // " 9-04-91"
+constexpr uint16_t k5am = 5 << 11;                          // " 5:00a"
+constexpr uint16_t k15March90 = (10 << 9) | (3 << 5) | 15;  // "15-03-90"
+constexpr uint16_t k110am = (1 << 11) | (10 << 5);          // " 1:10a"
+constexpr uint16_t k1Jan80 = (1 << 5) | 1;                  // " 1-01-80"
+constexpr uint16_t kMidnight = 0;                           // "12:00a"
+
 class ProgramEntry : public SimTest {
  protected:
   void SetUp() override {
@@ -15,7 +23,7 @@ class ProgramEntry : public SimTest {
 };
 
 TEST_F(ProgramEntry, WritesTheProgramLineUnderTheHeadings) {
-  WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, " 9-04-91", " 5:00a", 0x20);
+  WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, k9April91, k5am, 0x20);
   EXPECT_EQ(Listing(), "COMMAND  COM    47845   9-04-91   5:00a  ---a     C:\\DOS\\\r\n");
   EXPECT_EQ(listingReport.lineCount, 11);
   EXPECT_EQ(runTotals.files, 1);
@@ -23,9 +31,9 @@ TEST_F(ProgramEntry, WritesTheProgramLineUnderTheHeadings) {
 }
 
 TEST_F(ProgramEntry, PadsShortFieldsAndLetsWideOnesPushTheLine) {
-  WriteProgramLine("C:\\", "A", "EX", 5, "15-03-90", " 1:10a", 0);
-  WriteProgramLine("C:\\", "BIG", "EXE", 123456789, "15-03-90", " 1:10a", 0);
-  WriteProgramLine("C:\\", "HUGE", "EXE", 5000000000ull, "15-03-90", " 1:10a", 0);
+  WriteProgramLine("C:\\", "A", "EX", 5, k15March90, k110am, 0);
+  WriteProgramLine("C:\\", "BIG", "EXE", 123456789, k15March90, k110am, 0);
+  WriteProgramLine("C:\\", "HUGE", "EXE", 5000000000ull, k15March90, k110am, 0);
   std::vector<std::string> lines = ListingLines();
   EXPECT_EQ(lines[0], "A        EX         5  15-03-90   1:10a  ----     C:\\");
   EXPECT_EQ(lines[1], "BIG      EXE 123456789  15-03-90   1:10a  ----     C:\\");
@@ -46,7 +54,7 @@ TEST_F(ProgramEntry, AttributeLettersShowReadOnlyHiddenSystemArchive) {
 TEST_F(ProgramEntry, CountsEachProgramTypeOnce) {
   const char* extensions[] = {"COM", "EXE", "BAT", "PIF", "ACC", "APP"};
   for (const char* extension : extensions)
-    WriteProgramLine("C:\\", "X", extension, 1, " 1-01-80", "12:00a", 0);
+    WriteProgramLine("C:\\", "X", extension, 1, k1Jan80, kMidnight, 0);
   AuditCounters expected{};
   expected.files = 6;
   expected.com = expected.exe = expected.bat = expected.pif = expected.acc = expected.app = 1;
@@ -56,10 +64,10 @@ TEST_F(ProgramEntry, CountsEachProgramTypeOnce) {
 TEST_F(ProgramEntry, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
   listingReport.lineCount = 60;
   listingReport.pageNumber = 1;
-  WriteProgramLine("C:\\", "X", "COM", 1, " 1-01-80", "12:00a", 0);
+  WriteProgramLine("C:\\", "X", "COM", 1, k1Jan80, kMidnight, 0);
   EXPECT_EQ(listingReport.lineCount, 61);
   EXPECT_EQ(ListingLines().size(), 1u);
-  WriteProgramLine("C:\\", "Y", "COM", 1, " 1-01-80", "12:00a", 0);
+  WriteProgramLine("C:\\", "Y", "COM", 1, k1Jan80, kMidnight, 0);
   EXPECT_EQ(listingReport.lineCount, 9);
   std::vector<std::string> lines = ListingLines();
   ASSERT_EQ(lines.size(), 10u);
@@ -69,7 +77,7 @@ TEST_F(ProgramEntry, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
 
 TEST_F(ProgramEntry, APageWithHeadingsHoldsFiftyThreeLines) {
   StartPage(kHeadingsCode);
-  for (int i = 0; i < 54; ++i) WriteProgramLine("C:\\", "X", "COM", 1, " 1-01-80", "12:00a", 0);
+  for (int i = 0; i < 54; ++i) WriteProgramLine("C:\\", "X", "COM", 1, k1Jan80, kMidnight, 0);
   std::vector<std::string> lines = ListingLines();
   // 8 header lines and 53 program lines, then the next page's header.
   ASSERT_EQ(lines.size(), 8u + 53 + 8 + 1);
@@ -81,7 +89,7 @@ TEST_F(ProgramEntry, ShowsTheFullNameOnlyInModesAAndP) {
   for (char mode : {'A', 'P', 'D', 'N'}) {
     WindowLine("");
     runOptions.displayMode[0] = mode;
-    WriteProgramLine("C:\\DOS\\", "FORMAT", "COM", 1, " 1-01-80", "12:00a", 0);
+    WriteProgramLine("C:\\DOS\\", "FORMAT", "COM", 1, k1Jan80, kMidnight, 0);
     bool shown = sim::Row(22).substr(2, 18) == "C:\\DOS\\FORMAT.COM ";
     EXPECT_EQ(shown, mode == 'A' || mode == 'P') << mode;
   }
@@ -104,7 +112,7 @@ TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtThatLine) {
     sim::pc.writeFault = {failAfter, kDosErrDiskFull};
     int status = -1;
     try {
-      WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, " 9-04-91", " 5:00a", 0x20);
+      WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, k9April91, k5am, 0x20);
     } catch (const sim::ProgramExit& exit) {
       status = exit.status;
     }
