@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/posix/dos_view.h"
+#include "platform/posix/drive_backend.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
@@ -165,7 +166,7 @@ TEST(DriveMap, ADriveScanOrAWaitChecksTheMappedDirectoriesAfresh) {
     ASSERT_NE(FindDrive(3), nullptr);
     ASSERT_EQ(::rmdir(dir), 0);
     if (byWait) {
-      DistrustDirectoryViews();
+      DistrustDrives();
       EXPECT_EQ(FindDrive(3), nullptr);
     } else {
       EXPECT_EQ(DosGetDiskFreeSpace(3).sectorsPerCluster, kInvalidDrive);

@@ -164,8 +164,9 @@ bool HostFindNext(FindRecord* record) {
   return DosSearchNext(view->entries, record) || EndOfSearch(&slot);
 }
 
-bool SearchReadsView(uint64_t serial) {
+size_t ViewsSearchesRead(uint64_t* serials, size_t room) {
+  size_t count = 0;
   for (const SearchSlot& slot : slots)
-    if (slot.live && slot.viewSerial == serial) return true;
-  return false;
+    if (slot.live && count < room) serials[count++] = slot.viewSerial;
+  return count;
 }

@@ -136,15 +136,16 @@ const DirectoryView* CachedViewBySerial(uint64_t serial);
 void ForgetDirectoryView(const std::string& hostDir);
 void ForgetAllDirectoryViews();
 // The program waited for the operator, who may have changed the disks (a
-// new diskette, files edited): cached views must prove themselves again, and
-// the mapped drives' directories are looked for again at the next lookup.
+// new diskette, files edited): cached views must prove themselves again.
 void DistrustDirectoryViews();
 
 // --- Searches (dos_find.cpp)
 
-// True when a search that has not ended reads the view of that serial; such
-// views are kept in the cache before others.
-bool SearchReadsView(uint64_t serial);
+// The serials of the views that searches which have not ended read (one per
+// search, so repeats are possible); such views are kept in the cache before
+// others. Writes at most room of them (one per search slot is all there
+// are) and returns how many.
+size_t ViewsSearchesRead(uint64_t* serials, size_t room);
 
 // --- DOS paths (dos_path.cpp)
 

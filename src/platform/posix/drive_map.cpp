@@ -70,13 +70,6 @@ std::string ParseEntry(const std::string& entry, DriveTable* table) {
   return "";
 }
 
-// Control characters of a map shown as '?', so a warning is one clean line.
-std::string Shown(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
-
 // Why a drive's directory cannot be its root, or nullptr when it can.
 const char* RootProblem(const std::string& root) {
   struct stat st {};
@@ -86,6 +79,12 @@ const char* RootProblem(const std::string& root) {
 }
 
 }  // namespace
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
 
 std::vector<std::string> DriveMapWarnings(const std::string& text, const char* source) {
   std::vector<std::string> warnings;
@@ -98,9 +97,9 @@ std::vector<std::string> DriveMapWarnings(const std::string& text, const char* s
     const std::string& root = table[index].root;
     const char* reason = RootProblem(root);
     if (!reason) continue;
-    warnings.push_back(std::string(source) + ": warning: entry \"" + Shown(entry) + "\": \"" +
-                       Shown(root) + "\": " + reason + "; drive " + static_cast<char>('A' + index) +
-                       ": is invalid");
+    warnings.push_back(std::string(source) + ": warning: entry \"" + OneLine(entry) + "\": \"" +
+                       OneLine(root) + "\": " + reason + "; drive " +
+                       static_cast<char>('A' + index) + ": is invalid");
   }
   return warnings;
 }

@@ -105,17 +105,13 @@ int CurrentDriveNumber(const DriveTable& drives) {
   return best;
 }
 
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
-
 }  // namespace
+
+void RecheckMappedDrives() { state.mapCheckedAt = -1; }
 
 void PosixLoadDriveMap() {
   DetachImageDrives();
-  state.mapCheckedAt = -1;
+  RecheckMappedDrives();
   mapGiven = false;
   mapDrives = DriveTable{};
   // --drives wins over the variable.
@@ -192,7 +188,7 @@ DiskFreeSpace DiskSpaceFromCounts(uint64_t fragmentSize, uint64_t blocks, uint64
 DiskFreeSpace HostDiskFreeSpace(int drive) {
   // A drive scan starts with this question: whether the mapped directories
   // are there is checked afresh, not taken from the last second.
-  state.mapCheckedAt = -1;
+  RecheckMappedDrives();
   const HostDrive* found = FindDrive(drive);
   struct statvfs fs;
   if (!found || ::statvfs(found->root.c_str(), &fs) != 0) {

@@ -54,6 +54,12 @@ std::vector<std::string> DriveMapWarnings(const std::string& text,
                                           const char* source = kDriveMapVariable);
 void WarnAboutDriveMap(const std::string& text, const char* source);
 
+// The mapped drives' directories are looked for again at the next lookup.
+void RecheckMappedDrives();
+// Control characters shown as '?', so that a message naming the text is one
+// clean line.
+std::string OneLine(std::string text);
+
 // The drive as it stands now (1 = A:, 0 = the current drive); nullptr when
 // the letter is not in use or its directory is missing. Valid until the next
 // lookup.

@@ -1,7 +1,19 @@
 // The backend of drives that are host directories.
 #include "platform/posix/dos_view.h"
 #include "platform/posix/drive_backend.h"
+#include "platform/posix/drives.h"
 #include "platform/posix/host_drive.h"
+
+namespace {
+
+// The program waited for the operator, who may have taken a diskette out or
+// removed a directory.
+void DistrustHostDrives() {
+  DistrustDirectoryViews();
+  RecheckMappedDrives();
+}
+
+}  // namespace
 
 const DriveBackend hostDirectoryBackend = {
     "host",
@@ -18,5 +30,5 @@ const DriveBackend hostDirectoryBackend = {
     HostIoctlRemote,
     HostDiskFreeSpace,
     HostFilePath,
-    DistrustDirectoryViews,
+    DistrustHostDrives,
 };

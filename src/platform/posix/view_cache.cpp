@@ -51,9 +51,7 @@ CachedView* PlaceFor() {
   for (CachedView& slot : views.slots)
     if (!slot.view) return &slot;
   uint64_t live[kSearchSlots];
-  size_t liveCount = 0;
-  for (const SearchSlot& search : layer.searches.slots)
-    if (search.live) live[liveCount++] = search.viewSerial;
+  size_t liveCount = ViewsSearchesRead(live, kSearchSlots);
   auto read = [&](uint64_t serial) {
     for (size_t i = 0; i < liveCount; ++i)
       if (live[i] == serial) return true;
@@ -212,7 +210,4 @@ void ForgetAllDirectoryViews() {
   for (CachedView& slot : views.slots) slot.view.reset();
 }
 
-void DistrustDirectoryViews() {
-  ++views.epoch;
-  layer.drives.mapCheckedAt = -1;  // a diskette taken out, a directory removed
-}
+void DistrustDirectoryViews() { ++views.epoch; }
