@@ -62,15 +62,18 @@ bool Describe(int dirFd, dev_t dirDevice, const char* name, Found* found) {
   found->attribute = attribute;
   found->size = regular ? static_cast<uint64_t>(st.st_size) : 0;
   found->modified = st.st_mtim.tv_sec;
-  if ((attribute & (kAttrDirectory | kAttrSystem)) == kAttrDirectory)
-    found->stamp = {st.st_dev,
-                    st.st_ino,
-                    {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
-                    {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}};
+  if ((attribute & (kAttrDirectory | kAttrSystem)) == kAttrDirectory) found->stamp = StampOf(st);
   return true;
 }
 
 }  // namespace
+
+DirectoryStamp StampOf(const struct stat& st) {
+  return {st.st_dev,
+          st.st_ino,
+          {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
+          {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}};
+}
 
 bool DescribeHostEntry(int dirFd, uint64_t dirDevice, const char* name, uint8_t* attribute,
                        uint64_t* size, int64_t* modified) {
@@ -216,8 +219,7 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   view->entries.clear();
   view->headCount = 0;
   view->hostNames.clear();
-  view->device = view->inode = 0;
-  view->modified[0] = view->modified[1] = view->changed[0] = view->changed[1] = 0;
+  view->stamp = {};
   view->readAt = 0;
   view->fd = HostFd();
   view->subdirectories.clear();
@@ -228,23 +230,14 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
       HostFd(parentFd >= 0 ? ::openat(parentFd, name, kFlags) : ::open(hostDir.c_str(), kFlags));
   int fd = view->fd.get();
   if (fd < 0) return errno;
-  DirectoryStamp own;
-  if (!stamp) {
+  // Taken before the directory is read: a change while it is read shows.
+  if (stamp) {
+    view->stamp = *stamp;
+  } else {
     struct stat dir;
     if (::fstat(fd, &dir) != 0) return errno;
-    own = {dir.st_dev,
-           dir.st_ino,
-           {dir.st_mtim.tv_sec, dir.st_mtim.tv_nsec},
-           {dir.st_ctim.tv_sec, dir.st_ctim.tv_nsec}};
-    stamp = &own;
+    view->stamp = StampOf(dir);
   }
-  // Taken before the directory is read: a change while it is read shows.
-  view->device = stamp->device;
-  view->inode = stamp->inode;
-  view->modified[0] = stamp->modified[0];
-  view->modified[1] = stamp->modified[1];
-  view->changed[0] = stamp->changed[0];
-  view->changed[1] = stamp->changed[1];
   // The fine clock: a file system with fine-grained change times may stamp
   // a change ahead of the coarse clock, which would make a directory look
   // changed after it was read.
@@ -255,9 +248,9 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   static std::vector<Found> found;  // scratch, kept only for its capacity
   found.clear();
   view->hostNames.reserve(512);
-  int error = ReadEntries(fd, static_cast<dev_t>(view->device), view, &found);
+  int error = ReadEntries(fd, static_cast<dev_t>(view->stamp.device), view, &found);
   if (error != 0) return error;
-  AddHead(view->modified[0], root, label, view);
+  AddHead(view->stamp.modified[0], root, label, view);
   view->entries.reserve(view->headCount + found.size());
   AddNamed(found, view);
   return 0;

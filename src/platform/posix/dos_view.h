@@ -59,7 +59,9 @@ class HostFd {
 struct DirectoryStamp {
   uint64_t device = 0, inode = 0;
   int64_t modified[2] = {}, changed[2] = {};  // seconds, nanoseconds
+  bool operator==(const DirectoryStamp&) const = default;
 };
+DirectoryStamp StampOf(const struct stat& st);
 struct SubdirectoryStamp {
   uint32_t hostName;  // offset in DirectoryView::hostNames
   DirectoryStamp stamp;
@@ -72,10 +74,8 @@ struct DirectoryView {
   std::vector<ViewEntry> entries;   // head entries, then the rest by name
   uint32_t headCount = 0;           // the label, or "." and "..", come first
   std::string hostNames;            // host names, each terminated by '\0'
-  // The directory as it stood when read; a change shows in these.
-  uint64_t device = 0, inode = 0;
-  int64_t modified[2] = {}, changed[2] = {};  // seconds, nanoseconds
-  int64_t readAt = 0;                         // seconds
+  DirectoryStamp stamp;             // the directory as it stood when read; a change shows here
+  int64_t readAt = 0;               // seconds
   HostFd fd;  // the directory, kept open: its times and its subdirectories without a path walk
   std::vector<SubdirectoryStamp> subdirectories;  // in the order of their entries
   uint32_t nextSubdirectory = 0;  // where the next look for a stamp starts: the walk's order

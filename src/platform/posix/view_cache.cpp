@@ -20,10 +20,6 @@ ViewCacheState& views = layer.views;
 
 size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
-bool Same(const timespec& t, const int64_t seen[2]) {
-  return t.tv_sec == seen[0] && t.tv_nsec == seen[1];
-}
-
 // The directory's times show that no entry was added, removed or renamed
 // since the view was read: those of the directory still open (the same
 // reading), or of the one its path names now. Host file systems stamp with
@@ -31,12 +27,12 @@ bool Same(const timespec& t, const int64_t seen[2]) {
 // before leaves the times as they were, so a directory that had just
 // changed proves nothing.
 bool Unchanged(const DirectoryView& view, bool byPath) {
-  int64_t lastChange = view.modified[0] > view.changed[0] ? view.modified[0] : view.changed[0];
+  const DirectoryStamp& stamp = view.stamp;
+  int64_t lastChange = stamp.modified[0] > stamp.changed[0] ? stamp.modified[0] : stamp.changed[0];
   if (view.readAt - lastChange < views.settleSeconds) return false;
   struct stat st;
   int result = byPath ? ::stat(view.hostDir.c_str(), &st) : ::fstat(view.fd.get(), &st);
-  return result == 0 && st.st_dev == view.device && st.st_ino == view.inode &&
-         Same(st.st_mtim, view.modified) && Same(st.st_ctim, view.changed);
+  return result == 0 && StampOf(st) == stamp;
 }
 
 CachedView* Cached(std::string_view hostDir, size_t hash) {
