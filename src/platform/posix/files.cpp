@@ -21,19 +21,19 @@
 
 namespace {
 
-constexpr int kFirstHandle = 5;  // 0-4 are DOS's standard handles
 constexpr size_t kReadBufferSize = kFileBufferSize;
 constexpr uint64_t kLastOffset = INT64_MAX;  // pread cannot go further
 
 OpenFile (&files)[kOpenLimit] = layer.files.files;
 
-OpenFile* FileOf(int handle) {
-  int index = handle - kFirstHandle;
-  if (index < 0 || index >= kOpenLimit || files[index].fd < 0) {
+// The backend's file numbers are the indexes of the table; the DOS handles
+// are given out above it (drive_backend.cpp).
+OpenFile* FileOf(int file) {
+  if (file < 0 || file >= kOpenLimit || files[file].fd < 0) {
     errorNumber = kDosErrInvalidHandle;
     return nullptr;
   }
-  return &files[index];
+  return &files[file];
 }
 
 int OpenFlags(const char* mode) {
@@ -166,7 +166,7 @@ int HostOpenFile(const char* name, const char* mode) {
   file.offset = file.bufferStart = 0;
   file.bufferLength = 0;
   if (writing) ForgetDirectoryView(file.hostDir);
-  return index + kFirstHandle;
+  return index;
 }
 
 long HostWriteFile(int handle, const void* data, size_t n) {
