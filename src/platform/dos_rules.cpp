@@ -35,7 +35,7 @@ void DosSearchPattern(std::string_view text, char out[11]) {
         return;
       }
       char c = part[i];
-      field[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      field[i] = DosUpper(c);
     }
   };
   fill(text.substr(0, dot), out, 8);

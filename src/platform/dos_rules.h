@@ -11,6 +11,11 @@
 
 #include "platform/dos.h"
 
+// A character as DOS upper-cases it in names: a-z only.
+constexpr char DosUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // "NAME.EXT" as 8 + 3 blank-padded characters; "." and ".." stay themselves.
 void DosPaddedName(std::string_view name, char out[11]);
 // A search pattern: letters upper-cased, '*' filling the rest of its part

@@ -107,8 +107,7 @@ bool FindOneName(const std::string& dir, const std::string& name, FindRecord* re
     // No entry of the view has it: the name as typed, upper-cased and cut.
     size_t length = 0;
     for (; length < name.size() && length < sizeof record->name - 1; ++length) {
-      char c = name[length];
-      dosName[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      dosName[length] = DosUpper(name[length]);
     }
     dosName[length] = '\0';
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_rules.h"
 #include "platform/posix/dos_view.h"
 
 namespace {
@@ -14,8 +15,6 @@ constexpr int kLastAliasNumber = 999999;  // "X~999999" still has 8 characters
 
 // Extensions that the scan treats as programs or archives.
 const char* const kClassified[] = {"COM", "EXE", "BAT", "PIF", "APP", "ACC", "ZIP", "ARC", "PAK"};
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Each byte as DOS writes it in a name: letters upper-cased, the characters
 // DOS allows as they are, 0 for every other byte. Every entry's name is
@@ -64,7 +63,7 @@ bool EndsWithExtension(std::string_view hostName, const char* ext, size_t extLen
   std::string_view tail = hostName.substr(hostName.size() - extLength - 1);
   if (tail[0] != '.') return false;
   for (size_t i = 0; i < extLength; ++i)
-    if (Upper(tail[i + 1]) != ext[i]) return false;
+    if (DosUpper(tail[i + 1]) != ext[i]) return false;
   return true;
 }
 
@@ -218,7 +217,7 @@ std::string DosCharacters(std::string_view text) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 && byte < 0xC0 && inCharacter) continue;
     inCharacter = byte >= 0xC0;
-    out += IsDosNameChar(Upper(c)) ? Upper(c) : '_';
+    out += IsDosNameChar(DosUpper(c)) ? DosUpper(c) : '_';
   }
   return out;
 }

@@ -11,17 +11,15 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/posix/dos_view.h"
 #include "platform/posix/drives.h"
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string UpperCase(const std::string& text) {
   std::string upper = text;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : upper) c = DosUpper(c);
   return upper;
 }
 
@@ -123,7 +121,7 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
       parentLength = key.size();
       key += '\\';
       key.append(rest, at, length);
-      for (size_t i = parentLength + 1; i < key.size(); ++i) key[i] = Upper(key[i]);
+      for (size_t i = parentLength + 1; i < key.size(); ++i) key[i] = DosUpper(key[i]);
       lastNamedAt = at;
       lastNamedLength = length;
     }

@@ -19,14 +19,6 @@ constexpr int kTagShift = 28;
 
 BackendState& state = layer.backends;
 
-int DriveOfPath(const char* dosPath) {
-  if (!dosPath || !dosPath[0] || dosPath[1] != ':') return 0;
-  char letter = dosPath[0];
-  return letter >= 'a' && letter <= 'z'   ? letter - 'a' + 1
-         : letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1
-                                          : 0;
-}
-
 // The tag a backend's search records carry: 0 for the host directories.
 uint32_t TagOf(const DriveBackend* backend) {
   if (backend == &hostDirectoryBackend) return 0;
@@ -55,6 +47,14 @@ bool IsOpenMode(const char* mode) {
 }
 
 }  // namespace
+
+int DriveOfPath(const char* dosPath) {
+  if (!dosPath || !dosPath[0] || dosPath[1] != ':') return 0;
+  char letter = dosPath[0];
+  return letter >= 'a' && letter <= 'z'   ? letter - 'a' + 1
+         : letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1
+                                          : 0;
+}
 
 const DriveBackend& DriveBackendOf(int drive) {
   if (drive < 1 || drive > 26 || !state.byDrive[drive - 1]) return hostDirectoryBackend;

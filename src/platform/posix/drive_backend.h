@@ -54,6 +54,8 @@ extern const DriveBackend imageDriveBackend;     // image_backend.cpp
 // The backend that serves a drive (1 = A:; 0, the current drive, and letters
 // nobody claimed are host directories).
 const DriveBackend& DriveBackendOf(int drive);
+// The drive a DOS path names by its letter (1 = A:), 0 for a path without one.
+int DriveOfPath(const char* dosPath);
 // The backend that serves a DOS path: its drive letter's, host directories
 // for a path without one.
 const DriveBackend& DriveBackendOfPath(const char* dosPath);

@@ -85,8 +85,7 @@ void Place(int index, const std::shared_ptr<DiskImage>& image, size_t volume,
 }
 
 std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : text) c = DosUpper(c);
   return text;
 }
 
@@ -241,19 +240,14 @@ const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
 }
 
 bool SameDosName(const std::string& typed, const char* stored) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   size_t i = 0;
   for (; i < typed.size() && stored[i]; ++i)
-    if (upper(typed[i]) != upper(stored[i])) return false;
+    if (DosUpper(typed[i]) != DosUpper(stored[i])) return false;
   return i == typed.size() && stored[i] == '\0';
 }
 
 int ImageDriveOfPath(const char* dosPath) {
-  if (!dosPath || !dosPath[0] || dosPath[1] != ':') return 0;
-  char letter = dosPath[0];
-  int drive = letter >= 'a' && letter <= 'z'   ? letter - 'a' + 1
-              : letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1
-                                               : 0;
+  int drive = DriveOfPath(dosPath);
   return ImageDriveAt(drive) ? drive : 0;
 }
 
