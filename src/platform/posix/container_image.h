@@ -55,8 +55,7 @@ ContainerHandle OpenContainer(const std::string& path, std::string* reason);
 // other libraries read files alone). The bytes are copied.
 ContainerHandle OpenContainerInMemory(const uint8_t* data, size_t size, std::string* reason);
 
-// The kind and the size in bytes of the disk the container holds.
-ContainerKind ContainerKindOfImage(const ContainerImage& image);
+// The size in bytes of the disk the container holds.
 uint64_t ContainerMediaSize(const ContainerImage& image);
 // Reads size bytes of the disk from offset into buffer. A read that reaches
 // past the end of the disk is cut there. Returns the number of bytes read,

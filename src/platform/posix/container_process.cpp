@@ -435,8 +435,6 @@ void ReadContainerAhead(ContainerImage& image, const uint64_t* offsets, size_t c
   StartReadAhead(image);
 }
 
-ContainerKind ContainerKindOfImage(const ContainerImage& image) { return image.kind; }
-
 uint64_t ContainerMediaSize(const ContainerImage& image) { return image.mediaSize; }
 
 int64_t ReadContainer(ContainerImage& image, uint64_t offset, void* buffer, size_t size,

@@ -7,6 +7,7 @@
 
 #include "platform/command_line.h"
 #include "platform/diskette.h"
+#include "platform/posix/drives.h"
 #include "platform/posix/image_drives.h"
 #include "platform/posix/posix_internal.h"
 
@@ -14,10 +15,9 @@ void PosixStartDisketteSeries() {
   if (commandLine.operandCount <= 0) return;
   for (int i = 0; i < commandLine.operandCount; ++i) {
     if (const char* problem = ImageProblem(commandLine.operands[i])) {
-      std::string warning = std::string("talvikon: warning: diskette #") + std::to_string(i + 1) +
-                            " \"" + commandLine.operands[i] + "\": " + problem;
-      for (char& c : warning)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      std::string warning =
+          OneLine(std::string("talvikon: warning: diskette #") + std::to_string(i + 1) + " \"" +
+                  commandLine.operands[i] + "\": " + problem);
       std::fprintf(stderr, "%s\n", warning.c_str());
       PosixRepeatAfterScreen(warning);
     }

@@ -235,8 +235,7 @@ void ReadSubdirectoriesAhead(const FatVolume& volume, const std::vector<DosEntry
   size_t count = 0;
   for (const DosEntry& entry : entries) {
     if (count == std::size(offsets)) break;
-    bool directory = (entry.attribute & kAttrDirectory) && (entry.attribute & 0x3F) != 0x0F;
-    if (directory && entry.name[0] != '.' && InVolume(volume, entry.start))
+    if ((entry.attribute & kAttrDirectory) && entry.name[0] != '.' && InVolume(volume, entry.start))
       offsets[count++] = ClusterOffset(volume, entry.start);
   }
   if (count > 0) ReadImageAhead(volume.source, offsets, count);

@@ -97,7 +97,7 @@ void ApplyLabel(const std::string& label, std::vector<DosEntry>* entries) {
   std::memcpy(entry.name, name.c_str(), name.size() + 1);
   entry.attribute = kAttrLabel;
   for (DosEntry& e : *entries) {
-    if ((e.attribute & kAttrLabel) && (e.attribute & 0x3F) != 0x0F) {
+    if (e.attribute & kAttrLabel) {  // long-name slots never reach a listing
       std::memcpy(e.name, entry.name, sizeof e.name);
       return;
     }
@@ -333,7 +333,7 @@ DiskFreeSpace ImageDiskFreeSpace(int drive) {
 
 bool ImageProvenance(const char* dosPath, std::string* provenance) {
   ImagePath path;
-  if (!ImageDriveOfPath(dosPath) || ResolveImagePath(dosPath, &path) != 0) return false;
+  if (ResolveImagePath(dosPath, &path) != 0) return false;
   *provenance = ImageDriveAt(path.drive)->imagePath + "::" + path.dosPath;
   return true;
 }

@@ -17,8 +17,6 @@ constexpr int kImageOpenLimit = 8;
 
 struct ImageFile {
   bool open = false;
-  int drive = 0;
-  uint32_t generation = 0;
   std::shared_ptr<DiskImage> image;  // kept while open, even if the disk is changed
   size_t volume = 0;
   DosEntry entry{};
@@ -73,8 +71,6 @@ int ImageOpenFile(const char* name, const char* mode) {
   ImageDrive* drive = ImageDriveAt(path.drive);
   *slot = ImageFile{};
   slot->open = true;
-  slot->drive = path.drive;
-  slot->generation = drive->generation;
   slot->image = drive->image;
   slot->volume = drive->volume;
   slot->entry = *found;
