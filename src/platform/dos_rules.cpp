@@ -54,3 +54,7 @@ bool DosSearchWants(uint8_t attribute, uint8_t mask) {
   uint8_t special = attribute & (kAttrHidden | kAttrSystem | kAttrDirectory);
   return (special & ~mask) == 0;
 }
+
+std::string DosLabelEntryName(const std::string& label) {
+  return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8, 3) : label;
+}

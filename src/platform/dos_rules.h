@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,9 @@ constexpr char DosUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The name of a label's directory entry: DOS writes a label longer than 8
+// characters as NAME.EXT.
+std::string DosLabelEntryName(const std::string& label);
 // "NAME.EXT" as 8 + 3 blank-padded characters; "." and ".." stay themselves.
 void DosPaddedName(std::string_view name, char out[11]);
 // A search pattern: letters upper-cased, '*' filling the rest of its part

@@ -142,16 +142,11 @@ DosName HeadName(const char* text) {
   return name;
 }
 
-// DOS writes a label longer than 8 characters as NAME.EXT.
-std::string LabelEntryName(const std::string& label) {
-  return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8, 3) : label;
-}
-
 void AddHead(int64_t modified, bool root, const std::string& label, DirectoryView* view) {
   if (root) {
     if (!label.empty())
       view->entries.push_back(
-          MakeEntry(HeadName(LabelEntryName(label).c_str()), kAttrLabel, 0, modified, 0));
+          MakeEntry(HeadName(DosLabelEntryName(label).c_str()), kAttrLabel, 0, modified, 0));
   } else {
     // DOS returns "." and ".." first in every subdirectory.
     view->entries.push_back(MakeEntry(HeadName("."), kAttrDirectory, 0, modified, 0));

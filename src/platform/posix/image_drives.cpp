@@ -93,7 +93,7 @@ std::string Upper(std::string text) {
 void ApplyLabel(const std::string& label, std::vector<DosEntry>* entries) {
   if (label.empty()) return;
   DosEntry entry{};
-  std::string name = label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8, 3) : label;
+  std::string name = DosLabelEntryName(label);
   std::memcpy(entry.name, name.c_str(), name.size() + 1);
   entry.attribute = kAttrLabel;
   for (DosEntry& e : *entries) {

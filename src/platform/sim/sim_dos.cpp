@@ -41,10 +41,7 @@ std::vector<Entry> EntriesOf(const std::string& dirPath) {
   bool root = where.parts.empty();
   Drive& drive = pc.drives[where.drive - 1];
   if (root && !drive.label.empty()) {
-    std::string label = drive.label.size() > 8
-                            ? drive.label.substr(0, 8) + "." + drive.label.substr(8, 3)
-                            : drive.label;
-    entries.push_back({label, kAttrLabel, 0x0021, 0, 0});
+    entries.push_back({DosLabelEntryName(drive.label), kAttrLabel, 0x0021, 0, 0});
   }
   if (!root) {
     entries.push_back({".", kAttrDirectory, where.node->date, where.node->time, 0});
