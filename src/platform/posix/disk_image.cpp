@@ -21,17 +21,16 @@ void ProbeDiskImage(DiskImage* image) {
   image->kind = ImageKind::none;
   ImageVolume volume;
   std::vector<DiskPartition> partitions;
-  if (HasFatBpb(source, 0)) {
-    // The size the volume says it has: a truncated diskette image stays a diskette.
-    image->volumes.push_back(FatVolumeAt(source, 0));
-    const FatVolume& fat = image->volumes[0].fat;
-    image->kind = fat.totalSectors * fat.bytesPerSector <= kLargestDiskette ? ImageKind::diskette
-                                                                            : ImageKind::fixedDisk;
-  } else if (MountFatVolume(source, 0, &volume.fat)) {
-    // A 160K-360K diskette without a BPB, known by its media byte; checked
-    // before the partition table, which mformat writes on diskettes too.
+  if (MountFatVolume(source, 0, &volume.fat)) {
+    // Checked before the partition table, which mformat writes on diskettes
+    // too. With a BPB, the size the volume says it has: a truncated diskette
+    // image stays a diskette. Without one, a 160K-360K diskette known by its
+    // media byte.
+    const FatVolume& fat = volume.fat;
     volume.format = VolumeFormat::fat;
-    image->kind = ImageKind::diskette;
+    image->kind = !fat.hasBpb || fat.totalSectors * fat.bytesPerSector <= kLargestDiskette
+                      ? ImageKind::diskette
+                      : ImageKind::fixedDisk;
     image->volumes.push_back(volume);
   } else if (MountIsoVolume(source, &volume.iso)) {
     volume.format = VolumeFormat::iso;

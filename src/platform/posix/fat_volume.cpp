@@ -165,11 +165,6 @@ uint64_t ClusterOffset(const FatVolume& v, uint32_t cluster) {
 
 }  // namespace
 
-bool HasFatBpb(ImageSource* source, uint64_t start) {
-  FatVolume volume;
-  return ReadBpb(source, start, &volume);
-}
-
 bool MountFatVolume(ImageSource* source, uint64_t start, FatVolume* volume) {
   if (ReadBpb(source, start, volume)) return true;
   return start == 0 && ReadBpbless(source, volume);

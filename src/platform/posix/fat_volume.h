@@ -37,8 +37,6 @@ struct FatVolume {
 // first sector has none is tried as a 160K-360K diskette by its media byte
 // (start 0 and small images only). False when neither fits.
 bool MountFatVolume(ImageSource* source, uint64_t start, FatVolume* volume);
-// True when the sector at start holds a usable BPB (kind detection).
-bool HasFatBpb(ImageSource* source, uint64_t start);
 
 // The cluster after this one in its chain; 0 at the end of the chain, on a
 // bad-cluster mark or on a value outside the volume.
