@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_require.h"
 #include "platform/posix/container_image.h"
 
 namespace {
-
-void Require(bool kept, const char* promise) {
-  if (kept) return;
-  std::fprintf(stderr, "broken: %s\n", promise);
-  std::abort();
-}
 
 bool OneLineNamingMemory(const std::string& reason) {
   return reason.rfind("(memory): ", 0) == 0 && reason.find('\n') == std::string::npos &&

@@ -9,15 +9,10 @@
 #include <string>
 
 #include "control/run_state.h"
+#include "fuzz_require.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
-
-inline void Require(bool kept, const char* promise) {
-  if (kept) return;
-  std::fprintf(stderr, "broken: %s\n", promise);
-  std::abort();
-}
 
 inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension,
                         void (*list)(const char*, const char*, const char*)) {

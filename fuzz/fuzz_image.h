@@ -9,13 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_require.h"
 #include "platform/posix/disk_image.h"
-
-inline void Require(bool kept, const char* promise) {
-  if (kept) return;
-  std::fprintf(stderr, "broken: %s\n", promise);
-  std::abort();
-}
 
 struct ImageWalk {
   int directories = 0;
