@@ -125,8 +125,10 @@ void PosixLoadDriveMap() {
     std::exit(2);
   }
   mapGiven = true;
-  WarnAboutDriveMap(text, source);
+  // The images first: the warnings then need not open again those that
+  // became drives.
   AttachImageDrives(&mapDrives);
+  WarnAboutDriveMap(text, source);
 }
 
 const HostDrive* FindDrive(int drive) {

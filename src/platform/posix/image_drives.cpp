@@ -191,6 +191,9 @@ void DistrustImageDrives() { RecheckMapImages(); }
 
 const char* ImageProblem(const std::string& hostPath) {
   if (!IsImageFile(hostPath)) return nullptr;
+  // An image the drive map has made a drive of is read already.
+  for (const ImageDrive& drive : imageDrives)
+    if (drive.fromMap && drive.image && drive.imagePath == hostPath) return nullptr;
   DiskImage image;
   int error = OpenDiskImage(hostPath, &image);
   if (error == 0 && image.kind != ImageKind::none) return nullptr;
