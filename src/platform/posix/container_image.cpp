@@ -120,6 +120,12 @@ ContainerKind ContainerKindOf(const uint8_t* head, size_t headSize, const uint8_
 ContainerKind ContainerKindOfFile(const std::string& path) {
   int fd = OpenHostFileToRead(path);
   if (fd < 0) return ContainerKind::kNone;
+  ContainerKind kind = ContainerKindOfFd(fd);
+  close(fd);
+  return kind;
+}
+
+ContainerKind ContainerKindOfFd(int fd) {
   struct stat st {};
   uint8_t head[kContainerHeadBytes] = {};
   uint8_t tail[kContainerTailBytes] = {};
@@ -132,7 +138,6 @@ ContainerKind ContainerKindOfFile(const std::string& path) {
                           : 0;
     tailSize = ReadSome(fd, tail, static_cast<size_t>(st.st_size - tailStart), tailStart);
   }
-  close(fd);
   return ContainerKindOf(head, headSize, tail, tailSize);
 }
 
@@ -156,7 +161,11 @@ ContainerHandle OpenContainer(const std::string& path, std::string* reason) {
     *reason = OneLineReason(Named(path, "not a regular file that can be read"));
     return nullptr;
   }
-  ContainerKind kind = ContainerKindOfFile(path);
+  return OpenContainerOfKind(ContainerKindOfFile(path), path, reason);
+}
+
+ContainerHandle OpenContainerOfKind(ContainerKind kind, const std::string& path,
+                                    std::string* reason) {
   if (kind == ContainerKind::kNone) {
     *reason = OneLineReason(Named(path, "not a disk image container"));
     return nullptr;

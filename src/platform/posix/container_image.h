@@ -29,6 +29,8 @@ ContainerKind ContainerKindOf(const uint8_t* head, size_t headSize, const uint8_
 // The kind of a host file by its content; kNone for anything that is not a
 // regular file or cannot be read.
 ContainerKind ContainerKindOfFile(const std::string& path);
+// The same for a file open for reading (its offset is left alone).
+ContainerKind ContainerKindOfFd(int fd);
 
 // "VHD", "VHDX", "VMDK", "QCOW", "EWF"; "" for kNone.
 const char* ContainerKindName(ContainerKind kind);
@@ -51,6 +53,9 @@ using ContainerHandle = std::unique_ptr<ContainerImage, ContainerCloser>;
 // returns nullptr with a one-line reason naming the file in *reason (a
 // missing library, segment or parent, a damaged container).
 ContainerHandle OpenContainer(const std::string& path, std::string* reason);
+// The same for a regular file whose kind is known (ContainerKindOfFd).
+ContainerHandle OpenContainerOfKind(ContainerKind kind, const std::string& path,
+                                    std::string* reason);
 // The same for a container held in memory (QCOW, VHD and VHDX only: the
 // other libraries read files alone). The bytes are copied.
 ContainerHandle OpenContainerInMemory(const uint8_t* data, size_t size, std::string* reason);

@@ -6,10 +6,11 @@
 #include "platform/posix/container_image.h"
 #include "platform/posix/image_source.h"
 
-int OpenContainerSource(const std::string& path, ImageSource* source) {
-  if (ContainerKindOfFile(path) == ContainerKind::kNone) return -1;
+int OpenContainerSource(const std::string& path, int fd, ImageSource* source) {
+  ContainerKind kind = ContainerKindOfFd(fd);
+  if (kind == ContainerKind::kNone) return -1;
   std::string reason;
-  ContainerHandle image = OpenContainer(path, &reason);
+  ContainerHandle image = OpenContainerOfKind(kind, path, &reason);
   if (!image) return EIO;
   source->size = ContainerMediaSize(*image);
   source->container = image.release();

@@ -11,11 +11,11 @@
 struct ContainerImage;
 struct ImageSource;
 
-// When the file at path is a container: opens it, and the source reads the
-// disk it holds from then on (its container and size). 0 when so; EIO for a
-// container that cannot be read (ContainerProblem says why); -1 when the
-// file is no container.
-int OpenContainerSource(const std::string& path, ImageSource* source);
+// When the file at path, open as fd, is a container: opens it, and the
+// source reads the disk it holds from then on (its container and size). 0
+// when so; EIO for a container that cannot be read (ContainerProblem says
+// why); -1 when the file is no container.
+int OpenContainerSource(const std::string& path, int fd, ImageSource* source);
 // Up to n bytes of the disk from offset: fewer at its end, or where the
 // container cannot be read (the bytes before that point).
 size_t ReadContainerSource(ContainerImage* container, uint64_t offset, uint8_t* out, size_t n);

@@ -70,7 +70,7 @@ int OpenImageFile(const std::string& path, ImageSource* source) {
     return error;
   }
   // A VHD, VMDK, QCOW or E01 file is read as the disk it holds.
-  if (int held = OpenContainerSource(path, source); held >= 0) {
+  if (int held = OpenContainerSource(path, fd, source); held >= 0) {
     ::close(fd);
     return held;
   }
