@@ -66,7 +66,8 @@ for round in $(seq "$runs"); do
   done
 done
 
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+# shellcheck source=../lib.sh
+. "$here/../lib.sh"
 column_median() { awk -v c="$2" '{print $c}' "$1" | median; }
 column_max() { awk -v c="$2" '$c > m {m = $c} END {print m + 0}' "$1"; }
 raw_audit=$(column_median "$work/out/times-disk.img.txt" 2)

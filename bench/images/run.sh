@@ -37,15 +37,14 @@ PY
   mcopy -s -i "$image" "$tree"/* ::/
 fi
 
-seconds() { date +%s.%N; }
-peak_mb() { awk -F: '/Maximum resident/ {printf "%.1f", $2/1024}' "$1"; }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+# shellcheck source=../lib.sh
+. "$here/../lib.sh"
 
 find "$tree" -printf '%s %T@ %p\n' >/dev/null
 finds=(); ns=()
 for round in $(seq "${RUNS:-5}"); do
   t0=$(seconds); find "$tree" -printf '%s %T@ %p\n' >/dev/null; t1=$(seconds)
-  finds+=("$(python3 -c "print(f'{$t1-$t0:.3f}')")")
+  finds+=("$(elapsed "$t0" "$t1" 3)")
   rm -f "$work/out/IMAGE.TK!"
   # The program's own "Analysis ran for" figure: the scan, without the prompts.
   ns+=("$(python3 "$top/bench/walk/drive_run.py" "$binary" "$image" N "$work/out/IMAGE.TK!" \

@@ -26,8 +26,8 @@ if [ ! -f "$disks/d$(printf %04d "$count").img" ]; then
 fi
 out="$work/out"
 mkdir -p "$out"
-seconds() { date +%s.%N; }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+# shellcheck source=../lib.sh
+. "$here/../lib.sh"
 batch=(); terminal=()
 for round in $(seq "${RUNS:-3}"); do
   rm -f "$out/SERIES.TK!" "$out/series.csv" "$out/TERM.TK!"
@@ -36,7 +36,7 @@ for round in $(seq "${RUNS:-3}"); do
     --drive A --display N --id BENCH --output SERIES.TK! --csv series.csv \
     "../series-$count"/d*.img >series-totals.txt)
   t1=$(seconds)
-  batch+=("$(python3 -c "print(f'{$t1-$t0:.3f}')")")
+  batch+=("$(elapsed "$t0" "$t1" 3)")
   read -r analysis images < <(python3 "$here/series_run.py" "$binary" N "$out/TERM.TK!" \
     "$disks"/d*.img)
   terminal+=("$analysis")
@@ -47,7 +47,7 @@ grep -q "^No of disks=$count," "$out/series-totals.txt" || {
 }
 rows=$(($(wc -l <"$out/series.csv") - 1))
 b=$(median "${batch[@]}"); t=$(median "${terminal[@]}")
-peak=$(awk -F: '/Maximum resident/ {printf "%.1f", $2/1024}' "$out/time-series.txt")
+peak=$(peak_mb "$out/time-series.txt")
 printf '%d diskette images, %d CSV rows: batch %.2fs (%.2f ms per image, peak RSS %s MB) | ' \
   "$count" "$rows" "$b" "$(python3 -c "print($b * 1000 / $count)")" "$peak"
 printf 'terminal analysis %.2fs (%.2f ms per image, a key press each)\n' \

@@ -17,11 +17,8 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(20000 200000)
 cc -O2 -o "$work/min_walk" "$here/min_walk.c"
 
-seconds() { date +%s.%N; }
-peak_mb() { awk -F: '/Maximum resident/ {printf "%.1f", $2/1024}' "$1"; }
-wall() { local t0 t1; t0=$(seconds); "$@" >/dev/null 2>&1; t1=$(seconds); python3 -c "print(f'{$t1-$t0:.2f}')"; }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-ratio() { python3 -c "print(f'{$1/max($2,0.001):.2f}')"; }
+# shellcheck source=../lib.sh
+. "$here/../lib.sh"
 # A listing without the header dates, the snapshot's clock and the free space.
 masked() { sed -E 's#[0-9]{2}/[0-9]{2}/[0-9]{2}#DD/MM/YY#g; s#[0-9]{2}:[0-9]{2}:[0-9]{2}#hh:mm:ss#g; s#Free Space: +[0-9]+#Free Space: n#' "$1"; }
 
