@@ -189,14 +189,18 @@ std::string HostNameFor(const std::string& dir, const std::string& part, char do
   return HostNameIn(ViewForLookup(dir, "", &error), dir, part, dosName);
 }
 
+std::string HostPathFor(const std::string& dir, const std::string& part) {
+  char dosName[13];
+  std::string hostName = HostNameFor(dir, part, dosName);
+  return Joined(dir, hostName.empty() ? part : hostName);
+}
+
 int ResolveDosFile(const char* dosPath, std::string* hostPath) {
   std::string dir, last, key;
   if (int error = ResolveDosDirectory(dosPath, &dir, &last, &key)) return error;
   if (last.empty() || last == "." || last == "..") return kDosErrAccessDenied;  // a directory
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosErrPathNotFound;
-  char dosName[13];
-  std::string hostName = HostNameFor(dir, last, dosName);
-  *hostPath = Joined(dir, hostName.empty() ? last : hostName);
+  *hostPath = HostPathFor(dir, last);
   return 0;
 }

@@ -160,6 +160,8 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
 // the existence test: the entry whose DOS name it is, otherwise the host name
 // as typed. dosName gets the entry's DOS name, "" when no entry has one.
 std::string HostNameFor(const std::string& dir, const std::string& part, char dosName[13]);
+// dir joined with that host name, or with part as typed when nothing has it.
+std::string HostPathFor(const std::string& dir, const std::string& part);
 // The host path of a file named by a DOS path (HostNameFor of its last
 // part). 0 or a DOS error number.
 int ResolveDosFile(const char* dosPath, std::string* hostPath);

@@ -74,10 +74,7 @@ int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
 bool HostFilePath(const char* dosPath, char* out, size_t size) {
   std::string hostDir, last, dosKey;
   if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0 || last.empty()) return false;
-  char dosName[13];
-  std::string name = HostNameFor(hostDir, last, dosName);
-  if (name.empty()) name = last;
-  std::string hostPath = hostDir == "/" ? "/" + name : hostDir + "/" + name;
+  std::string hostPath = HostPathFor(hostDir, last);
   if (hostPath.size() >= size) return false;
   std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
   return true;
