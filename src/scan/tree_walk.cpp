@@ -34,7 +34,7 @@ void HandleFile(const FindRecord& record) {
   uint8_t classes = ClassifyFindName(record.name);
   if (classes & kClassProgram)
     WriteProgramLine(dirPath, namePart, extension, record.size, record.date, record.time,
-                      record.attribute);
+                     record.attribute);
   if (classes & kClassZip) ListZipMembers(dirPath, namePart, extension);
   if (classes & kClassArc) ListArcMembers(dirPath, namePart, extension);
   if (classes & kClassPak) ListPakMembers(dirPath, namePart, extension);
