@@ -14,10 +14,7 @@ namespace {
 class ArchiveE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    source.write("SETUP.EXE", std::string(23528, 'x'));
-    source.write("README.TXT", "read me\r\n");
-    source.write("INSTALL.BAT", "@echo off\r\n");
-    source.write("EDIT.COM", std::string(17433, 'c'));
+    e2e::WriteArchiveSources(source);
     source.write("EDIT.DOC", "manual");
     drive.mkdir("UTIL");
     // zip and arc store local times: both sides run in UTC.

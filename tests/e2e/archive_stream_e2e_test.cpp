@@ -38,10 +38,7 @@ constexpr char kCutInDirectory[] =
 class ArchiveStreamE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    source.write("SETUP.EXE", std::string(23528, 'x'));
-    source.write("README.TXT", "read me\r\n");
-    source.write("INSTALL.BAT", "@echo off\r\n");
-    source.write("EDIT.COM", std::string(17433, 'c'));
+    e2e::WriteArchiveSources(source);
     source.write("stream.py", kPythonStream);
     Shell("touch -d '1990-03-15 01:10:00' SETUP.EXE README.TXT INSTALL.BAT EDIT.COM");
   }

@@ -58,6 +58,15 @@ class TempDir {
   std::string path_;
 };
 
+// The four files the archive tests pack: two programs of known sizes, a
+// batch file and a text.
+inline void WriteArchiveSources(const TempDir& dir) {
+  dir.write("SETUP.EXE", std::string(23528, 'x'));
+  dir.write("README.TXT", "read me\r\n");
+  dir.write("INSTALL.BAT", "@echo off\r\n");
+  dir.write("EDIT.COM", std::string(17433, 'c'));
+}
+
 // Runs a shell command chain in dir, every command of it in UTC (zip, arc,
 // touch, Python and mtools take local times; the program's fixtures must
 // not move with the test's zone), with mtools' checks off and the sbin
