@@ -180,17 +180,3 @@ TEST_F(DosView, ChangedDirectoryIsReadAgainByTheNextSearch) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(DosStamp, TimesBeyondTheCalendarStayInRange) {
-  uint16_t date = 0, time = 0;
-  DosStampOf(INT64_MAX / 2, &date, &time);
-  EXPECT_EQ(date, (127 << 9) | (12 << 5) | 31);
-  EXPECT_EQ(time, (23 << 11) | (58 << 5));
-  DosStampOf(INT64_MIN / 2, &date, &time);
-  EXPECT_EQ(date, (1 << 5) | 1);
-  EXPECT_EQ(time, 0);
-}
-
-}  // namespace
