@@ -1,0 +1,83 @@
+// What the walk reaches on disks made by real tools, in runs without the
+// screen: program names in any case in a FAT directory and inside a ZIP
+// (patched to lower case as other systems write them, shown as stored).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+class WalkReachE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v mformat >/dev/null && command -v zip >/dev/null") != 0)
+      GTEST_SKIP() << "mtools and zip are needed";
+  }
+  bool Run(const std::string& command) { return e2e::ShellInUtc(work.path(), command, true); }
+  // The batch run's command line: drive as given, archives exploded, the
+  // listing TALVIKON.TK! and the totals in the file out.
+  std::string Audit(const std::string& arguments) const {
+    return std::string("'") + TALVIKON_BINARY + "' --batch --display N --explode --id LAB " +
+           arguments + " </dev/null >out 2>err";
+  }
+  // The listing's ProgramLines and MemberLines, whole.
+  std::vector<std::string> EntryLines() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : e2e::ListingLines(work.read("TALVIKON.TK!")))
+      if (e2e::IsEntryLine(line)) lines.push_back(line);
+    return lines;
+  }
+  // The totals' lines that name counts, as standard output shows them.
+  std::vector<std::string> CountLines() const {
+    std::vector<std::string> lines;
+    std::istringstream out(work.read("out"));
+    for (std::string line; std::getline(out, line);)
+      if (line.find('=') != std::string::npos) lines.push_back(line);
+    return lines;
+  }
+
+  e2e::TempDir work;
+};
+
+// Renames 8.3 entries of a FAT image in place, byte for byte, as "OLD     EXT"
+// to "new     ext": mtools itself writes upper-case short names.
+constexpr char kLowerCaseEntries[] =
+    "python3 -c \"import sys; b = bytearray(open('fd.img', 'rb').read())\n"
+    "for old in sys.argv[1:]:\n"
+    "    at = b.index(old.encode()); b[at:at + 11] = old.lower().encode()\n"
+    "open('fd.img', 'wb').write(b)\" 'LOWER   EXE' 'TOOLS   ZIP'";
+
+// The names as mdir and unzip -v show them: "lower exe", "tools zip" and
+// the members setup.exe, Install.Com and readme.txt.
+TEST_F(WalkReachE2e, ProgramNamesInAnyCaseAreCountedAndListedAsStored) {
+  ASSERT_TRUE(
+      Run("mkdir in && printf 'MZ1' > in/LOWER.EXE && printf 'MZ22' > "
+          "in/setup.exe && "
+          "printf 'echo' > in/Install.Com && printf 'text' > in/readme.txt && "
+          "touch -d '1990-01-02 03:04:00' in/* && "
+          "(cd in && zip -qX ../t.zip setup.exe Install.Com readme.txt) && "
+          "mformat -i fd.img -C -f 1440 :: && mcopy -m -i fd.img in/LOWER.EXE "
+          "::/LOWER.EXE && "
+          "mcopy -m -i fd.img t.zip ::/TOOLS.ZIP && " +
+          std::string(kLowerCaseEntries) + " && mdir -i fd.img ::/ | grep -q '^lower    exe'"));
+  ASSERT_TRUE(Run(Audit("--drives='C=" + work.path() + "' --drive A fd.img"))) << work.read("err");
+  EXPECT_EQ(EntryLines(), (std::vector<std::string>{
+                              "lower    exe        3   2-01-90   3:04a  ---a     A:\\",
+                              "setup    exe        4   2-01-90   3:04a  ????  >  A:\\tools.zip",
+                              "Install  Com        4   2-01-90   3:04a  ????  >  A:\\tools.zip",
+                          }));
+  EXPECT_EQ(CountLines(), (std::vector<std::string>{
+                              "No of disks=1, directories=1, files=2",
+                              "File types: EXE=1, COM=0, BAT=0, PIF=0, APP=0, ACC=0",
+                              "            ZIP=1, ARC=0, PAK=0, Others=0",
+                              "Found in archives: EXE=1, COM=1, BAT=0, PIF=0, Others=1",
+                              "Totals: EXE=2, COM=1, BAT=0, PIF=0, APP=0, ACC=0",
+                          }));
+}
+
+}  // namespace
