@@ -1,6 +1,8 @@
 // What the walk reaches on disks made by real tools, in runs without the
 // screen: program names in any case in a FAT directory and inside a ZIP
-// (patched to lower case as other systems write them, shown as stored).
+// (patched to lower case as other systems write them, shown as stored),
+// directories with the read-only or archive bit set by mattrib, and a host
+// directory its owner may not write.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,6 +79,38 @@ TEST_F(WalkReachE2e, ProgramNamesInAnyCaseAreCountedAndListedAsStored) {
                               "            ZIP=1, ARC=0, PAK=0, Others=0",
                               "Found in archives: EXE=1, COM=1, BAT=0, PIF=0, Others=1",
                               "Totals: EXE=2, COM=1, BAT=0, PIF=0, APP=0, ACC=0",
+                          }));
+}
+
+// mattrib sets the attribute byte of each directory (11h, 30h, 12h, 14h);
+// DOS's search returns the first two, and the walk enters them.
+TEST_F(WalkReachE2e, FatDirectoriesWithReadOnlyOrArchiveBitsAreEnteredHiddenAndSystemOnesNot) {
+  ASSERT_TRUE(
+      Run("printf 'MZ1' > a && touch -d '1990-01-02 03:04:00' a && "
+          "mformat -i fd.img -C -f 1440 :: && "
+          "for d in PLAIN RO ARCH HID SYS; do mmd -i fd.img ::/$d && "
+          "mcopy -m -i fd.img a ::/$d/IN.COM || exit 1; done && "
+          "mattrib -i fd.img +r ::/RO && mattrib -i fd.img +a ::/ARCH && "
+          "mattrib -i fd.img +h ::/HID && mattrib -i fd.img +s ::/SYS"));
+  ASSERT_TRUE(Run(Audit("--drives='C=" + work.path() + "' --drive A fd.img"))) << work.read("err");
+  EXPECT_EQ(EntryLines(), (std::vector<std::string>{
+                              "IN       COM        3   2-01-90   3:04a  ---a     A:\\PLAIN\\",
+                              "IN       COM        3   2-01-90   3:04a  ---a     A:\\RO\\",
+                              "IN       COM        3   2-01-90   3:04a  ---a     A:\\ARCH\\",
+                          }));
+  EXPECT_EQ(CountLines()[0], "No of disks=1, directories=4, files=3");
+}
+
+// A host directory of mode 555 is a plain directory to DOS (10h): entered.
+TEST_F(WalkReachE2e, AHostDirectoryItsOwnerMayNotWriteIsEntered) {
+  ASSERT_TRUE(
+      Run("mkdir -p c/LOCKED && printf 'MZ1' > c/LOCKED/IN.COM && "
+          "touch -d '1990-01-02 03:04:00' c/LOCKED/IN.COM && chmod 555 c/LOCKED"));
+  bool ran = Run(Audit("--drives='C=" + work / "c" + "' --drive C"));
+  Run("chmod 755 c/LOCKED");
+  ASSERT_TRUE(ran) << work.read("err");
+  EXPECT_EQ(EntryLines(), (std::vector<std::string>{
+                              "IN       COM        3   2-01-90   3:04a  ---a     C:\\LOCKED\\",
                           }));
 }
 
