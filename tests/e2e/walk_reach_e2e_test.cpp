@@ -1,9 +1,11 @@
 // What the walk reaches on disks made by real tools, in runs without the
 // screen: program names in any case in a FAT directory and inside a ZIP
 // (patched to lower case as other systems write them, shown as stored),
-// directories with the read-only or archive bit set by mattrib, and a host
-// directory its owner may not write.
+// directories with the read-only or archive bit set by mattrib, a host
+// directory its owner may not write, and a directory bind-mounted inside
+// the drive, which is walked once, at its own place.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -58,13 +60,11 @@ constexpr char kLowerCaseEntries[] =
 // the members setup.exe, Install.Com and readme.txt.
 TEST_F(WalkReachE2e, ProgramNamesInAnyCaseAreCountedAndListedAsStored) {
   ASSERT_TRUE(
-      Run("mkdir in && printf 'MZ1' > in/LOWER.EXE && printf 'MZ22' > "
-          "in/setup.exe && "
+      Run("mkdir in && printf 'MZ1' > in/LOWER.EXE && printf 'MZ22' > in/setup.exe && "
           "printf 'echo' > in/Install.Com && printf 'text' > in/readme.txt && "
           "touch -d '1990-01-02 03:04:00' in/* && "
           "(cd in && zip -qX ../t.zip setup.exe Install.Com readme.txt) && "
-          "mformat -i fd.img -C -f 1440 :: && mcopy -m -i fd.img in/LOWER.EXE "
-          "::/LOWER.EXE && "
+          "mformat -i fd.img -C -f 1440 :: && mcopy -m -i fd.img in/LOWER.EXE ::/LOWER.EXE && "
           "mcopy -m -i fd.img t.zip ::/TOOLS.ZIP && " +
           std::string(kLowerCaseEntries) + " && mdir -i fd.img ::/ | grep -q '^lower    exe'"));
   ASSERT_TRUE(Run(Audit("--drives='C=" + work.path() + "' --drive A fd.img"))) << work.read("err");
@@ -112,6 +112,24 @@ TEST_F(WalkReachE2e, AHostDirectoryItsOwnerMayNotWriteIsEntered) {
   EXPECT_EQ(EntryLines(), (std::vector<std::string>{
                               "IN       COM        3   2-01-90   3:04a  ---a     C:\\LOCKED\\",
                           }));
+}
+
+// C:\M is C:\A\SUB bind-mounted (in a mount namespace of the run's own): its
+// files are on C: once, under C:\A\SUB\.
+TEST_F(WalkReachE2e, ADirectoryBindMountedInsideTheDriveIsWalkedOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "mount --bind needs root";
+  if (std::system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "unshare -m cannot make a mount namespace here";
+  ASSERT_TRUE(
+      Run("mkdir -p c/A/SUB c/M && printf 'MZ1' > c/A/SUB/IN.COM && "
+          "touch -d '1990-01-02 03:04:00' c/A/SUB/IN.COM"));
+  ASSERT_TRUE(Run("unshare -m sh -c \"mount --bind c/A/SUB c/M && " +
+                  Audit("--drives='C=" + work / "c" + "' --drive C") + "\""))
+      << work.read("err");
+  EXPECT_EQ(EntryLines(), (std::vector<std::string>{
+                              "IN       COM        3   2-01-90   3:04a  ---a     C:\\A\\SUB\\",
+                          }));
+  EXPECT_EQ(CountLines()[0], "No of disks=1, directories=3, files=1");
 }
 
 }  // namespace

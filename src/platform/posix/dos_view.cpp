@@ -30,6 +30,14 @@ struct Found {
   DirectoryStamp stamp;  // of a directory that the walk may enter
 };
 
+// The root of a mount, a bind mount of a directory of the same file system
+// (same device number) too. Kernels before 5.8 cannot tell: no.
+bool IsMountRoot(int dirFd, const char* name) {
+  struct statx found;
+  if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &found) != 0) return false;
+  return (found.stx_attributes_mask & found.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 // Symbolic links to directories, mount points and special files are marked
 // system so that the scan never enters or opens them: every file is counted
 // once, on one file system, with no link loops.
@@ -51,10 +59,11 @@ bool Describe(int dirFd, dev_t dirDevice, const char* name, Found* found) {
   bool regular = S_ISREG(st.st_mode);
   if (S_ISDIR(st.st_mode) && !(attribute & kAttrSystem)) {
     attribute |= kAttrDirectory;
-    if (st.st_dev != dirDevice) attribute |= kAttrSystem;
+    if (st.st_dev != dirDevice || IsMountRoot(dirFd, name)) attribute |= kAttrSystem;
   } else if (regular) {
     attribute |= kAttrArchive;
-    // Directories never get the read-only bit: the walk would skip them.
+    // A directory's write permission is not shown: DOS's read-only bit
+    // protects files.
     if (!(st.st_mode & S_IWUSR)) attribute |= kAttrReadOnly;
   } else if (!S_ISDIR(st.st_mode)) {
     attribute |= kAttrSystem;
