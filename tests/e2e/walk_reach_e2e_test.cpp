@@ -59,6 +59,8 @@ constexpr char kLowerCaseEntries[] =
 // The names as mdir and unzip -v show them: "lower exe", "tools zip" and
 // the members setup.exe, Install.Com and readme.txt.
 TEST_F(WalkReachE2e, ProgramNamesInAnyCaseAreCountedAndListedAsStored) {
+  if (std::system("command -v python3 >/dev/null") != 0)
+    GTEST_SKIP() << "python3 is needed to patch the directory entries";
   ASSERT_TRUE(
       Run("mkdir in && printf 'MZ1' > in/LOWER.EXE && printf 'MZ22' > in/setup.exe && "
           "printf 'echo' > in/Install.Com && printf 'text' > in/readme.txt && "
