@@ -21,7 +21,8 @@ bool WriteSeed(const std::filesystem::path& file, const std::string& bytes) {
   return std::fclose(out) == 0 && written;
 }
 
-// Streamed members with their central directory, whole and cut short.
+// Streamed members, and members with sizes beside flag bit 3, with their
+// central directory, whole and cut short.
 std::vector<std::pair<std::string, std::string>> StreamedSeeds() {
   using zip_stream_bytes::Descriptor;
   using zip_stream_bytes::StreamZip;
@@ -31,6 +32,8 @@ std::vector<std::pair<std::string, std::string>> StreamedSeeds() {
       .Streamed("EMPTY.BAT", 0, 0, Descriptor::kUnsigned)
       .Streamed("BIG.COM", 5, 9, Descriptor::kSigned64)
       .Streamed("LAST.PIF", 2, 2, Descriptor::kNone)
+      .Sized("STORED.COM", 4, 4)
+      .Sized("WIDE.EXE", 3, 3, Descriptor::kUnsigned64)
       .Plain("INSTALL.BAT", 2);
   std::string whole = mixed.Whole();
   std::string central = mixed.Central();

@@ -1,7 +1,9 @@
 // ListZipMembers: the walk over a ZIP archive's local file headers, one
 // forward pass that reads headers and stored names and seeks over the data.
 // Only a streamed member sends it to the central directory or the data
-// descriptor for the sizes its header lacks (zip_streamed.cpp).
+// descriptor for the sizes its header lacks, and a member whose header has
+// flag bit 3 beside its sizes to the descriptor it steps over
+// (zip_streamed.cpp).
 #include <cstdint>
 
 #include "archive/archive_entry.h"
@@ -83,7 +85,10 @@ bool WalkMember(const char* path, const char* namePart, const char* extension,
   skip += sizes.compressed;
   if (skip > kFarthestPosition - *position) return false;
   *position += skip;
-  return DosSeekForward(archiveFile, skip);
+  if (!(flags & kSizesBehindData)) return DosSeekForward(archiveFile, skip);
+  // The sizes are repeated in a data descriptor behind the data.
+  return FindSizedMemberEnd(*position, sizes.compressed, sizes.uncompressed, zip64, position) &&
+         DosSeekFromStart(archiveFile, *position);
 }
 
 }  // namespace

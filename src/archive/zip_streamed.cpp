@@ -4,6 +4,8 @@
 // local header's offset and stored name. When no end record closes the file
 // (a stream cut short), the data behind the member is searched for the data
 // descriptor whose compressed size is its distance from the data's start.
+// A member with flag bit 3 whose header gives the sizes too is followed by
+// a descriptor that repeats them, stepped over to reach the next header.
 // Every read stays inside the file and the structure it belongs to; what
 // does not fit ends the walk.
 #include "archive/zip_streamed.h"
@@ -279,6 +281,22 @@ bool FindStreamedSizes(ZipDirectory* directory, const StreamedMember& member,
     default:
       return false;
   }
+}
+
+bool FindSizedMemberEnd(uint64_t dataEnd, uint64_t compressed, uint64_t uncompressed, bool zip64,
+                        uint64_t* next) {
+  uint8_t behind[kSearchOverlap];
+  size_t got = ReadAt(dataEnd, behind, sizeof behind);
+  bool fileEndsHere = got < sizeof behind;
+  size_t length = 0;
+  uint64_t repeated = 0;
+  if (!FollowedByHeader(behind, got, fileEndsHere)) {
+    if (!DescriptorHere(behind, got, compressed, zip64, fileEndsHere, &length, &repeated) ||
+        repeated != uncompressed)
+      return false;
+  }
+  *next = dataEnd + length;
+  return true;
 }
 
 bool TakeZip64Fields(const uint8_t* extra, size_t length, uint64_t* const* fields, size_t count) {

@@ -2,7 +2,8 @@
 // of 0 leaves the sizes to a data descriptor behind the data, so the walk
 // cannot see where the next header starts. Their real sizes come from the
 // central directory or, when that cannot be read, from the descriptor.
-// Used only by the ZIP reader.
+// With the sizes in its header as well, a member's descriptor still stands
+// between its data and the next header. Used only by the ZIP reader.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,3 +58,12 @@ struct StreamedSizes {
 // false when none does, and the walk ends at this member. Moves the
 // archive's position anywhere.
 bool FindStreamedSizes(ZipDirectory* directory, const StreamedMember& member, StreamedSizes* sizes);
+
+// Behind the data of a member whose local header gives its sizes and also
+// flag bit 3 (Info-ZIP's stored members written to a pipe, and encrypted
+// members): where the next header starts, behind the data descriptor that
+// repeats those sizes, or at dataEnd when a header stands there already.
+// False when neither fits, and the walk ends there. Moves the archive's
+// position anywhere.
+bool FindSizedMemberEnd(uint64_t dataEnd, uint64_t compressed, uint64_t uncompressed, bool zip64,
+                        uint64_t* next);

@@ -1,7 +1,8 @@
 #include "scan/file_types.h"
 
-#include <cstring>
 #include <iterator>
+
+#include "platform/dos_rules.h"
 
 const ProgramType kProgramTypes[kProgramTypeCount] = {
     {"COM", &AuditCounters::com, &AuditCounters::archiveCom},
@@ -21,11 +22,13 @@ struct ArchiveType {
 constexpr ArchiveType kArchiveTypes[] = {
     {"ZIP", kClassZip}, {"ARC", kClassArc}, {"PAK", kClassPak}};
 
-// Three characters as one number, compared at once.
+// Three characters as one number, upper-cased as DOS compares names: a
+// member stored as setup.exe or a FAT entry written in lower case is still
+// a program.
 constexpr uint32_t Packed(const char* text) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 16;
+  return static_cast<uint32_t>(static_cast<unsigned char>(DosUpper(text[0]))) |
+         static_cast<uint32_t>(static_cast<unsigned char>(DosUpper(text[1]))) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(DosUpper(text[2]))) << 16;
 }
 
 // The classified extensions, packed: the programs' then the archives'.
@@ -60,8 +63,9 @@ uint8_t ClassOfText(const char* text) {
 const ProgramType* ProgramTypeOf(const char* extension) {
   // Every extension is three letters: a quick look at the length first.
   if (!extension[0] || !extension[1] || !extension[2] || extension[3]) return nullptr;
+  uint32_t packed = Packed(extension);
   for (const ProgramType& type : kProgramTypes)
-    if (std::memcmp(extension, type.extension, 3) == 0) return &type;
+    if (packed == Packed(type.extension)) return &type;
   return nullptr;
 }
 

@@ -15,8 +15,8 @@ struct ProgramType {
 constexpr int kProgramTypeCount = 6;
 extern const ProgramType kProgramTypes[kProgramTypeCount];
 
-// The type whose extension equals extension exactly (case-sensitive), or
-// null: "EXEC", "exe" and "" are no program.
+// The type whose extension equals extension without regard to case ("exe"
+// and "Exe" are EXE), or null: "EXEC", "EX" and "" are no program.
 const ProgramType* ProgramTypeOf(const char* extension);
 
 // Classes of a find name, as bits: a name may hold more than one of the
@@ -28,6 +28,6 @@ enum : uint8_t {
   kClassPak = 0x08,
 };
 // The classes of a whole find name, by the texts it contains (a dot and three
-// letters, case-sensitive); 0 for every other file. A DOS name holds one of
-// the texts only when its extension is exactly those three letters.
+// letters, in any case); 0 for every other file. A DOS name holds one of the
+// texts only when its extension is exactly those three letters.
 uint8_t ClassifyFindName(const char* name);

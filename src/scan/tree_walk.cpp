@@ -84,7 +84,11 @@ void WalkDirectory() {
   bool found = DosFindFirst(scanPath, kAttrDirectory, &record);
   while (found && record.name[0] == '.') found = DosFindNext(&record);
   for (; found; found = DosFindNext(&record)) {
-    if (record.attribute != kAttrDirectory || IsDotEntry(record.name)) continue;
+    // DOS enters a directory with the read-only or archive bit too (Windows
+    // marks customised folders read-only); hidden and system ones are not.
+    if ((record.attribute & ~(kAttrReadOnly | kAttrArchive)) != kAttrDirectory ||
+        IsDotEntry(record.name))
+      continue;
     // The level's search is put aside while the deeper levels search.
     FindRecord saved = record;
     Descend(saved.name);

@@ -1,8 +1,9 @@
 // Streamed ZIP archives made by real tools (Info-ZIP zip writing to a pipe
-// or with -fd, Python's zipfile writing to a pipe, ZIP64 forms of both, and
-// the same cut short inside the central directory), exploded by the program
-// through the terminal: every program member, behind the streamed ones too,
-// with its real size.
+// or with -fd, stored or encrypted members whose headers give the sizes
+// beside a descriptor, Python's zipfile writing to a pipe, ZIP64 forms of
+// both, and the same cut short inside the central directory), exploded by
+// the program through the terminal: every program member, behind the
+// streamed ones too, with its real size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -89,6 +90,9 @@ TEST_F(ArchiveStreamE2e, EveryProgramMemberOfAStreamedArchiveIsListed) {
       {"zip to a pipe", std::string("zip -q -") + kFiles + " | cat"},
       {"zip -fd", std::string("zip -q -fd WHOLE.ZIP") + kFiles + " && cat WHOLE.ZIP"},
       {"zip ZIP64 to a pipe", std::string("zip -q -fz -") + kFiles + " | cat"},
+      {"zip stored to a pipe", std::string("zip -q -0 -") + kFiles + " | cat"},
+      {"zip encrypted", std::string("zip -q -P secret WHOLE.ZIP") + kFiles + " && cat WHOLE.ZIP"},
+      {"zip encrypted to a pipe", std::string("zip -q -P secret -") + kFiles + " | cat"},
       {"Python to a pipe", std::string("python3 stream.py zip32") + kFiles + " | cat"},
       {"Python ZIP64 to a pipe", std::string("python3 stream.py zip64") + kFiles + " | cat"},
       {"Python with ZIP64 end records",

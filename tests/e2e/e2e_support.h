@@ -106,10 +106,26 @@ struct Launch {
   std::vector<std::string> arguments = {};  // the program's own command line
 };
 
+// The program as nobody can run it: the build may lie under a home
+// directory that only its owner may enter (root's, mode 700), so a copy in
+// a directory of mode 755 is run instead, made once per test process.
+inline const std::string& BinaryForEveryone() {
+  static TempDir dir;
+  static const std::string copy = [] {
+    std::string path = dir / "talvikon";
+    std::filesystem::copy_file(TALVIKON_BINARY, path);
+    if (chmod(dir.path().c_str(), 0755) != 0 || chmod(path.c_str(), 0755) != 0)
+      throw std::runtime_error("cannot make " + path + " reachable for every user");
+    return path;
+  }();
+  return copy;
+}
+
 inline std::unique_ptr<PtyScreen> StartTalvikon(const Launch& launch) {
   PtyOptions options;
   options.argv = launch.wrapper;
-  options.argv.push_back(TALVIKON_BINARY);
+  bool asNobody = launch.unprivileged && geteuid() == 0;
+  options.argv.push_back(asNobody ? BinaryForEveryone() : TALVIKON_BINARY);
   options.argv.insert(options.argv.end(), launch.arguments.begin(), launch.arguments.end());
   options.env = launch.env;
   options.env.emplace_back("TALVIKON_DRIVES", launch.drives);

@@ -1,7 +1,7 @@
-// Terminal and command-line conventions of the built program: the 80x24
-// terminal, one below 80x24, standard input or output that is not a
-// terminal, TERM=dumb, --help, --version and usage errors, SIGQUIT, keypad
-// Enter under TERM=screen, Alt with a key, and warnings about the drive map.
+// Terminal conventions of the built program: the 80x24 terminal, one below
+// 80x24, standard input or output that is not a terminal, TERM=dumb,
+// SIGQUIT, keypad Enter under TERM=screen, Alt with a key, and warnings
+// about the drive map.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,108 +15,13 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "plain_run.h"
 
 namespace {
 
+using e2e::PlainRun;
 using e2e::Row;
-
-// What the program did when started without a pseudo-terminal.
-struct PlainRun {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
-// Runs talvikon with these arguments, standard input from a file, standard
-// output and errors into pipes (neither is a terminal), or standard output
-// into the file named by output.
-PlainRun RunWithoutTerminal(const std::vector<std::string>& arguments,
-                            const std::string& drives = "C=/tmp",
-                            const std::string& input = "/dev/null",
-                            const std::string& output = "") {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open(input.c_str(), O_RDONLY);
-    dup2(in, 0);
-    dup2(output.empty() ? out[1] : open(output.c_str(), O_WRONLY), 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    setenv("TALVIKON_DRIVES", drives.c_str(), 1);
-    setenv("TERM", "xterm-256color", 1);
-    std::vector<char*> argv = {const_cast<char*>(TALVIKON_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TALVIKON_BINARY, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  PlainRun run;
-  run.out = ReadAll(out[0]);  // small outputs: neither pipe fills while the other is read
-  run.err = ReadAll(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
-
-const char kTryHelp[] = "Try 'talvikon --help' for more information.\n";
-
-TEST(CommandLineE2e, HelpPrintsTheUsageOnStandardOutputAndExitsZero) {
-  for (const char* option : {"--help", "-h"}) {
-    PlainRun run = RunWithoutTerminal({option});
-    EXPECT_EQ(run.status, 0) << option;
-    EXPECT_EQ(run.err, "") << option;
-    EXPECT_EQ(run.out.rfind("Usage: talvikon [OPTION]... [DISKETTE-IMAGE]...\n", 0), 0u) << option;
-    EXPECT_NE(run.out.find("\n  -V, --version          show the version and exit\n"),
-              std::string::npos);
-  }
-}
-
-TEST(CommandLineE2e, VersionPrintsTheOneVersionString) {
-  for (const char* option : {"--version", "-V"}) {
-    PlainRun run = RunWithoutTerminal({option});
-    EXPECT_EQ(run.status, 0) << option;
-    EXPECT_EQ(run.out, "talvikon " TALVIKON_VERSION "\n") << option;
-    EXPECT_EQ(run.err, "") << option;
-  }
-}
-
-// A help text that cannot be written is a failure, not a success.
-TEST(CommandLineE2e, HelpOrVersionThatCannotBeWrittenEndsWithStatusOne) {
-  for (const char* option : {"--help", "--version"}) {
-    PlainRun run = RunWithoutTerminal({option}, "C=/tmp", "/dev/null", "/dev/full");
-    EXPECT_EQ(run.status, 1) << option;
-    EXPECT_EQ(run.err, "talvikon: cannot write to standard output\n") << option;
-  }
-}
-
-TEST(CommandLineE2e, UnknownOptionsAndStrayArgumentsAreNamedWithStatusTwo) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--bogus"}, "talvikon: unknown option '--bogus'\n"},
-      {{"-q"}, "talvikon: unknown option '-q'\n"},
-      {{"stray"}, "talvikon: unexpected argument 'stray'\n"},
-      {{"--help", "stray"}, "talvikon: unexpected argument 'stray'\n"},
-  };
-  for (const auto& [arguments, message] : cases) {
-    PlainRun run = RunWithoutTerminal(arguments);
-    EXPECT_EQ(run.status, 2) << message;
-    EXPECT_EQ(run.out, "") << message;
-    EXPECT_EQ(run.err, message + kTryHelp);
-  }
-}
+using e2e::RunWithoutTerminal;
 
 TEST(NotATerminalE2e, StandardInputNotATerminalIsRefusedWithStatusTwo) {
   // Both streams are pipes here; the message names both.

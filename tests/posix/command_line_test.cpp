@@ -85,13 +85,46 @@ TEST(CommandLine, UnusableLinesNameWhatWasGiven) {
   }
 }
 
+// The whole text as --help prints it, every option on its own line.
 TEST(CommandLine, UsageTextListsEveryOptionOnItsOwnLine) {
-  std::string usage = UsageText();
-  EXPECT_EQ(usage.rfind("Usage: talvikon [OPTION]... [DISKETTE-IMAGE]...\n", 0), 0u);
-  EXPECT_NE(usage.find("\n  -h, --help             show this help and exit\n"), std::string::npos);
-  EXPECT_NE(usage.find("\n  -V, --version          show the version and exit\n"),
-            std::string::npos);
-  EXPECT_EQ(usage.back(), '\n');
+  EXPECT_EQ(UsageText(), std::string(R"(Usage: talvikon [OPTION]... [DISKETTE-IMAGE]...
+Audit the programs on a PC's disks and write them to a paged listing.
+A full-screen dialogue asks for the drive, the display mode, whether to
+explode archives, the machine identification and the listing file; the
+options below fill in those answers. With --batch the run takes them as
+given (--id is then required), draws nothing, reads no keys, shows its
+progress on standard error when that is a terminal and its totals on
+standard output.
+Image files after the options are a diskette series: with drive A or B
+the Nth diskette asked for is the Nth image, and --batch audits them all.
+
+Options:
+      --drive=LETTER     the drive to audit, or 'all' local hard disks
+      --display=A|P|D|N  what the scan window shows
+      --explode          list the program members of archives
+      --no-explode       only count the archives
+      --id=TEXT          the machine identification (1-30 characters)
+      --output=FILE      the listing file (offered: TALVIKON.TK!)
+      --overwrite        replace an existing CSV file, and listing (--batch)
+      --append           add to an existing CSV file, and listing (--batch)
+      --drives=MAP       the drives, as in TALVIKON_DRIVES (wins over it)
+      --batch            no screen, no keys: audit with the answers given
+      --csv=FILE         also write the listing's lines as CSV rows to FILE
+  -h, --help             show this help and exit
+  -V, --version          show the version and exit
+
+Environment:
+  TALVIKON_DRIVES  the drives of the run instead of the mount table,
+                   e.g. C=/srv/pc/c;D=/mnt/cd,removable
+  NO_COLOR         a monochrome screen
+
+Exit status: 0 done; 1 the listing could not be written, an existing
+listing was refused or the terminal cannot be used; 2 a usage error, an
+option value refused, standard input or output that is not a terminal
+(without --batch), or a malformed drive map; 128+N ended by signal N.
+
+Full documentation: man talvikon
+)"));
 }
 
 }  // namespace

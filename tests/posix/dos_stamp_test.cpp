@@ -1,8 +1,9 @@
 // DOS dates and times of host files are local time, right on both sides of
 // every daylight-saving change, however often a day has been met before,
-// and they follow a change of TZ.
+// and they follow a change of TZ; times beyond DOS's calendar stay in it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -113,6 +114,16 @@ TEST_F(DosStampZone, AChangedZoneIsFollowed) {
   EXPECT_EQ(Stamp(1623751200), "15-06-2021 10:00:00");
   UseZone(kLordHowe);
   EXPECT_EQ(Stamp(1623751200), "15-06-2021 20:30:00");
+}
+
+TEST(DosStamp, TimesBeyondTheCalendarStayInRange) {
+  uint16_t date = 0, time = 0;
+  DosStampOf(INT64_MAX / 2, &date, &time);
+  EXPECT_EQ(date, (127 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(time, (23 << 11) | (58 << 5));
+  DosStampOf(INT64_MIN / 2, &date, &time);
+  EXPECT_EQ(date, (1 << 5) | 1);
+  EXPECT_EQ(time, 0);
 }
 
 }  // namespace

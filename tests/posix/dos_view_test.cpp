@@ -84,6 +84,21 @@ TEST_F(DosView, MountPointOfAnotherFileSystemIsSystem) {
   EXPECT_EQ(found, (Lines{".            10 0", "..           10 0", "OTHER        14 0"}));
 }
 
+// A directory bind-mounted inside the tree has the device number of its
+// parent, and is a mount point all the same.
+TEST_F(DosView, BindMountOfADirectoryOfTheSameFileSystemIsSystem) {
+  MakeDir("m");
+  MakeDir("m/src");
+  MakeFile("m/src/IN.COM");
+  MakeDir("m/bound");
+  if (::mount(Path("m/src").c_str(), Path("m/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno) << ")";
+  Lines found = Found("C:\\M\\*.*", 0xFF);
+  ::umount(Path("m/bound").c_str());
+  EXPECT_EQ(found, (Lines{".            10 0", "..           10 0", "BOUND        14 0",
+                          "SRC          10 0"}));
+}
+
 // The process's time zone for one scope, given as a POSIX rule so that no
 // zone database is needed; the zone it found is restored at the end.
 class ScopedZone {
@@ -177,20 +192,6 @@ TEST_F(DosView, ChangedDirectoryIsReadAgainByTheNextSearch) {
   EXPECT_EQ(Names("C:\\*.*", 0), (std::vector<std::string>{"ONE.TXT"}));
   MakeFile("two.txt");
   EXPECT_EQ(Names("C:\\*.*", 0), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(DosStamp, TimesBeyondTheCalendarStayInRange) {
-  uint16_t date = 0, time = 0;
-  DosStampOf(INT64_MAX / 2, &date, &time);
-  EXPECT_EQ(date, (127 << 9) | (12 << 5) | 31);
-  EXPECT_EQ(time, (23 << 11) | (58 << 5));
-  DosStampOf(INT64_MIN / 2, &date, &time);
-  EXPECT_EQ(date, (1 << 5) | 1);
-  EXPECT_EQ(time, 0);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // Drive letters from the mount table: which mounts are drives, which are
 // removable or remote, and the letters they get, from sample mountinfo
 // texts with a fake sysfs.
+#include <linux/magic.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -141,6 +147,68 @@ TEST_F(DriveMounts, LaterMountOnTheSamePointHidesTheEarlier) {
       "3 1 8:6 / /mnt/x rw - xfs /dev/sda6 rw\n";
   EXPECT_EQ(Classified(table),
             (std::vector<std::string>{"/ ext4 /dev/sda2", "/mnt/x xfs /dev/sda6"}));
+}
+
+// A bind mount shows files another drive shows already: a directory of the
+// root's file system, or of another drive's, mounted elsewhere, or a whole
+// file system mounted a second time. Only a mount of a part that no other
+// mount shows is a drive: btrfs subvolumes side by side, directories whose
+// names only begin alike.
+TEST_F(DriveMounts, BindMountsOfWhatAnotherDriveShowsAreNoDrives) {
+  for (const char* t :
+       {"/data", "/mnt/pc", "/mnt/sub", "/mnt/again", "/home", "/srv/web", "/media/stick",
+        "/media/stick2", "/mnt/stickdir", "/mnt/proj", "/mnt/a", "/mnt/projects"})
+    MountPoint(t);
+  Disk("sdb", "1", "8:16", "sdb1", "8:17");
+  const char table[] =
+      "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n"
+      "2 1 8:5 / /data rw - xfs /dev/sda5 rw\n"
+      "3 1 8:2 /srv/pc /mnt/pc rw - ext4 /dev/sda2 rw\n"
+      "4 1 8:5 /sub /mnt/sub rw - xfs /dev/sda5 rw\n"
+      "5 1 8:5 / /mnt/again rw - xfs /dev/sda5 rw\n"
+      "6 1 0:40 /@home /home rw - btrfs /dev/sda6 rw,subvol=/@home\n"
+      "7 1 0:40 /@web /srv/web rw - btrfs /dev/sda6 rw,subvol=/@web\n"
+      "8 1 8:17 / /media/stick rw - vfat /dev/sdb1 rw\n"
+      "9 1 8:17 / /media/stick2 rw - vfat /dev/sdb1 rw\n"
+      "10 1 8:17 /games /mnt/stickdir rw - vfat /dev/sdb1 rw\n"
+      "11 1 0:41 /proj /mnt/proj rw - ext4 /dev/sda7 rw\n"
+      "12 1 0:41 /proj/a /mnt/a rw - ext4 /dev/sda7 rw\n"
+      "13 1 0:41 /projects /mnt/projects rw - ext4 /dev/sda7 rw\n";
+  EXPECT_EQ(Classified(table), (std::vector<std::string>{
+                                   "/ ext4 /dev/sda2",
+                                   "/data xfs /dev/sda5",
+                                   "/home btrfs /dev/sda6",
+                                   "/srv/web btrfs /dev/sda6",
+                                   "/media/stick vfat /dev/sdb1 removable",
+                                   "/mnt/proj ext4 /dev/sda7",
+                                   "/mnt/projects ext4 /dev/sda7",
+                               }));
+  EXPECT_EQ(Letters(DrivesFromMounts(ClassifyMountTable(table, sysRoot, hostRoot))),
+            (std::vector<std::string>{"A: /media/stick", "C: /", "D: /data", "E: /home",
+                                      "F: /srv/web", "G: /mnt/proj", "H: /mnt/projects"}));
+}
+
+// A directory of the tree's file system bind-mounted elsewhere is in this
+// host's mount table for a while, and no drive.
+TEST_F(DriveMounts, ALiveBindMountIsNoDrive) {
+  struct statfs fs;
+  if (::statfs(root.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC)
+    GTEST_SKIP() << root << " is on a tmpfs, which is no drive bound or not";
+  MakeDir("src");
+  MakeDir("bound");
+  if (::mount(Path("src").c_str(), Path("bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno) << ")";
+  ::unsetenv("TALVIKON_DRIVES");
+  PosixResetLayer();
+  PosixLoadDriveMap();
+  std::vector<std::string> roots;
+  for (int drive = 1; drive <= 26; ++drive)
+    if (const HostDrive* host = FindDrive(drive)) roots.push_back(host->root);
+  ::umount(Path("bound").c_str());
+  std::string shown;
+  for (const std::string& at : roots) shown += " " + at;
+  EXPECT_NE(std::find(roots.begin(), roots.end(), "/"), roots.end()) << shown;
+  EXPECT_EQ(std::find(roots.begin(), roots.end(), Path("bound")), roots.end()) << shown;
 }
 
 // Without a drive map the drives are those of this host's mount table, as

@@ -1,10 +1,13 @@
 // What the cache of directory views may serve: every walk sees the tree as
 // it is, whatever changed at whatever depth since the walk before; the two
 // passes of one level share one reading unless the directory changed in
-// between; and each directory is read once per walk.
+// between; each directory is read once per walk; and a lookup after the
+// program waited proves the view it finds, by reading again a directory
+// whose times cannot prove it.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -171,6 +174,67 @@ TEST_F(ViewCache, ASubdirectoryChangedAfterItsParentWasReadIsWalkedAsItStands) {
                             "C:\\A\\B\\C\\", "C:\\A\\B\\C\\C.COM 4", "C:\\A\\B\\C\\D\\",
                             "C:\\A\\B\\E\\", "C:\\A\\B\\E\\E.EXE 1"}));
   }
+}
+
+// A directory outside every drive and the current directory is read by
+// lookups only (an output file named in it), never afresh by a walk, the
+// drive survey or the "*.TK!" list. A lookup after the program waited for
+// the operator proves the view read before the wait: a listing made there
+// meanwhile is found.
+TEST_F(ViewCache, ALookupAfterAWaitSeesWhatChangedWhileTheProgramWaited) {
+  UseDrives("C=" + Path("a"));
+  MakeDir("out");
+  ProvableByTimes();
+  SetTime("out", 946684800);
+  const std::string listing = Path("out") + "/LISTING.TK!";
+  EXPECT_LT(DosOpenFile(listing.c_str(), "rb"), 0);
+  MakeFile("out/listing.tk!", "first run");  // by another program, while this one waits
+  DistrustDirectoryViews();
+  int handle = DosOpenFile(listing.c_str(), "rb");
+  EXPECT_GE(handle, 0) << "the view read before the wait was trusted";
+  if (handle >= 0) DosCloseFile(handle);
+}
+
+// Host clocks are coarse (FAT stamps in 2 seconds): a change in the same
+// tick as the reading leaves the directory's times as the view holds them.
+// So a directory stamped within two seconds before it was read is read
+// again after a wait, and one stamped long before is proved by its times.
+TEST_F(ViewCache, ADirectoryStampedJustBeforeItWasReadIsReadAgainAfterAWait) {
+  MakeDir("out");
+  ASSERT_EQ(::chdir(root.c_str()), 0);  // names without a drive start here
+  auto found = [] {
+    int handle = DosOpenFile("OUT\\LISTING.TK!", "rb");
+    if (handle >= 0) DosCloseFile(handle);
+    return handle >= 0;
+  };
+  auto viewOf = [](const std::string& dir) -> DirectoryView* {
+    for (CachedView& slot : layer.views.slots)
+      if (slot.view && slot.view->hostDir == dir) return slot.view.get();
+    return nullptr;
+  };
+  // The cached view of dir holds its times as they are now, as if read
+  // sinceChange seconds after its last change.
+  auto readAfter = [&](const std::string& dir, int64_t sinceChange) {
+    DirectoryView* view = viewOf(dir);
+    struct stat st;
+    if (!view || ::stat(dir.c_str(), &st) != 0) return false;
+    view->stamp = StampOf(st);
+    view->readAt = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + sinceChange;
+    return true;
+  };
+  EXPECT_FALSE(found());
+  MakeFile("out/listing.tk!", "first run");
+  ASSERT_TRUE(readAfter(root, 60));
+  ASSERT_TRUE(readAfter(Path("out"), 0));  // in the tick of the change, the new file unseen
+  DistrustDirectoryViews();
+  EXPECT_TRUE(found()) << "a view read within the window was proved by its times";
+  ASSERT_TRUE(readAfter(root, 60));
+  ASSERT_TRUE(readAfter(Path("out"), 60));
+  uint64_t serial = viewOf(Path("out"))->serial;
+  DistrustDirectoryViews();
+  EXPECT_TRUE(found());
+  ASSERT_NE(viewOf(Path("out")), nullptr);
+  EXPECT_EQ(viewOf(Path("out"))->serial, serial) << "read again though its times prove it";
 }
 
 // One reading per directory and walk: the directory pass uses the file

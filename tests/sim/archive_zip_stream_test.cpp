@@ -200,12 +200,40 @@ TEST_F(ArchiveZipStream, ArchivesWithoutStreamedMembersNeverReadTheDirectory) {
   }
 }
 
-// Flag bit 3 with the sizes also in the local header is not a streamed
-// member: the walk follows the header's sizes as before.
-TEST_F(ArchiveZipStream, SizedMemberWithFlagBitThreeIsReadAsBefore) {
-  std::string bytes = ZipLocal("SETUP.EXE", 100, 23528, "", 0x0008, 8) + std::string(100, 'z') +
-                      ZipMember("INSTALL.BAT", 120);
-  ExpectRows({{"sizes in the header", bytes, {kSetupLine, kInstallLine}}});
+// Flag bit 3 with the sizes also in the local header: the walk follows the
+// header's sizes and steps over the descriptor that repeats them, in any of
+// its four forms, or goes on at once when a header follows the data.
+TEST_F(ArchiveZipStream, SizedMemberWithFlagBitThreeIsFollowedPastItsDescriptor) {
+  auto tools = [](Descriptor form) {
+    StreamZip zip;
+    zip.Sized("SETUP.EXE", 100, 23528, form).Plain("INSTALL.BAT", 120);
+    return zip;
+  };
+  const std::string signed_ = tools(Descriptor::kSigned).local;
+  const size_t descriptorAt = 30 + 9 + 100;
+  std::string otherSize = signed_;  // the descriptor's uncompressed size
+  otherSize.replace(descriptorAt + 12, 4, std::string("\x01\0\0\0", 4));
+  std::string unfollowed = signed_;  // right sizes, but data behind them
+  unfollowed.replace(descriptorAt + 16, 4, "data");
+  StreamZip last;
+  last.Plain("INSTALL.BAT", 120).Sized("SETUP.EXE", 100, 23528);
+  StreamZip several;
+  several.Sized("SETUP.EXE", 100, 23528, Descriptor::kUnsigned)
+      .Sized("EDIT.COM", 900, 900)
+      .Sized("INSTALL.BAT", 120, 120, Descriptor::kSigned64);
+  ExpectRows({
+      {"signed descriptor", signed_, {kSetupLine, kInstallLine}},
+      {"unsigned descriptor", tools(Descriptor::kUnsigned).local, {kSetupLine, kInstallLine}},
+      {"signed, 64-bit sizes", tools(Descriptor::kSigned64).local, {kSetupLine, kInstallLine}},
+      {"unsigned, 64-bit sizes", tools(Descriptor::kUnsigned64).local, {kSetupLine, kInstallLine}},
+      {"no descriptor", tools(Descriptor::kNone).local, {kSetupLine, kInstallLine}},
+      {"several in turn, then the directory",
+       several.Whole(),
+       {kSetupLine, kEditLine, kInstallLine}},
+      {"last, the file ending behind its descriptor", last.local, {kInstallLine, kSetupLine}},
+      {"descriptor with another size", otherSize, {kSetupLine}},
+      {"descriptor without a header behind it", unfollowed, {kSetupLine}},
+  });
 }
 
 }  // namespace

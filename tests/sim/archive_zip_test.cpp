@@ -60,7 +60,11 @@ TEST_F(ArchiveZip, StoredNamesAreSplitAtTheirFirstDot) {
     const char* line;  // "" for a member that is only counted
   };
   const Case cases[] = {
-      {"setup.exe", &AuditCounters::archiveOthers, ""},
+      // Extensions in any case, shown as stored.
+      {"setup.exe", &AuditCounters::archiveExe,
+       "setup    exe       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
+      {"Install.Com", &AuditCounters::archiveCom,
+       "Install  Com       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
       {"BIN/SETUP.EXE", &AuditCounters::archiveExe,
        "BIN/SETUP EXE       10  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP"},
       {"MAKEFILE", &AuditCounters::archiveOthers, ""},

@@ -1,79 +1,64 @@
-// What the scan shows: the ScanWindow rules by display mode, stated once in
-// the display, and the one classification of a find name that picks the
-// handlers of the walk.
+// What the scan shows: the ScanWindow lines of a walk in each display mode,
+// as the operator reads them.
 #include "dialogue/scan_display.h"
 
-#include <cstring>
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "scan/file_types.h"
+#include "archive_bytes.h"
+#include "scan/tree_walk.h"
 #include "sim_fixture.h"
 
 namespace {
 
-TEST(ScanDisplay, WindowShowsWhatEachDisplayModeAsksFor) {
-  struct Case {
-    ScanShown what;
-    const char* modes;  // the display modes that show it
-  };
-  const Case cases[] = {
-      {ScanShown::kDirectory, "AD"}, {ScanShown::kProgramFile, "AP"},
-      {ScanShown::kOtherFile, "A"},  {ScanShown::kArchive, "A"},
-      {ScanShown::kMember, "A"},     {ScanShown::kProgramMember, "P"},
-  };
-  for (const Case& c : cases)
-    for (char mode : std::string("APDN"))
-      EXPECT_EQ(WindowShows(c.what, mode), std::strchr(c.modes, mode) != nullptr)
-          << static_cast<int>(c.what) << " in mode " << mode;
-}
+using Lines = std::vector<std::string>;
 
-TEST(FileTypes, FindNamesAreClassifiedByTheTextsTheyHold) {
-  const std::pair<const char*, uint8_t> cases[] = {
-      {"FORMAT.COM", kClassProgram},
-      {"SETUP.EXE", kClassProgram},
-      {"AUTO.BAT", kClassProgram},
-      {"WIN.PIF", kClassProgram},
-      {"X.APP", kClassProgram},
-      {"Y.ACC", kClassProgram},
-      {"TOOLS.ZIP", kClassZip},
-      {"OLD.ARC", kClassArc},
-      {"GAME.PAK", kClassPak},
-      {"README.TXT", 0},
-      {"README", 0},
-      {"setup.exe", 0},
-      {"X.CO", 0},
-      {"X.EX", 0},
-      {"COM.TXT", 0},
-      // Names no DOS directory holds, as the substring tests take them.
-      {"A.COM.ZIP", kClassProgram | kClassZip},
-      {"A.ZIP.ARC.PAK", kClassZip | kClassArc | kClassPak},
-      {"A.EXEC", kClassProgram},
-  };
-  for (const auto& [name, classes] : cases) EXPECT_EQ(ClassifyFindName(name), classes) << name;
-}
-
-TEST(FileTypes, ProgramExtensionsMoveTheirFileAndMemberCounters) {
-  struct Case {
-    const char* extension;
-    int32_t AuditCounters::*file;
-    int32_t AuditCounters::*member;
-  };
-  const Case cases[] = {
-      {"COM", &AuditCounters::com, &AuditCounters::archiveCom},
-      {"EXE", &AuditCounters::exe, &AuditCounters::archiveExe},
-      {"BAT", &AuditCounters::bat, &AuditCounters::archiveBat},
-      {"PIF", &AuditCounters::pif, &AuditCounters::archivePif},
-      {"ACC", &AuditCounters::acc, &AuditCounters::archiveAcc},
-      {"APP", &AuditCounters::app, &AuditCounters::archiveApp},
-  };
-  for (const Case& c : cases) {
-    const ProgramType* type = ProgramTypeOf(c.extension);
-    ASSERT_NE(type, nullptr) << c.extension;
-    EXPECT_EQ(type->fileCounter, c.file) << c.extension;
-    EXPECT_EQ(type->memberCounter, c.member) << c.extension;
+// Drive D: holds A.COM, README.TXT, TOOLS.ZIP (SETUP.EXE and READ.ME) and
+// the directory DOS with B.EXE, in that DOS order; archives are exploded.
+class ScanDisplay : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    sim::Drive& d = sim::pc.drives[3];
+    d.exists = true;
+    d.space = {4, 100, 512, 1000};
+    d.root.AddFile("A.COM", "a");
+    d.root.AddFile("README.TXT", "r");
+    d.root.AddFile("TOOLS.ZIP", archive_bytes::ZipMember("SETUP.EXE", 10) +
+                                    archive_bytes::ZipMember("READ.ME", 5));
+    d.root.AddDirectory("DOS").AddFile("B.EXE", "b");
   }
-  for (const char* other : {"", "EX", "EXEC", "exe", "ZIP", "TXT"})
-    EXPECT_EQ(ProgramTypeOf(other), nullptr) << other;
+  // The window's texts after a walk of D: in the mode, oldest first.
+  Lines WindowAfterWalk(char mode) {
+    StartScanning(mode);
+    runOptions.explodeArchives[0] = 'Y';
+    std::snprintf(scanPath, sizeof scanPath, "D:\\");
+    WalkDirectory();
+    Lines texts;
+    for (int row = 11; row <= 22; ++row) {
+      std::string text = sim::Row(row).substr(2, 76);
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (!text.empty()) texts.push_back(text);
+    }
+    return texts;
+  }
+};
+
+TEST_F(ScanDisplay, WindowShowsWhatEachDisplayModeAsksFor) {
+  const std::pair<char, Lines> cases[] = {
+      {'A',
+       {"D:\\", "D:\\A.COM", "D:\\README.TXT", "D:\\TOOLS.ZIP", "D:\\TOOLS.ZIP --> SETUP.EXE",
+        "D:\\TOOLS.ZIP --> READ.ME", "D:\\DOS\\", "D:\\DOS\\B.EXE"}},
+      {'P', {"D:\\A.COM", "D:\\TOOLS.ZIP --> SETUP.EXE", "D:\\DOS\\B.EXE"}},
+      {'D', {"D:\\", "D:\\DOS\\"}},
+      {'N', {}},
+  };
+  for (const auto& [mode, texts] : cases) {
+    SetUp();
+    EXPECT_EQ(WindowAfterWalk(mode), texts) << "display mode " << mode;
+  }
 }
 
 }  // namespace

@@ -81,17 +81,33 @@ TEST_F(TreeWalk, ListsHiddenAndSystemFilesLikeAnyOther) {
   EXPECT_EQ(runTotals.files, 3);
 }
 
-TEST_F(TreeWalk, EntersOnlyPlainDirectories) {
-  const uint8_t refused[] = {kAttrDirectory | kAttrHidden, kAttrDirectory | kAttrSystem,
-                             kAttrDirectory | kAttrReadOnly, kAttrDirectory | kAttrArchive};
-  int i = 0;
-  for (uint8_t attribute : refused)
-    Root().AddDirectory("SKIP" + std::to_string(i++), attribute).AddFile("IN.COM");
+// A directory is entered when it has no bits besides the directory bit but
+// read-only and archive; a hidden or system one is neither counted nor
+// entered, and a directory's name is never classified.
+TEST_F(TreeWalk, EntersDirectoriesWithReadOnlyOrArchiveBitsButNotHiddenOrSystemOnes) {
+  const std::pair<const char*, uint8_t> directories[] = {
+      {"PLAIN", kAttrDirectory},
+      {"RO", kAttrDirectory | kAttrReadOnly},
+      {"ARCH", kAttrDirectory | kAttrArchive},
+      {"ROARCH", kAttrDirectory | kAttrReadOnly | kAttrArchive},
+      {"HIDDEN", kAttrDirectory | kAttrHidden},
+      {"SYSTEM", kAttrDirectory | kAttrSystem},
+      {"ROHIDDEN", kAttrDirectory | kAttrReadOnly | kAttrHidden},
+      {"ARCHSYS", kAttrDirectory | kAttrArchive | kAttrSystem},
+  };
+  for (const auto& [name, attribute] : directories)
+    Root().AddDirectory(name, attribute).AddFile("IN.COM");
   Root().AddDirectory("TOOLS.COM").AddFile("OLD.ZIP");
   Walk();
-  EXPECT_EQ(runTotals.directories, 2);
-  EXPECT_EQ(runTotals.files, 1);
-  EXPECT_EQ(runTotals.com, 0);
+  EXPECT_EQ(ListingLines(), (std::vector<std::string>{
+                                "IN       COM        0   1-01-80  12:00a  ---a     D:\\PLAIN\\",
+                                "IN       COM        0   1-01-80  12:00a  ---a     D:\\RO\\",
+                                "IN       COM        0   1-01-80  12:00a  ---a     D:\\ARCH\\",
+                                "IN       COM        0   1-01-80  12:00a  ---a     D:\\ROARCH\\",
+                            }));
+  EXPECT_EQ(runTotals.directories, 6);
+  EXPECT_EQ(runTotals.files, 5);
+  EXPECT_EQ(runTotals.com, 4);
   EXPECT_EQ(runTotals.zip, 1);
 }
 

@@ -14,11 +14,16 @@ namespace zip_stream_bytes {
 using namespace archive_bytes;
 
 enum class Descriptor {
-  kSigned,    // PK 07 08, CRC-32, 32-bit sizes
-  kUnsigned,  // CRC-32 and 32-bit sizes without the signature
-  kSigned64,  // PK 07 08, CRC-32, 64-bit sizes; the local header gives ZIP64 sizes
-  kNone,      // flag bit 3 and nothing behind the data
+  kSigned,      // PK 07 08, CRC-32, 32-bit sizes
+  kUnsigned,    // CRC-32 and 32-bit sizes without the signature
+  kSigned64,    // PK 07 08, CRC-32, 64-bit sizes; the local header gives ZIP64 sizes
+  kUnsigned64,  // CRC-32 and 64-bit sizes; the local header gives ZIP64 sizes
+  kNone,        // flag bit 3 and nothing behind the data
 };
+
+inline bool Wide(Descriptor form) {
+  return form == Descriptor::kSigned64 || form == Descriptor::kUnsigned64;
+}
 
 struct CentralEntry {
   std::string name;
@@ -33,9 +38,9 @@ inline std::string DescriptorBytes(Descriptor form, uint32_t crc, uint64_t compr
                                    uint64_t uncompressed) {
   std::string bytes;
   if (form == Descriptor::kNone) return bytes;
-  if (form != Descriptor::kUnsigned) bytes += "PK\x07\x08";
+  if (form == Descriptor::kSigned || form == Descriptor::kSigned64) bytes += "PK\x07\x08";
   Put32(bytes, crc);
-  if (form == Descriptor::kSigned64) {
+  if (Wide(form)) {
     Put64(bytes, compressed);
     Put64(bytes, uncompressed);
   } else {
@@ -59,17 +64,14 @@ struct StreamZip {
   // then the descriptor.
   StreamZip& Streamed(const std::string& name, uint32_t compressed, uint32_t uncompressed,
                       Descriptor form = Descriptor::kSigned) {
-    uint32_t crc = 0xC0DE0000u + static_cast<uint32_t>(entries.size());
-    bool zip64 = form == Descriptor::kSigned64;
-    entries.push_back({name, crc, compressed, uncompressed, local.size(), zip64});
-    std::string zeros;
-    Put64(zeros, 0);
-    Put64(zeros, 0);
-    local += zip64 ? ZipLocal(name, kZip64Marker, kZip64Marker, Zip64Extra(zeros), 0x0008, 8)
-                   : ZipLocal(name, 0, 0, "", 0x0008, 8);
-    local += std::string(compressed, 'z');
-    local += DescriptorBytes(form, crc, compressed, uncompressed);
-    return *this;
+    return Described(name, compressed, uncompressed, form, false);
+  }
+  // A member whose sizes stand in its local header (in a ZIP64 record for
+  // the 64-bit forms) beside flag bit 3, and again in the descriptor behind
+  // its data, as Info-ZIP writes stored members to a pipe.
+  StreamZip& Sized(const std::string& name, uint32_t compressed, uint32_t uncompressed,
+                   Descriptor form = Descriptor::kSigned) {
+    return Described(name, compressed, uncompressed, form, true);
   }
 
   std::string Central() const {
@@ -152,6 +154,27 @@ struct StreamZip {
     std::string bytes = local + central;
     bytes += Zip64End(DirectoryStart(), central.size(), Count(), bytes.size());
     return bytes + End(kZip64Marker, kZip64Marker, 0xFFFF);
+  }
+
+ private:
+  // Flag bit 3, the sizes in the header (stored) or not (deflated), the data,
+  // then the descriptor in its form.
+  StreamZip& Described(const std::string& name, uint32_t compressed, uint32_t uncompressed,
+                       Descriptor form, bool sizesInHeader) {
+    uint32_t crc = 0xC0DE0000u + static_cast<uint32_t>(entries.size());
+    bool zip64 = Wide(form);
+    entries.push_back({name, crc, compressed, uncompressed, local.size(), zip64});
+    uint32_t headerCompressed = sizesInHeader ? compressed : 0;
+    uint32_t headerUncompressed = sizesInHeader ? uncompressed : 0;
+    uint16_t method = sizesInHeader ? 0 : 8;
+    std::string sizes;
+    Put64(sizes, headerUncompressed);
+    Put64(sizes, headerCompressed);
+    local += zip64 ? ZipLocal(name, kZip64Marker, kZip64Marker, Zip64Extra(sizes), 0x0008, method)
+                   : ZipLocal(name, headerCompressed, headerUncompressed, "", 0x0008, method);
+    local += std::string(compressed, 'z');
+    local += DescriptorBytes(form, crc, compressed, uncompressed);
+    return *this;
   }
 };
 

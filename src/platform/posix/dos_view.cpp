@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,16 +31,34 @@ struct Found {
   DirectoryStamp stamp;  // of a directory that the walk may enter
 };
 
+// fstatat through statx, which tells in the same call whether the entry is
+// the root of a mount: a bind mount of a directory of the same file system
+// has its parent's device number. Kernels before 5.8 cannot tell: no.
+bool StatEntry(int dirFd, const char* name, int flags, struct stat* st, bool* mountRoot) {
+  struct statx found;
+  if (::statx(dirFd, name, flags | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &found) != 0) return false;
+  *st = {};
+  st->st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
+  st->st_ino = found.stx_ino;
+  st->st_mode = found.stx_mode;
+  st->st_size = static_cast<off_t>(found.stx_size);
+  st->st_mtim = {found.stx_mtime.tv_sec, found.stx_mtime.tv_nsec};
+  st->st_ctim = {found.stx_ctime.tv_sec, found.stx_ctime.tv_nsec};
+  *mountRoot = (found.stx_attributes_mask & found.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  return true;
+}
+
 // Symbolic links to directories, mount points and special files are marked
 // system so that the scan never enters or opens them: every file is counted
 // once, on one file system, with no link loops.
 bool Describe(int dirFd, dev_t dirDevice, const char* name, Found* found) {
   struct stat st;
-  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  bool mountRoot = false;
+  if (!StatEntry(dirFd, name, AT_SYMLINK_NOFOLLOW, &st, &mountRoot)) return false;
   uint8_t attribute = name[0] == '.' ? kAttrHidden : 0;
   if (S_ISLNK(st.st_mode)) {
     struct stat target;
-    if (::fstatat(dirFd, name, &target, 0) != 0) {
+    if (!StatEntry(dirFd, name, 0, &target, &mountRoot)) {
       attribute |= kAttrSystem;  // dangling link or link loop
     } else if (S_ISDIR(target.st_mode)) {
       attribute |= kAttrDirectory | kAttrSystem;
@@ -51,10 +70,11 @@ bool Describe(int dirFd, dev_t dirDevice, const char* name, Found* found) {
   bool regular = S_ISREG(st.st_mode);
   if (S_ISDIR(st.st_mode) && !(attribute & kAttrSystem)) {
     attribute |= kAttrDirectory;
-    if (st.st_dev != dirDevice) attribute |= kAttrSystem;
+    if (st.st_dev != dirDevice || mountRoot) attribute |= kAttrSystem;
   } else if (regular) {
     attribute |= kAttrArchive;
-    // Directories never get the read-only bit: the walk would skip them.
+    // A directory's write permission is not shown: DOS's read-only bit
+    // protects files.
     if (!(st.st_mode & S_IWUSR)) attribute |= kAttrReadOnly;
   } else if (!S_ISDIR(st.st_mode)) {
     attribute |= kAttrSystem;

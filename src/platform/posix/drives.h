@@ -29,9 +29,14 @@ struct MountedVolume {
   std::string fsType;
   bool removable = false;
   bool remote = false;
+  std::string fsRoot = "/";  // the directory of its file system mounted there
+  uint64_t device = 0;       // the file system's device number, 0 when unknown
 };
 
-// The volumes of a mountinfo text that can be drives, in table order. sysRoot
+// The volumes of a mountinfo text that can be drives, in table order; a
+// mount that shows part of a file system another volume shows whole or in
+// a larger part (a bind mount), or the same part again later in the table,
+// is left out, so that every file is on one drive only. sysRoot
 // stands for /sys and hostRoot is put before mount points when they are
 // checked for being directories ("" on the live system).
 std::vector<MountedVolume> ClassifyMountTable(const std::string& mountinfoText,

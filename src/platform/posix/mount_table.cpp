@@ -1,5 +1,6 @@
 // Which mounted file systems are drives, read from a mountinfo text through
-// libmount, with removable media told apart through sysfs.
+// libmount, with removable media told apart through sysfs and bind mounts
+// of what another drive shows left out.
 #include <libmount/libmount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -101,7 +102,14 @@ std::vector<MountedVolume> Volumes(libmnt_table* table, const std::string& sysRo
     bool remote = mnt_fs_is_netfs(fs) || IsRemoteType(type);
     if (!root && (!HoldsUserFiles(fs, remote) || !IsDirectory(hostRoot + target))) continue;
     const char* source = mnt_fs_get_source(fs);
-    MountedVolume volume{target, source ? source : "", type, false, remote};
+    const char* fsRoot = mnt_fs_get_root(fs);
+    MountedVolume volume{target,
+                         source ? source : "",
+                         type,
+                         false,
+                         remote,
+                         fsRoot ? fsRoot : "/",
+                         mnt_fs_get_devno(fs)};
     volume.removable = !root && !remote && IsRemovable(fs, sysRoot);
     // A later mount on the same point hides the earlier one.
     for (auto it = volumes.begin(); it != volumes.end(); ++it)
@@ -115,6 +123,34 @@ std::vector<MountedVolume> Volumes(libmnt_table* table, const std::string& sysRo
   return volumes;
 }
 
+// outer is inner or one of the directories above it.
+bool Covers(const std::string& outer, const std::string& inner) {
+  if (outer == "/") return true;
+  return inner.compare(0, outer.size(), outer) == 0 &&
+         (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
+// A volume whose files another volume shows already: another mount of the
+// same file system shows its directory or one above it, and is "/" or
+// earlier in the table when both show the same directory.
+bool ShownElsewhere(const std::vector<MountedVolume>& volumes, size_t at) {
+  const MountedVolume& volume = volumes[at];
+  if (volume.target == "/" || volume.device == 0) return false;
+  for (size_t other = 0; other < volumes.size(); ++other) {
+    const MountedVolume& by = volumes[other];
+    if (other == at || by.device != volume.device || !Covers(by.fsRoot, volume.fsRoot)) continue;
+    if (by.fsRoot != volume.fsRoot || by.target == "/" || other < at) return true;
+  }
+  return false;
+}
+
+std::vector<MountedVolume> ShownOnce(const std::vector<MountedVolume>& volumes) {
+  std::vector<MountedVolume> kept;
+  for (size_t at = 0; at < volumes.size(); ++at)
+    if (!ShownElsewhere(volumes, at)) kept.push_back(volumes[at]);
+  return kept;
+}
+
 }  // namespace
 
 std::vector<MountedVolume> ClassifyMountTable(const std::string& mountinfoText,
@@ -126,7 +162,7 @@ std::vector<MountedVolume> ClassifyMountTable(const std::string& mountinfoText,
   libmnt_table* table = mnt_new_table();
   std::vector<MountedVolume> volumes;
   if (table && mnt_table_parse_stream(table, stream, "mountinfo") == 0)
-    volumes = Volumes(table, sysRoot, hostRoot);
+    volumes = ShownOnce(Volumes(table, sysRoot, hostRoot));
   mnt_unref_table(table);
   std::fclose(stream);
   return volumes;
