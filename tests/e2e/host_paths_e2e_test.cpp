@@ -207,6 +207,36 @@ TEST_F(HostPathsE2e, TheOutputFieldOffersTheCommandLinesPath) {
   EXPECT_FALSE(work.exists("caf?.TK!"));
 }
 
+// Drive map entries may be relative (from the current directory) and may
+// hold the map's separators quoted with a backslash, in --drives and in
+// TALVIKON_DRIVES alike.
+TEST_F(HostPathsE2e, DriveMapEntriesMayBeRelativeAndQuoteTheirSeparators) {
+  work.write("trees/pc 2/GAMES/DOOM.EXE", "MZ");
+  work.write("odd;dir,with\\slash/TOOL.COM", "MZ");
+  ASSERT_TRUE(e2e::ShellInUtc(work.path(),
+                              "touch -d '1991-04-09 05:00:00' 'trees/pc 2/GAMES/DOOM.EXE' "
+                              "'odd;dir,with\\slash/TOOL.COM'"));
+  const std::string map = "C=trees/pc 2;D=" + work.path() + "/odd\\;dir\\,with\\\\slash,fixed";
+  for (bool inVariable : {false, true}) {
+    e2e::Streams streams;
+    std::vector<std::string> arguments = {"--batch", "--id",  "LAB PC",
+                                          "--csv",   "M.CSV", "--overwrite"};
+    if (inVariable)
+      streams.env = {{"TALVIKON_DRIVES", map}};
+    else
+      arguments.push_back("--drives=" + map);
+    Outcome outcome = RunTalvikon(arguments, work, streams);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    std::vector<std::string> rows = RowsAfterWhoAndWhen(work.read("M.CSV"));
+    ASSERT_EQ(rows.size(), 3u) << work.read("M.CSV");
+    EXPECT_EQ(rows[1], "C:,C:\\GAMES\\,DOOM,EXE,2,1991-04-09,05:00:00,---a,," +
+                           work / "trees/pc 2/GAMES/DOOM.EXE");
+    EXPECT_EQ(rows[2], "D:,D:\\,TOOL,COM,2,1991-04-09,05:00:00,---a,,\"" +
+                           work / "odd;dir,with\\slash/TOOL.COM\"");
+  }
+}
+
 // The run's start in the zone of the run, as date(1) gives the time then.
 TEST_F(HostPathsE2e, EveryRowGivesTheRunsStartWithItsZoneOffset) {
   const std::string zones[] = {"UTC", "<+0530>-5:30", "<-0330>3:30",

@@ -17,9 +17,10 @@ warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/talvikon.1.gz" 
 [ -z "$warnings" ] || { echo "manual page warnings: $warnings"; exit 1; }
 "$prefix/bin/talvikon" --version | grep -qx 'talvikon [0-9.]*'
 set +e
-out=$(TALVIKON_DRIVES='C=relative/dir' "$prefix/bin/talvikon" 2>&1 </dev/null)
+out=$(TALVIKON_DRIVES='C=/tmp,bogus' "$prefix/bin/talvikon" --batch --id X 2>&1 </dev/null)
 status=$?
 set -e
 echo "$out"
 [ "$status" -eq 2 ] || { echo "exit status $status, wanted 2"; exit 1; }
-echo "$out" | grep -q 'C=relative/dir'
+[ "$out" = "TALVIKON_DRIVES: bad entry \"C=/tmp,bogus\": unknown option 'bogus'" ] ||
+  { echo "message: $out"; exit 1; }
