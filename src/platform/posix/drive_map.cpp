@@ -139,7 +139,12 @@ std::vector<std::string> DriveMapWarnings(const std::string& text, const char* s
     if (entry.empty()) continue;
     int index = LetterIndex(entry.substr(0, entry.find('=')));
     const std::string& root = table[index].root;
-    const char* reason = RootProblem(root);
+    std::string again;
+    int earlier = EarlierEntryOfTheSameImage(table, index);
+    if (earlier >= 0)
+      again = std::string("the image of drive ") + static_cast<char>('A' + earlier) +
+              ": again, audited once there";
+    const char* reason = earlier >= 0 ? again.c_str() : RootProblem(root);
     if (!reason) continue;
     warnings.push_back(std::string(source) + ": warning: entry \"" + OneLine(entry) + "\": \"" +
                        OneLine(root) + "\": " + reason + "; drive " +
