@@ -149,12 +149,13 @@ TEST_F(HostPathsE2e, AFileThatCannotBeOpenedIsNamedWithTheHostsReason) {
 
 TEST_F(HostPathsE2e, AListingOnAReadOnlyFileSystemIsNamedWithTheHostsReason) {
   work.mkdir("ro");
+  // A read-only tmpfs in a mount namespace of its own, where the host allows one.
   std::string line = "cd '" + work.path() + "' && unshare -m sh -c 'mount -t tmpfs -o ro none ro " +
-                     "2>/dev/null || exit 77; exec \"$0\" \"$@\"' '" + TALVIKON_BINARY +
-                     "' --batch --drives=C=" + drive.path() +
-                     " --id LAB --output ro/X.TK! </dev/null >out 2>err";
+                     "2>/dev/null || exit 77; exec \"$0\" \"$@\" </dev/null >out 2>err' '" +
+                     TALVIKON_BINARY + "' --batch --drives=C=" + drive.path() +
+                     " --id LAB --output ro/X.TK! 2>/dev/null";
   int status = std::system(line.c_str());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+  if (!work.exists("err"))
     GTEST_SKIP() << "no mount namespace here to make a read-only file system";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
