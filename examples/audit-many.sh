@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Audits many machines or disk collections at once with GNU parallel: one
 # talvikon --batch run per machine, each writing its own listing and CSV
-# file, then one CSV of them all (the header once, a machine column first).
+# file, then one CSV of them all (the header once; every row names its
+# machine and its run's start).
 #
 #   Local trees, N at a time (-j N; default: one per processor core):
 #     audit-many.sh -o OUT [-j N] NAME=DIR...
@@ -17,29 +18,43 @@
 # Exit status: 0 when every audit succeeded, otherwise the number of failed
 # audits (as parallel counts them; a host that sent nothing back counts as
 # failed), at most 101; the joined CSV then holds the machines that
-# succeeded. OUT/all.csv is the joined file.
+# succeeded. OUT/all.csv is the joined file. 2 for a usage error.
 set -uo pipefail
 
-usage() { sed -n '2,21s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+me=audit-many.sh
+refuse() { echo "$me: $*" >&2; exit 2; }
 
 out="" jobs="" hosts="" extra=""
-while getopts "o:j:S:a:h" flag; do
+while getopts ":o:j:S:a:h" flag; do
   case $flag in
     o) out=$OPTARG ;;
     j) jobs=$OPTARG ;;
     S) hosts=$OPTARG ;;
     a) extra=$OPTARG ;;
-    *) usage ;;
+    h) sed -n '2,22s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    :) refuse "option -$OPTARG needs a value (try -h)" ;;
+    *) refuse "unknown option -$OPTARG (try -h)" ;;
   esac
 done
 shift $((OPTIND - 1))
-[ -n "$out" ] || usage
-[ -n "$hosts" ] || [ $# -gt 0 ] || usage
-command -v parallel >/dev/null || { echo "audit-many.sh: GNU parallel is needed" >&2; exit 2; }
+[ -n "$out" ] || refuse "-o OUT, the folder of the results, is needed (try -h)"
+[ -n "$hosts" ] || [ $# -gt 0 ] || refuse "no machines: NAME=DIR... or -S HOSTS (try -h)"
+[ -z "$hosts" ] || [ $# -eq 0 ] || refuse "-S HOSTS and NAME=DIR arguments exclude each other"
+# parallel's own forms: a count, +N or -N from the cores, or N% of them.
+[[ -z "$jobs" || "$jobs" =~ ^[+-]?[0-9]+%?$ ]] ||
+  refuse "-j takes a number of jobs (N, +N, -N or N%), not '$jobs'"
+for pair in "$@"; do
+  case $pair in
+    ?*=*) ;;
+    *) refuse "'$pair' is not NAME=DIR" ;;
+  esac
+done
+command -v parallel >/dev/null || { echo "$me: GNU parallel is needed" >&2; exit 2; }
 mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 2
 talvikon=${TALVIKON:-talvikon}
 
 status=0
+joined_names=()  # the machines whose audit succeeded, in the order given
 if [ -n "$hosts" ]; then
   # On each host: the audit in a temporary directory, then the listing and
   # the CSV back on standard output as one line of base64 (a tar archive),
@@ -58,7 +73,7 @@ if [ -n "$hosts" ]; then
       base64 -d <<<"$data" | tar -xf - -C "$out/.$host" &&
       mv "$out/.$host/AUDIT.TK!" "$out/$host.TK!" &&
       mv "$out/.$host/AUDIT.CSV" "$out/$host.csv" &&
-      got="$got${login#*/} "
+      got="$got${login#*/} " && joined_names+=("$host")
     rm -rf "$out/.$host"
   done <"$out/.returned"
   rm -f "$out/.returned"
@@ -70,40 +85,61 @@ if [ -n "$hosts" ]; then
     login=${login#*/}
     case $got in
       *" $login "*) ;;
-      *) echo "audit-many.sh: $login: no listing came back" >&2; missing=$((missing + 1)) ;;
+      *) echo "$me: $login: no listing came back" >&2; missing=$((missing + 1)) ;;
     esac
   done
   [ "$missing" -le "$status" ] || status=$((missing > 101 ? 101 : missing))
 else
+  # The names and the drive maps, NUL-separated: a directory may hold any
+  # character, and the map's own ones (\ , ;) are quoted with a backslash.
+  names=() maps=()
   for pair in "$@"; do
-    case $pair in
-      *=*) ;;
-      *) echo "audit-many.sh: '$pair' is not NAME=DIR" >&2; exit 2 ;;
-    esac
+    name=${pair%%=*} dir=${pair#*=}
+    dir=${dir//\\/\\\\} dir=${dir//,/\\,} dir=${dir//;/\\;}
+    names+=("$name") maps+=("C=$dir")
+    rm -f "$out/$name.totals"
   done
-  # Each run works in OUT, so the listing's name stays short (the field
-  # takes 58 characters); its totals are kept beside it.
+  # Each run works in OUT and keeps its totals there, only when it
+  # succeeded; its error lines are named after the machine.
   # shellcheck disable=SC2016
-  printf '%s\0' "$@" | parallel -0 ${jobs:+-j "$jobs"} --colsep '=' \
-    'cd '"$(printf %q "$out")"' && '"$(printf %q "$talvikon")"' --batch --drives C={2} --id {1} \
-       --output {1}.TK! --csv {1}.csv --overwrite '"$extra"' >{1}.totals'
+  parallel -0 --link ${jobs:+-j "$jobs"} -a <(printf '%s\0' "${names[@]}") \
+    -a <(printf '%s\0' "${maps[@]}") \
+    'cd '"$(printf %q "$out")"' || exit 1
+     '"$(printf %q "$talvikon")"' --batch --drives {2} --id {1} --output {1}.TK! --csv {1}.csv \
+       --overwrite '"$extra"' >{1}.totals 2>.{1}.err
+     s=$?
+     while IFS= read -r line; do printf "%s: %s: %s\n" '"$me"' {1} "$line"; done <.{1}.err >&2
+     rm -f .{1}.err
+     [ $s = 0 ] || rm -f {1}.totals
+     exit $s'
   status=$?
+  for name in "${names[@]}"; do
+    [ -e "$out/$name.totals" ] && joined_names+=("$name")
+  done
 fi
 
-# One CSV of all machines: the header once, each row after its machine.
+# One CSV of all machines that succeeded: the header once (the first
+# physical line of each file; a row may span lines), then every file's rows
+# as they stand.
 joined="$out/all.csv"
-first=1
+header=""
 : >"$joined"
-for csv in "$out"/*.csv; do
-  [ "$csv" = "$joined" ] && continue
-  [ -s "$csv" ] || continue
-  machine=$(basename "$csv" .csv)
-  quoted="\"${machine//\"/\"\"}\""
-  if [ $first = 1 ]; then
-    printf 'machine,' >>"$joined"
-    head -n 1 "$csv" >>"$joined"
-    first=0
+for name in "${joined_names[@]}"; do
+  csv="$out/$name.csv"
+  if [ ! -s "$csv" ]; then
+    echo "$me: $name: no CSV file came of the audit; not joined" >&2
+    status=$((status < 101 ? status + 1 : 101))
+    continue
   fi
-  tail -n +2 "$csv" | sed "s/^/$(printf '%s' "$quoted" | sed 's/[\/&]/\\&/g'),/" >>"$joined"
+  IFS= read -r first <"$csv"
+  if [ -z "$header" ]; then
+    header=$first
+    printf '%s\n' "$header" >>"$joined"
+  elif [ "$first" != "$header" ]; then
+    echo "$me: $name: $name.csv has other columns than the first file; not joined" >&2
+    status=$((status < 101 ? status + 1 : 101))
+    continue
+  fi
+  tail -n +2 "$csv" >>"$joined"
 done
 exit "$status"

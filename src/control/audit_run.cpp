@@ -66,7 +66,7 @@ int16_t AuditRun() {
   ClearBelow(10);
   ScreenHideCursor();
   if (runOptions.displayMode[0] != 'N') DrawScanWindow();
-  int32_t startTime = ClockNow();
+  int32_t startTime = StartRunClock();
   if (DisketteMode()) {
     DisketteSeries();
   } else {

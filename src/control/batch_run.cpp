@@ -14,10 +14,12 @@
 namespace {
 
 void OpenFiles(const RunRequest& request) {
-  CheckExistingFile(runOptions.outputName, request.existing);
-  CheckExistingFile(request.csvName, request.existing);
-  listingReport.file = DosOpenFile(runOptions.outputName, FileMode(request.existing));
-  if (listingReport.file < 0) EndOnOpenFailure(runOptions.outputName);
+  // The command line's path, or the offered name in the current directory.
+  bool hostPath = request.outputPath[0] != '\0';
+  const char* listing = hostPath ? request.outputPath : runOptions.outputName;
+  CheckExistingFile(listing, hostPath, request.existing);
+  CheckExistingFile(request.csvName, true, request.existing);
+  if (!OpenListing(listing, hostPath, FileMode(request.existing))) EndOnOpenFailure(listing);
   OpenCsvCompanion(request);
 }
 
@@ -42,7 +44,7 @@ int BatchAudit(const RunRequest& request) {
   SurveyDrives();
   OpenFiles(request);
   ProgressStart();
-  int32_t startTime = ClockNow();
+  int32_t startTime = StartRunClock();
   StartListing();
   if (DisketteMode()) {
     // The diskettes the platform holds ready (images named on the command

@@ -38,6 +38,38 @@ void CheckFieldText(const char* option, const char* value, size_t width) {
   }
 }
 
+// A file the command line names is a host path: any bytes, up to the
+// host's limit.
+void CheckHostPath(const char* option, const char* value) {
+  size_t length = std::strlen(value);
+  if (length == 0) Refuse(option, "needs a file name");
+  if (length >= kPathCapacity) {
+    char trouble[64];
+    std::snprintf(trouble, sizeof trouble, "takes a path of at most %d bytes", kPathCapacity - 1);
+    Refuse(option, trouble);
+  }
+}
+
+// The output field's form of a host path: itself when the field could hold
+// it, else each character it cannot show as '?' (one for each UTF-8
+// character) and a path too long shown by its end after "...".
+void FieldFormOf(const char* path, char* out, size_t size) {
+  char shown[kPathCapacity];
+  size_t n = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p; ++p) {
+    if (*p >= 0x80 && *p < 0xC0 && p != reinterpret_cast<const unsigned char*>(path) &&
+        p[-1] >= 0x80)
+      continue;  // the rest of a UTF-8 character
+    shown[n++] = *p >= ' ' && *p <= 'z' ? static_cast<char>(*p) : '?';
+  }
+  shown[n] = '\0';
+  size_t width = size - 1;
+  if (n <= width)
+    std::snprintf(out, size, "%s", shown);
+  else
+    std::snprintf(out, size, "...%s", shown + n - (width - 3));
+}
+
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 void TakeDrive(const char* value, RunOptions* answers) {
@@ -75,19 +107,16 @@ void TakeCommandLineAnswers() {
     std::strcpy(request.answers.machineId, line.machineId);
   }
   if (line.outputName) {
-    CheckFieldText("--output", line.outputName, sizeof request.answers.outputName - 1);
-    std::strcpy(request.answers.outputName, line.outputName);
+    CheckHostPath("--output", line.outputName);
+    std::strcpy(request.outputPath, line.outputName);
+    FieldFormOf(line.outputName, request.answers.outputName, sizeof request.answers.outputName);
   }
   if (line.overwrite && line.append) Refuse("--append", "and --overwrite exclude each other");
   request.existing = line.overwrite ? ExistingFile::kOverwrite
                      : line.append  ? ExistingFile::kAppend
                                     : ExistingFile::kRefuse;
   if (line.csvName) {
-    size_t length = std::strlen(line.csvName);
-    if (length == 0 || length >= sizeof request.csvName) Refuse("--csv", "needs a file name");
-    for (const char* p = line.csvName; *p; ++p)
-      if (static_cast<unsigned char>(*p) < ' ' || *p == 0x7F)
-        Refuse("--csv", "takes no control characters");
+    CheckHostPath("--csv", line.csvName);
     std::strcpy(request.csvName, line.csvName);
   }
   // A run without the screen has nobody to type the mandatory field.

@@ -54,9 +54,12 @@ void ResetRunState() {
   std::memset(&runTotals, 0, sizeof runTotals);
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
   diskNumber = 0;
-  listingReport = {-1, 9999, 0, 0, false};
+  listingReport = {};
+  listingReport.file = -1;
+  listingReport.lineCount = 9999;
   csvCompanion.file = -1;
   csvCompanion.name[0] = '\0';
+  csvCompanion.auditedAt[0] = '\0';
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
   driveTable[1].present = -1;

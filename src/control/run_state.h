@@ -28,7 +28,11 @@ enum class ExistingFile : uint8_t { kRefuse, kOverwrite, kAppend };
 struct RunRequest {
   RunOptions answers;
   ExistingFile existing;
-  char csvName[kPathCapacity];  // "" for none
+  // --output: the listing's host path as given, "" for none. The output
+  // field offers it in answers.outputName, in the field's form when the
+  // path does not fit the field; an offer left as it stands means this path.
+  char outputPath[kPathCapacity];
+  char csvName[kPathCapacity];  // "" for none; a host path
 };
 
 // Eighteen signed 32-bit counters, always in this order.
@@ -67,6 +71,9 @@ struct ListingReport {
   int file;           // DOS handle of the open listing, -1 for none
   int16_t lineCount;  // lines counted on the current page
   int16_t pageNumber;
+  // The name it was opened by, for messages: the DOS name typed at the
+  // prompt, or the host path the command line gave.
+  char name[kPathCapacity];
   // The error number of the first write that failed on this listing, kept
   // so that the close can report a loss that no checked write saw.
   int failedWriteError;
@@ -78,6 +85,7 @@ struct ListingReport {
 struct CsvCompanion {
   int file;  // DOS handle, -1 for none
   char name[kPathCapacity];
+  char auditedAt[32];  // the run's start, as every row of the run gives it
 };
 
 struct DriveInfo {

@@ -19,13 +19,26 @@ constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr char kRefused[] =
     "talvikon: '%s' already exists; --overwrite or --append says what to do with it\n";
 constexpr char kOpenFailed[] = "talvikon: Unable to open %s (error %d: %s)\n";
+constexpr char kHostReason[] = "talvikon: %s: %s\n";
+
+// A name as a message line may show it: control characters as '?'.
+void ShownName(const char* name, char (&out)[kPathCapacity]) {
+  size_t n = 0;
+  for (; name[n] && n + 1 < sizeof out; ++n) {
+    unsigned char c = static_cast<unsigned char>(name[n]);
+    out[n] = c < 0x20 || c == 0x7F ? '?' : name[n];
+  }
+  out[n] = '\0';
+}
 
 }  // namespace
 
-void CheckExistingFile(const char* name, ExistingFile existing) {
-  if (!name[0] || existing != ExistingFile::kRefuse || !ListingExists(name)) return;
+void CheckExistingFile(const char* name, bool hostPath, ExistingFile existing) {
+  if (!name[0] || existing != ExistingFile::kRefuse || !ListingExists(name, hostPath)) return;
+  char shown[kPathCapacity];
   char line[kPathCapacity + 128];
-  std::snprintf(line, sizeof line, kRefused, name);
+  ShownName(name, shown);
+  std::snprintf(line, sizeof line, kRefused, shown);
   ErrorStreamWrite(line);
   DosExit(1);
 }
@@ -36,10 +49,17 @@ const char* FileMode(ExistingFile existing) {
 
 void EndOnOpenFailure(const char* name) {
   char text[32];
+  char shown[kPathCapacity];
   char line[kPathCapacity + 128];
-  std::snprintf(line, sizeof line, kOpenFailed, name, errorNumber,
+  ShownName(name, shown);
+  std::snprintf(line, sizeof line, kOpenFailed, shown, errorNumber,
                 ErrorText(errorNumber, text, sizeof text));
   ErrorStreamWrite(line);
+  // The host's own words, as the fatal error report gives them.
+  if (const char* reason = DosHostErrorText(errorNumber)) {
+    std::snprintf(line, sizeof line, kHostReason, shown, reason);
+    ErrorStreamWrite(line);
+  }
   DosExit(1);
 }
 
@@ -52,6 +72,11 @@ void OpenCsvCompanion(const RunRequest& request) {
 int32_t ClockNow() {
   DosTimeParts t = DosGetTime();
   return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+}
+
+int32_t StartRunClock() {
+  NoteCsvRunStart(HostLocalMoment());
+  return ClockNow();
 }
 
 bool DisketteMode() { return runOptions.drive[0] == 'A' || runOptions.drive[0] == 'B'; }

@@ -9,12 +9,14 @@
 
 constexpr int kRunTotalsLines = 12;
 
-// Files the command line names: a name that holds something is never
-// touched unless the request says what to do with it (message on standard
-// error, exit status 1); "" names no file.
-void CheckExistingFile(const char* name, ExistingFile existing);
+// Files the command line names (host paths; the listing's offered name is a
+// DOS name): a name that holds something is never touched unless the
+// request says what to do with it (message on standard error, exit status
+// 1); "" names no file.
+void CheckExistingFile(const char* name, bool hostPath, ExistingFile existing);
 const char* FileMode(ExistingFile existing);  // "ab" to append, else "wb"
-// Names the file and errorNumber on standard error and ends with status 1.
+// Names the file, errorNumber and the host's reason on standard error and
+// ends with status 1.
 [[noreturn]] void EndOnOpenFailure(const char* name);
 // The CSV companion the request names, if any, opened or the program ended;
 // CheckExistingFile has passed it.
@@ -22,6 +24,9 @@ void OpenCsvCompanion(const RunRequest& request);
 
 // Hundredths of a second since midnight.
 int32_t ClockNow();
+// The run's clock starts: its moment is noted for the CSV rows, and the time
+// returned (ClockNow) is what the elapsed time is counted from.
+int32_t StartRunClock();
 // Diskette mode: the drive answer is A: or B:.
 bool DisketteMode();
 // The run's first page and the MachineSnapshot.

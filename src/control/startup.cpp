@@ -32,7 +32,7 @@ int ProgramMain() {
   TakeCommandLineAnswers();
   if (commandLine.batch) return BatchAudit(runRequest);
   // The CSV companion takes the rows of every run of this invocation.
-  CheckExistingFile(runRequest.csvName, runRequest.existing);
+  CheckExistingFile(runRequest.csvName, true, runRequest.existing);
   OpenCsvCompanion(runRequest);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();

@@ -90,16 +90,21 @@ void AskOutputFile(int row) {
     listingReport.file = -1;
     PrintAt(row, 1, kOutputPrompt);
     FieldEditor(runOptions.outputName, row, 20, 58, 'M');
+    // The command line's file while its offer stands as it was; a name
+    // typed is a DOS name.
+    bool given = runRequest.outputPath[0] &&
+                 std::strcmp(runOptions.outputName, runRequest.answers.outputName) == 0;
+    const char* name = given ? runRequest.outputPath : runOptions.outputName;
     const char* mode = "wb";
-    if (ListingExists(runOptions.outputName)) {
+    if (ListingExists(name, given)) {
       FormatAroundName(kExists, runOptions.outputName, 0);
       StatusLine(lineBuffer);
       char answer = AskLetter("OAF");
       StatusLine(" ");
       if (answer == 'A') mode = "ab";
-      if (answer != 'F') listingReport.file = DosOpenFile(runOptions.outputName, mode);
+      if (answer != 'F') OpenListing(name, given, mode);
     } else {
-      listingReport.file = DosOpenFile(runOptions.outputName, mode);
+      OpenListing(name, given, mode);
     }
     if (listingReport.file >= 0) break;
     FormatAroundName(kOpenFailed, runOptions.outputName, errorNumber);

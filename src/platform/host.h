@@ -1,7 +1,8 @@
 // Host services that a run without the screen and the CSV companion need:
 // standard error (a progress line when it is a terminal, reports otherwise),
-// a monotonic clock to pace that line, the host path behind a DOS path and
-// the host's form of DOS text. posix answers from Linux, sim from sim::pc.
+// a monotonic clock to pace that line, the local time with its zone offset,
+// files named by host paths, the host path behind a DOS path and the host's
+// form of DOS text. posix answers from Linux, sim from sim::pc.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,26 @@ void ActOnPendingSignals();
 
 // Milliseconds of a clock that never goes back (not the time of day).
 int64_t MonotonicMillis();
+
+// The local date and time of day, read together, and how far the local zone
+// stands ahead of UTC at that moment (east positive: +3600 for CET in winter).
+struct HostMoment {
+  int year, month, day;
+  int hours, minutes, seconds;
+  int32_t utcOffsetSeconds;
+};
+HostMoment HostLocalMoment();
+
+// Files named by host paths, as the command line names the listing and the
+// CSV file: the host's path as given (relative ones from the current
+// directory), never a DOS path, so no drive letter, no 8.3 name and no DOS
+// view of the directories on the way. The existence test of a listing: a
+// file that is there, is not a directory and holds at least one byte.
+bool HostPathHolds(const char* hostPath);
+// Opens it for the DOS file services with "wb" or "ab" (created when
+// missing) or "rb": a DOS handle, or -1 with errorNumber set and the host's
+// reason kept for DosHostErrorText.
+int HostPathOpen(const char* hostPath, const char* mode);
 
 // The host path of the file a DOS path names (C:\UTIL\TOOLS.ZIP), into out;
 // for a file inside a disk image, the image as it was named and the DOS path

@@ -6,7 +6,6 @@
 #include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
-#include "report/page_layout.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -51,10 +50,17 @@ struct RowBuilder {
     Raw("\"", 1);
   }
   // A DOS text field, in UTF-8.
-  void DosField(const char* text) {
+  void DosField(const char* text, bool first = false) {
     HostTextOf(text, hostText, sizeof hostText);
-    Field(hostText);
+    Field(hostText, first);
   }
+};
+
+// One field of a row: its text, and whether it is DOS text (CP437) that the
+// row gives in UTF-8.
+struct RowField {
+  const char* text;
+  bool dosText;
 };
 
 void TwoDigits(char* at, int value) {
@@ -99,12 +105,12 @@ const char* HostPathOfEntry(const CsvRow& entry) {
 }  // namespace
 
 int OpenCsvListing(const char* name, const char* mode) {
-  bool holdsRows = std::strcmp(mode, "ab") == 0 && ListingExists(name);
+  bool holdsRows = std::strcmp(mode, "ab") == 0 && HostPathHolds(name);
   lastArchive[0] = '\0';
   std::snprintf(csvCompanion.name, sizeof csvCompanion.name, "%s", name);
-  csvCompanion.file = DosOpenFile(name, mode);
+  csvCompanion.file = HostPathOpen(name, mode);
   if (csvCompanion.file < 0) return -1;
-  if (!holdsRows && DosWriteFile(csvCompanion.file, kCsvHeader, sizeof kCsvHeader - 1) < 0) {
+  if (!holdsRows && DosWriteFile(csvCompanion.file, kCsvHeader, kCsvHeaderText.size() - 1) < 0) {
     int error = errorNumber;
     DosCloseFile(csvCompanion.file);
     csvCompanion.file = -1;
@@ -116,6 +122,17 @@ int OpenCsvListing(const char* name, const char* mode) {
 
 bool CsvListingOpen() { return csvCompanion.file >= 0; }
 
+void NoteCsvRunStart(const HostMoment& start) {
+  int32_t offset = start.utcOffsetSeconds;
+  char sign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  // 2026-12-25T02:15:00+01:00
+  std::snprintf(csvCompanion.auditedAt, sizeof csvCompanion.auditedAt,
+                "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", start.year % 10000, start.month % 100,
+                start.day % 100, start.hours % 100, start.minutes % 100, start.seconds % 100, sign,
+                static_cast<int>(offset / 3600 % 100), static_cast<int>(offset / 60 % 60));
+}
+
 void WriteCsvRow(const CsvRow& entry) {
   if (csvCompanion.file < 0) return;
   char drive[3] = {entry.directory[0], entry.directory[0] ? entry.directory[1] : '\0', '\0'};
@@ -123,17 +140,26 @@ void WriteCsvRow(const CsvRow& entry) {
   std::snprintf(size, sizeof size, "%llu", static_cast<unsigned long long>(entry.size));
   char dateText[11], timeText[9];
   StampTexts(entry.date, entry.time, dateText, timeText);
+  RowField fields[kCsvColumnCount];
+  fields[kCsvMachine] = {runOptions.machineId, true};
+  fields[kCsvAuditedAt] = {csvCompanion.auditedAt, false};
+  fields[kCsvDrive] = {drive, false};
+  fields[kCsvDirectory] = {entry.directory, true};
+  fields[kCsvName] = {entry.namePart, true};
+  fields[kCsvExtension] = {entry.extension, true};
+  fields[kCsvSize] = {size, false};
+  fields[kCsvDate] = {dateText, false};
+  fields[kCsvTime] = {timeText, false};
+  fields[kCsvAttributes] = {entry.attributes, false};
+  fields[kCsvArchive] = {entry.archive, true};
+  fields[kCsvHostPath] = {HostPathOfEntry(entry), false};
   RowBuilder builder;
-  builder.Field(drive, true);
-  builder.DosField(entry.directory);
-  builder.DosField(entry.namePart);
-  builder.DosField(entry.extension);
-  builder.Field(size);
-  builder.Field(dateText);
-  builder.Field(timeText);
-  builder.Field(entry.attributes);
-  builder.DosField(entry.archive);
-  builder.Field(HostPathOfEntry(entry));
+  for (int i = 0; i < kCsvColumnCount; ++i) {
+    if (fields[i].dosText)
+      builder.DosField(fields[i].text, i == 0);
+    else
+      builder.Field(fields[i].text, i == 0);
+  }
   builder.Raw("\r\n", 2);
   if (builder.cut) {
     // Not reachable with the capacities above; a cut row would misstate the

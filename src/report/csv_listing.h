@@ -4,15 +4,63 @@
 // the fatal error report, as a failed listing line does. Opened and closed by
 // the run driver, written by the program file entry and the archive readers.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-constexpr char kCsvHeader[] =
-    "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n";
+#include "platform/host.h"
 
-// Opens the CSV file with "wb" or "ab" and writes the header row unless the
-// file already holds something. -1 with errorNumber set when it cannot.
+// The columns, in order: the header row names them and every row fills them
+// in this order (WriteCsvRow). Who and when come first, so that the files of
+// many machines and runs can be joined as they are.
+enum CsvColumn : int {
+  kCsvMachine,    // the machine identification
+  kCsvAuditedAt,  // the run's start, ISO 8601 with the zone offset
+  kCsvDrive,
+  kCsvDirectory,
+  kCsvName,
+  kCsvExtension,
+  kCsvSize,
+  kCsvDate,
+  kCsvTime,
+  kCsvAttributes,
+  kCsvArchive,
+  kCsvHostPath,
+  kCsvColumnCount,
+};
+constexpr std::string_view kCsvColumnNames[kCsvColumnCount] = {
+    "machine", "audited_at", "drive", "directory",  "name",    "extension",
+    "size",    "date",       "time",  "attributes", "archive", "host_path",
+};
+
+// The header row, made from the names: "machine,audited_at,...\r\n".
+constexpr size_t CsvHeaderLength() {
+  size_t length = 2;  // CR LF
+  for (std::string_view name : kCsvColumnNames) length += name.size() + 1;
+  return length - 1;  // no comma after the last
+}
+constexpr std::array<char, CsvHeaderLength() + 1> CsvHeaderText() {
+  std::array<char, CsvHeaderLength() + 1> text{};
+  size_t at = 0;
+  for (int i = 0; i < kCsvColumnCount; ++i) {
+    if (i > 0) text[at++] = ',';
+    for (char c : kCsvColumnNames[i]) text[at++] = c;
+  }
+  text[at++] = '\r';
+  text[at++] = '\n';
+  return text;
+}
+inline constexpr std::array<char, CsvHeaderLength() + 1> kCsvHeaderText = CsvHeaderText();
+inline constexpr const char* kCsvHeader = kCsvHeaderText.data();
+
+// Opens the CSV file, a host path (the command line's), with "wb" or "ab"
+// and writes the header row unless the file already holds something. -1
+// with errorNumber set when it cannot.
 int OpenCsvListing(const char* name, const char* mode);
 bool CsvListingOpen();
+// The moment the run started, which every row of the run gives.
+void NoteCsvRunStart(const HostMoment& start);
 
 // One row, written only when the CSV companion is open. archive is the DOS
 // path of the archive for a member, "" for a program file; attributes the

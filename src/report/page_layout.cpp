@@ -5,6 +5,7 @@
 
 #include "control/run_state.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -38,10 +39,17 @@ int ListingWrite(const char* format, ...) {
   return static_cast<int>(written);
 }
 
-bool ListingExists(const char* name) {
+bool ListingExists(const char* name, bool hostPath) {
+  if (hostPath) return HostPathHolds(name);
   FindRecord record;
   bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
   return found && record.size > 0;
+}
+
+bool OpenListing(const char* name, bool hostPath, const char* mode) {
+  std::snprintf(listingReport.name, sizeof listingReport.name, "%s", name);
+  listingReport.file = hostPath ? HostPathOpen(name, mode) : DosOpenFile(name, mode);
+  return listingReport.file >= 0;
 }
 
 void CloseListing() {

@@ -18,10 +18,15 @@ void MakeRoomForSummary();
 // Formats and writes to the open listing: the byte count, or a negative
 // value when the write fails (errorNumber then holds the cause).
 int ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Whether a listing (or its CSV companion) of that name exists: found, hidden
-// and system files too, and larger than 0 bytes. A file of 0 bytes is
-// overwritten without a question.
-bool ListingExists(const char* name);
+// Whether a listing of that name exists: found, hidden and system files too,
+// and larger than 0 bytes. A file of 0 bytes is overwritten without a
+// question. The name is a DOS name (typed at the prompt), or a host path
+// (given on the command line) when hostPath is set.
+bool ListingExists(const char* name, bool hostPath = false);
+// Opens the listing by that name with "wb" or "ab" into listingReport.file,
+// the name kept in listingReport.name; false, with errorNumber set, when it
+// cannot be opened.
+bool OpenListing(const char* name, bool hostPath, const char* mode);
 // Closes the listing at the end of a run. A listing that lost bytes, in a
 // write nobody checked or in the close itself, ends in the fatal error report
 // instead of a run that looks complete.

@@ -14,10 +14,12 @@ struct ErrorName {
   const char* text;
 };
 
-// The C runtime's names for errno values, DOS error codes among them.
+// The C runtime's names for errno values, DOS error codes among them; DOS's
+// 3 is a path whose directory is missing, which the runtime's "not a
+// directory" misstates.
 constexpr ErrorName kErrorNames[] = {
     {0, "no error"},         {1, "invalid function"},    {2, "no entity"},
-    {3, "not a directory"},  {4, "too many open files"}, {5, "access error"},
+    {3, "path not found"},   {4, "too many open files"}, {5, "access error"},
     {6, "bad file handle"},  {7, "memory corrupted"},    {8, "no memory"},
     {18, "no more files"},   {80, "file exists"},        {1000, "too big"},
     {1001, "can't execute"}, {1002, "domain error"},     {1003, "range error"},
@@ -56,7 +58,7 @@ const char* ErrorText(int number, char* buffer, int size) {
   return buffer;
 }
 
-void ReportFatalError() { ReportFatalErrorOn(runOptions.outputName); }
+void ReportFatalError() { ReportFatalErrorOn(listingReport.name); }
 
 void ReportFatalErrorOn(const char* fileName) {
   int number = errorNumber;

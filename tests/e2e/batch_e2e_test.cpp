@@ -17,81 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "batch_support.h"
 #include "e2e_support.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error, or what the terminal on it received
-};
-
-struct Streams {
-  bool errorOnTerminal = false;  // standard error is a pseudo-terminal of errorColumns
-  int errorColumns = 80;
-  bool newSession = false;  // setsid: no controlling terminal at all
-};
-
-std::string ReadWhole(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return bytes;
-}
-
-// Runs talvikon with the arguments in directory work, standard input from
-// /dev/null, standard output and (unless on a terminal) standard error to
-// files; returns its exit status and what it wrote.
-Outcome RunTalvikon(const std::vector<std::string>& arguments, const e2e::TempDir& work,
-                    const Streams& streams = {}) {
-  std::string outPath = work / ".stdout", errPath = work / ".stderr";
-  int master = -1, slave = -1;
-  if (streams.errorOnTerminal) {
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = static_cast<unsigned short>(streams.errorColumns);
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (streams.newSession) setsid();
-    if (chdir(work.path().c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err =
-        streams.errorOnTerminal ? slave : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (master >= 0) close(master);
-    std::vector<char*> argv = {const_cast<char*>(TALVIKON_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    unsetenv("TALVIKON_DRIVES");
-    setenv("TZ", "UTC", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    execv(TALVIKON_BINARY, argv.data());
-    _exit(127);
-  }
-  Outcome outcome;
-  if (streams.errorOnTerminal) {
-    close(slave);
-    outcome.err = ReadWhole(master);  // ends with EIO once the program has closed the terminal
-    close(master);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = work.read(".stdout");
-  if (!streams.errorOnTerminal) outcome.err = work.read(".stderr");
-  return outcome;
-}
+using e2e::Outcome;
+using e2e::ReadWhole;
+using e2e::RunTalvikon;
+using e2e::Streams;
 
 class BatchE2e : public ::testing::Test {
  protected:
@@ -202,12 +136,12 @@ TEST_F(BatchE2e, EveryBadOptionValueIsRefusedNamingTheOption) {
       {{"--display", "X"}, "option '--display' takes one of A, P, D and N"},
       {{"--display", "AP"}, "option '--display' takes one of A, P, D and N"},
       {{"--display", ""}, "option '--display' takes one of A, P, D and N"},
-      {{"--output", ""}, "option '--output' takes 1 to 58 " + field},
-      {{"--output", std::string(59, 'X')}, "option '--output' takes 1 to 58 " + field},
-      {{"--output", "A|B.TK!"}, "option '--output' takes only " + field},
+      {{"--output", ""}, "option '--output' needs a file name"},
+      {{"--output", std::string(4096, 'X')},
+       "option '--output' takes a path of at most 4095 bytes"},
       {{"--overwrite", "--append"}, "option '--append' and --overwrite exclude each other"},
       {{"--csv", ""}, "option '--csv' needs a file name"},
-      {{"--csv", "A\tB.CSV"}, "option '--csv' takes no control characters"},
+      {{"--csv", std::string(4096, 'X')}, "option '--csv' takes a path of at most 4095 bytes"},
       {{"--display"}, "option '--display' needs a value"},
       {{"--batch=yes"}, "option '--batch' takes no value"},
       {{"--drives", "C"}, "option '--drives': bad entry \"C\": no '=' after the drive letter"},
@@ -355,7 +289,9 @@ TEST_F(BatchE2e, CsvRowsEqualTheListingLinesFieldForField) {
   // A host name that DOS sees by its alias: the CSV gives the host's own name.
   drive.write("GAMES/Space Rocks.exe", "MZ");
   Shell(drive, "touch -d '1991-04-09 05:00:00' 'GAMES/Space Rocks.exe'");
+  std::string before = e2e::DateNow("UTC");
   Outcome outcome = RunTalvikon(Batch({"--csv", "AUDIT.CSV"}), work);
+  std::string after = e2e::DateNow("UTC");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string zip = drive / "TOOLS.ZIP";
   struct Row {
@@ -385,12 +321,18 @@ TEST_F(BatchE2e, CsvRowsEqualTheListingLinesFieldForField) {
   std::vector<std::string> csv = e2e::ListingLines(work.read("AUDIT.CSV"));
   ASSERT_EQ(entries.size(), std::size(rows));
   ASSERT_EQ(csv.size(), std::size(rows) + 1);
-  EXPECT_EQ(csv[0], "drive,directory,name,extension,size,date,time,attributes,archive,host_path");
+  EXPECT_EQ(csv[0],
+            "machine,audited_at,drive,directory,name,extension,size,date,time,attributes,archive,"
+            "host_path");
+  // Every row names the machine and the run's start, which date(1) bounds.
+  std::string startedAt = CsvFields(csv[1])[1];
+  EXPECT_LE(before, startedAt);
+  EXPECT_LE(startedAt, after);
   for (size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(entries[i], rows[i].listing);
-    EXPECT_EQ(csv[i + 1], rows[i].csv);
+    EXPECT_EQ(csv[i + 1], "LAB PC," + startedAt + "," + rows[i].csv);
     std::vector<std::string> fields = CsvFields(csv[i + 1]);
-    EXPECT_EQ(fields.size(), 10u) << csv[i + 1];
+    EXPECT_EQ(fields.size(), 12u) << csv[i + 1];
   }
 }
 
@@ -424,12 +366,16 @@ TEST_F(BatchE2e, InteractiveRunOffersTheAnswersOfTheOptions) {
   EXPECT_EQ(screen->waitExit(10000), 0);
   EXPECT_NE(work.read("OPT.TK!").find("\t\tAudit of Machine Id: OPT PC\r\n"), std::string::npos);
   // The CSV companion of an interactive run, its rows those of the listing.
+  std::vector<std::string> csv = e2e::ListingLines(work.read("OPT.CSV"));
+  ASSERT_EQ(csv.size(), 4u);
+  const std::string who = "OPT PC," + CsvFields(csv[1])[1] + ",";
   EXPECT_EQ(work.read("OPT.CSV"),
-            std::string(
-                "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n") +
-                "C:,C:\\,COMMAND,COM,47845,1991-04-09,05:00:00,---a,," + drive / "COMMAND.COM\r\n" +
+            std::string("machine,audited_at,drive,directory,name,extension,size,date,time,"
+                        "attributes,archive,host_path\r\n") +
+                who + "C:,C:\\,COMMAND,COM,47845,1991-04-09,05:00:00,---a,," +
+                drive / "COMMAND.COM\r\n" + who +
                 "C:,C:\\DOS\\,FORMAT,COM,100,1991-04-09,05:00:00,---a,," +
-                drive / "DOS/FORMAT.COM\r\n" +
+                drive / "DOS/FORMAT.COM\r\n" + who +
                 "C:,C:\\GAMES\\,TETRIS,EXE,3000,1991-04-09,05:00:00,---a,," +
                 drive / "GAMES/TETRIS.EXE\r\n");
 }

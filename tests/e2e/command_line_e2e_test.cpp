@@ -49,8 +49,9 @@ TEST(CommandLineE2e, UnknownOptionsAndStrayArgumentsAreNamedWithStatusTwo) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--bogus"}, "talvikon: unknown option '--bogus'\n"},
       {{"-q"}, "talvikon: unknown option '-q'\n"},
-      {{"stray"}, "talvikon: unexpected argument 'stray'\n"},
-      {{"--help", "stray"}, "talvikon: unexpected argument 'stray'\n"},
+      {{"stray"}, "talvikon: cannot access 'stray': No such file or directory\n"},
+      {{"--help", "stray"}, "talvikon: cannot access 'stray': No such file or directory\n"},
+      {{"/"}, "talvikon: unexpected argument '/'\n"},
   };
   for (const auto& [arguments, message] : cases) {
     PlainRun run = RunWithoutTerminal(arguments);

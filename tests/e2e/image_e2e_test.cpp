@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -123,13 +125,24 @@ TEST_F(ImageE2e, FiveDisketteImagesInBatchGiveTheSameListingAndImagePaths) {
   EXPECT_EQ(Read("err"), "");
   EXPECT_EQ(Read("out").substr(0, Read("out").find('\n')), "No of disks=5, directories=6, files=5");
   EXPECT_EQ(EntryLines(Read("TALVIKON.TK!")), kFiveDiskettesListed) << Read("TALVIKON.TK!");
-  EXPECT_EQ(Read("FIVE.CSV"),
-            "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n"
-            "A:,A:\\,FIRST,EXE,3,1990-01-02,03:04:00,---a,,d1.img::\\FIRST.EXE\r\n"
-            "A:,A:\\,SECOND,COM,4,1995-12-31,23:58:00,---a,,d2.img::\\SECOND.COM\r\n"
-            "A:,A:\\,INSTALL,EXE,3,1990-01-02,03:04:00,????,A:\\TOOLS.ZIP,d3.img::\\TOOLS.ZIP\r\n"
-            "A:,A:\\BIN\\,RUN,BAT,4,1995-12-31,23:58:00,---a,,d4.img::\\BIN\\RUN.BAT\r\n"
-            "A:,A:\\,HIDE,EXE,3,1990-01-02,03:04:00,-h-a,,d5.img::\\HIDE.EXE\r\n");
+  // Every row of the run gives the machine and the run's start, in UTC here.
+  const std::string csv = Read("FIVE.CSV");
+  const std::string header =
+      "machine,audited_at,drive,directory,name,extension,size,date,time,attributes,archive,"
+      "host_path\r\n";
+  std::smatch started;
+  std::string firstRow = csv.substr(std::min(csv.size(), header.size()));
+  ASSERT_TRUE(std::regex_search(firstRow, started,
+                                std::regex(R"(^LAB PC,(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00),)")))
+      << csv;
+  const std::string who = started[0].str();
+  EXPECT_EQ(
+      csv,
+      header + who + "A:,A:\\,FIRST,EXE,3,1990-01-02,03:04:00,---a,,d1.img::\\FIRST.EXE\r\n" + who +
+          "A:,A:\\,SECOND,COM,4,1995-12-31,23:58:00,---a,,d2.img::\\SECOND.COM\r\n" + who +
+          "A:,A:\\,INSTALL,EXE,3,1990-01-02,03:04:00,????,A:\\TOOLS.ZIP,d3.img::\\TOOLS.ZIP\r\n" +
+          who + "A:,A:\\BIN\\,RUN,BAT,4,1995-12-31,23:58:00,---a,,d4.img::\\BIN\\RUN.BAT\r\n" +
+          who + "A:,A:\\,HIDE,EXE,3,1990-01-02,03:04:00,-h-a,,d5.img::\\HIDE.EXE\r\n");
   ASSERT_TRUE(Run("stat -c '%Y %X %s' d*.img > after && cmp before after"))
       << "the images' times and sizes changed";
 }

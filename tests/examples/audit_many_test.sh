@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # examples/audit-many.sh on a few local trees with parallel -j 4, and on two
 # "hosts" reached through a stand-in for ssh: one listing and one CSV per
-# machine, every CSV row in the joined file once after its machine, the
-# header once, and a failed audit counted in the exit status.
+# machine, every CSV row in the joined file once, the header once, a file
+# name with a newline, a comma and a quote joined whole (sqlite3 reads it
+# back), a failed audit counted in the exit status and named after its
+# machine, and the script's own options checked.
 # Usage: audit_many_test.sh TALVIKON-BINARY     (exit 77: skipped, no parallel)
 set -euo pipefail
 binary=$1
@@ -23,7 +25,7 @@ done
 TALVIKON=$binary "$script" -o "$work/out" -j 4 \
   "PC1=$work/trees/pc 1" "PC2=$work/trees/pc 2" "PC3=$work/trees/pc 3" "PC4=$work/trees/pc 4" ||
   fail "audit-many.sh exit status $?"
-header='drive,directory,name,extension,size,date,time,attributes,archive,host_path'
+header='machine,audited_at,drive,directory,name,extension,size,date,time,attributes,archive,host_path'
 total=0
 for n in 1 2 3 4; do
   listing="$work/out/PC$n.TK!" csv="$work/out/PC$n.csv"
@@ -33,29 +35,88 @@ for n in 1 2 3 4; do
   [ "$lines" = "$want" ] || fail "PC$n: $lines program lines, wanted $want"
   [ "$(head -n 1 "$csv" | tr -d '\r')" = "$header" ] || fail "PC$n: CSV header"
   [ "$(($(wc -l <"$csv") - 1))" = "$want" ] || fail "PC$n: CSV rows"
+  [ "$(tail -n +2 "$csv" | cut -d, -f1 | sort -u)" = "PC$n" ] || fail "PC$n: machine column"
   grep -q "^No of disks=1, directories=2, files=$((n + 1 + (n == 4)))\$" "$work/out/PC$n.totals" ||
     fail "PC$n: totals"
   total=$((total + want))
 done
 joined="$work/out/all.csv"
-[ "$(head -n 1 "$joined" | tr -d '\r')" = "machine,$header" ] || fail "joined header"
+[ "$(head -n 1 "$joined" | tr -d '\r')" = "$header" ] || fail "joined header"
 [ "$(grep -c "^machine," "$joined")" = 1 ] || fail "the header more than once"
 [ "$(($(wc -l <"$joined") - 1))" = "$total" ] || fail "joined rows"
 for n in 1 2 3 4; do
-  for row in $(tail -n +2 "$work/out/PC$n.csv" | tr -d '\r' | tr ' ' '#'); do
-    grep -qxF "\"PC$n\",$(tr '#' ' ' <<<"$row")"$'\r' "$joined" || fail "PC$n row not joined: $row"
+  tail -n +2 "$work/out/PC$n.csv" | while IFS= read -r row; do
+    grep -qxF -- "$row" "$joined" || fail "PC$n row not joined: $row"
   done
 done
 
-# A machine whose audit fails (an identification its field refuses) is
-# counted in the exit status; the others are still joined.
+# A file name holding a newline, a comma and a quote gives a row over two
+# physical lines; the join keeps it whole and sqlite3 reads every row back.
+odd=$'we\nird,"1".EXE'
+mkdir -p "$work/trees/odd"
+printf 'MZ' >"$work/trees/odd/$odd"
+printf 'MZ' >"$work/trees/odd/PLAIN.EXE"
+TALVIKON=$binary "$script" -o "$work/odd" -j 2 "ODD=$work/trees/odd" "PC1=$work/trees/pc 1" ||
+  fail "odd name: exit status $?"
+if command -v sqlite3 >/dev/null; then
+  db="$work/all.db"
+  sqlite3 "$db" ".import --csv '$work/odd/all.csv' audit" 2>"$work/sqlite.err" ||
+    fail "sqlite3 import: $(cat "$work/sqlite.err")"
+  [ ! -s "$work/sqlite.err" ] || fail "sqlite3 import: $(cat "$work/sqlite.err")"
+  [ "$(sqlite3 "$db" 'select count(*) from audit')" = 3 ] || fail "sqlite3: rows"
+  [ "$(sqlite3 "$db" "select count(*) from audit where machine = 'ODD'")" = 2 ] ||
+    fail "sqlite3: the odd machine's rows"
+  got=$(sqlite3 "$db" "select host_path || '|' from audit where name like 'WE%'")
+  [ "$got" = "$work/trees/odd/$odd|" ] || fail "sqlite3: host path $got"
+  stamps=$(sqlite3 "$db" "select distinct length(audited_at) from audit")
+  [ "$stamps" = 25 ] || fail "sqlite3: audited_at $stamps"
+else
+  echo "sqlite3 is not installed: the import of the joined file is not checked"
+fi
+
+# Machines whose audit fails (identifications the field refuses) are counted
+# in the exit status and named in their error lines, and leave no totals;
+# the others are still joined.
 set +e
 TALVIKON=$binary "$script" -o "$work/out2" -j 4 "PC1=$work/trees/pc 1" "PC{2}=$work/trees/pc 2" \
-  2>/dev/null
+  "café=$work/trees/pc 3" 2>"$work/out2.err"
 status=$?
 set -e
-[ "$status" = 1 ] || fail "one failed audit gave exit status $status"
+[ "$status" = 2 ] || fail "two failed audits gave exit status $status"
 [ "$(($(wc -l <"$work/out2/all.csv") - 1))" = 1 ] || fail "the good machine's row"
+field="characters from blank to 'z'"
+expected="audit-many.sh: PC{2}: talvikon: option '--id' takes only $field
+audit-many.sh: PC{2}: Try 'talvikon --help' for more information.
+audit-many.sh: café: talvikon: option '--id' takes only $field
+audit-many.sh: café: Try 'talvikon --help' for more information."
+[ "$(sort "$work/out2.err")" = "$(sort <<<"$expected")" ] ||
+  fail "failed audits' messages: $(cat "$work/out2.err")"
+[ ! -e "$work/out2/café.totals" ] && [ ! -e "$work/out2/PC{2}.totals" ] ||
+  fail "a failed audit left its totals"
+ls -A "$work/out2" | grep -q '\.err$' && fail "error files left behind"
+
+# The script's own options are checked before parallel runs: status 2 and
+# one line that says what is wrong.
+usage_case() {
+  local want=$1
+  shift
+  set +e
+  TALVIKON=$binary "$script" "$@" >"$work/usage.out" 2>"$work/usage.err"
+  local got=$?
+  set -e
+  [ "$got" = 2 ] || fail "$*: exit status $got"
+  [ "$(cat "$work/usage.err")" = "audit-many.sh: $want" ] || fail "$*: $(cat "$work/usage.err")"
+}
+usage_case "-j takes a number of jobs (N, +N, -N or N%), not 'foo'" -o "$work/u" -j foo "A=/tmp"
+usage_case "option -j needs a value (try -h)" -o "$work/u" -j
+usage_case "unknown option -x (try -h)" -x -o "$work/u" "A=/tmp"
+usage_case "-o OUT, the folder of the results, is needed (try -h)" "A=/tmp"
+usage_case "'nodir' is not NAME=DIR" -o "$work/u" nodir
+usage_case "no machines: NAME=DIR... or -S HOSTS (try -h)" -o "$work/u"
+for jobs in 4 +2 -1 50% 0; do
+  TALVIKON=$binary "$script" -o "$work/jobs" -j "$jobs" "PC1=$work/trees/pc 1" ||
+    fail "-j $jobs refused"
+done
 
 # Hosts: a stand-in for ssh runs each host's command here, with the host's
 # name as its hostname and the built talvikon as the installed one.
@@ -102,4 +163,4 @@ set -e
 [ "$(cat "$work/hosts2.err")" = "audit-many.sh: user@mute: no listing came back" ] ||
   fail "mute host message: $(cat "$work/hosts2.err")"
 [ "$(($(wc -l <"$work/hosts2/all.csv") - 1))" = 2 ] || fail "the answering host's rows"
-echo "audit-many.sh: 4 trees, a failed audit, 2 hosts and a mute one as expected"
+echo "audit-many.sh: 4 trees, an odd name, failed audits, bad options, 2 hosts and a mute one as expected"

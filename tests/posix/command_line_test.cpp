@@ -73,9 +73,11 @@ TEST(CommandLine, UnusableLinesNameWhatWasGiven) {
       {{"-x"}, "unknown option '-x'"},
       {{"-hx"}, "unknown option '-x'"},
       {{"--help=yes"}, "option '--help' takes no value"},
-      {{"stray"}, "unexpected argument 'stray'"},
-      {{"--", "-h"}, "unexpected argument '-h'"},
-      {{"-"}, "unexpected argument '-'"},
+      {{"stray"}, "cannot access 'stray': No such file or directory"},
+      {{"--", "-h"}, "cannot access '-h': No such file or directory"},
+      {{"-"}, "cannot access '-': No such file or directory"},
+      {{"/dev/null/x.img"}, "cannot access '/dev/null/x.img': Not a directory"},
+      {{"/tmp"}, "unexpected argument '/tmp'"},    // there, but no file
       {{"--\033[2J"}, "unknown option '--?[2J'"},  // no escape reaches the terminal
   };
   for (const BadLine& c : cases) {
@@ -142,7 +144,7 @@ TEST(CommandLine, FileArgumentsAreTheDisketteImagesAndOtherArgumentsAreRefused) 
   EXPECT_FALSE(parsed.good);
   EXPECT_EQ(parsed.problem, "unexpected argument '/tmp'");
   parsed = Parse({first, "no-such-disk.img"});
-  EXPECT_EQ(parsed.problem, "unexpected argument 'no-such-disk.img'");
+  EXPECT_EQ(parsed.problem, "cannot access 'no-such-disk.img': No such file or directory");
   ::unlink(first);
   ::unlink(second);
 }

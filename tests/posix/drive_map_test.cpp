@@ -43,6 +43,11 @@ TEST(DriveMap, GoodMapsNameTheirDrives) {
       {"c=/srv//pc/./c/;", "C=/srv/pc/c fixed local label='';"},
       {"A=/media/a,removable,remote", "A=/media/a removable remote label='';"},
       {"Z=/,label=long label text", "Z=/ fixed local label='LONG_LABEL_';"},
+      // A backslash quotes the next character: separators in paths and labels.
+      {"C=/srv/a\\;b;D=/srv/c\\,d,remote;E=/x\\\\y\\z",
+       "C=/srv/a;b fixed local label='';D=/srv/c,d fixed remote label='';"
+       "E=/x\\yz fixed local label='';"},
+      {"C=/a,label=A\\,B", "C=/a fixed local label='A_B';"},
   };
   for (const GoodMap& c : cases) {
     DriveTable table;
@@ -50,6 +55,31 @@ TEST(DriveMap, GoodMapsNameTheirDrives) {
     EXPECT_TRUE(ParseDriveMap(c.text, &table, &problem)) << c.text << ": " << problem;
     EXPECT_EQ(Described(table), c.drives) << c.text;
   }
+}
+
+// A relative path is taken from the current directory when the map is read.
+TEST(DriveMap, RelativePathsStartAtTheCurrentDirectory) {
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = cwd;
+  const std::string parent = here == "/" ? "/" : here.substr(0, here.rfind('/'));
+  const GoodMap cases[] = {
+      {"C=srv/pc", "srv/pc"},
+      {"C=./a//b/,removable", "a/b"},
+      {"C=.", ""},
+      {"C=a\\;b", "a;b"},
+  };
+  for (const GoodMap& c : cases) {
+    DriveTable table;
+    std::string problem;
+    ASSERT_TRUE(ParseDriveMap(c.text, &table, &problem)) << c.text << ": " << problem;
+    std::string want = c.drives[0] ? (here == "/" ? "" : here) + "/" + c.drives : here;
+    EXPECT_EQ(table[2].root, want) << c.text;
+  }
+  DriveTable table;
+  std::string problem;
+  ASSERT_TRUE(ParseDriveMap("C=..", &table, &problem)) << problem;
+  EXPECT_EQ(table[2].root, parent.empty() ? "/" : parent);
 }
 
 // A map loaded right after another is checked at its first lookup: its
@@ -88,7 +118,9 @@ const BadMap kBadMaps[] = {
     {"C=/a;c=/b", "bad entry \"c=/b\": drive letter named twice"},
     {"C=", "bad entry \"C=\": empty path"},
     {"C=,remote", "bad entry \"C=,remote\": empty path"},
-    {"C=srv/pc", "bad entry \"C=srv/pc\": relative path"},
+    {"C=/a\\", "bad entry \"C=/a\\\": a backslash at the end quotes nothing"},
+    {"C=/a,label=x\\", "bad entry \"C=/a,label=x\\\": a backslash at the end quotes nothing"},
+    {"C=/a\\,b,c", "bad entry \"C=/a\\,b,c\": unknown option 'c'"},
     {"C=/a,fast", "bad entry \"C=/a,fast\": unknown option 'fast'"},
     {"C=/a,label=", "bad entry \"C=/a,label=\": empty label"},
 };
@@ -105,10 +137,11 @@ TEST(DriveMap, MalformedMapsNameTheBadEntry) {
 TEST(DriveMapDeathTest, MalformedMapEndsTheProgramWithStatus2) {
   EXPECT_EXIT(
       {
-        ::setenv("TALVIKON_DRIVES", "C=/a;D=relative", 1);
+        ::setenv("TALVIKON_DRIVES", "C=/a;D=/b,fast", 1);
         PosixLoadDriveMap();
       },
-      ::testing::ExitedWithCode(2), "^TALVIKON_DRIVES: bad entry \"D=relative\": relative path\n$");
+      ::testing::ExitedWithCode(2),
+      "^TALVIKON_DRIVES: bad entry \"D=/b,fast\": unknown option 'fast'\n$");
 }
 
 TEST(DriveMapDeathTest, MessageStaysOnOneLine) {
@@ -147,7 +180,15 @@ TEST(DriveMap, WarningsNameEntriesWithoutTheirDirectory) {
                                      "/gone\": \"" + root +
                                      "/gone\": No such file or directory; drive E: is invalid"});
   EXPECT_EQ(DriveMapWarnings("C=" + root + ";;F=/"), std::vector<std::string>{});
-  EXPECT_EQ(DriveMapWarnings("C=" + root + "/gone;D=relative"), std::vector<std::string>{});
+  EXPECT_EQ(DriveMapWarnings("C=" + root + "/gone;D=/b,fast"), std::vector<std::string>{});
+  // An entry is named as typed, its directory as the run takes it.
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(DriveMapWarnings("G=gone\\;here"),
+            std::vector<std::string>{"TALVIKON_DRIVES: warning: entry \"G=gone\\;here\": \"" +
+                                     std::string(cwd) +
+                                     "/gone;here\": No such file or directory; "
+                                     "drive G: is invalid"});
   std::remove(file.c_str());
   rmdir(dir);
 }

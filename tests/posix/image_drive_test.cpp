@@ -161,8 +161,11 @@ TEST_F(ImageDrives, SeeksFromTheStartAndToTheEndCrossClustersBothWays) {
 // program has waited for a key, the next lookup opens a changed image again.
 // An unchanged image keeps its drive, and a diskette series' drive its disk.
 TEST_F(ImageDrives, AnImageChangedWhileTheProgramWaitedIsReadAgain) {
-  ASSERT_TRUE(Run("cp fd.img other.img && mformat -i hd.img -C -f 720 -v SECOND ::"));
-  UseDrives("A=" + Path("hd.img") + ";C=" + Path("fd.img") + ";D=" + Path("hd.img"));
+  // A and D are two copies (one image named twice would be one drive).
+  ASSERT_TRUE(
+      Run("cp fd.img other.img && mformat -i hd.img -C -f 720 -v SECOND :: && "
+          "cp hd.img hd2.img"));
+  UseDrives("A=" + Path("hd.img") + ";C=" + Path("fd.img") + ";D=" + Path("hd2.img"));
   InsertDisketteImage(1, Path("other.img"));  // A: now a series' drive
   EXPECT_EQ(Found("C:\\*.COM", 0x00), "ZZ.COM 20;");
   ASSERT_TRUE(Run("mcopy -i fd.img t ::/NEW.COM && touch -d '2001-01-01' fd.img"));
@@ -200,12 +203,14 @@ TEST_F(ImageDrives, AnEntryThatBecameAnImageWhileTheProgramWaitedIsADrive) {
 TEST_F(ImageDrives, KindComesFromContentAndTheMapCanOverrideIt) {
   REQUIRE_TOOL("mkfs.fat");
   REQUIRE_TOOL("genisoimage");
-  ASSERT_TRUE(
-      Run("mkfs.fat -C -F 16 -n BIGDISK hd.dat 20480 && mkdir tree && echo x > tree/A.TXT && "
-          "genisoimage -quiet -V SOMECD -o cd.bin tree && head -c 100000 /dev/urandom > junk.img"));
+  ASSERT_TRUE(Run(
+      "mkfs.fat -C -F 16 -n BIGDISK hd.dat 20480 && mkdir tree && echo x > tree/A.TXT && "
+      "genisoimage -quiet -V SOMECD -o cd.bin tree && head -c 100000 /dev/urandom > junk.img && "
+      "cp fd.img fd-e.img && cp fd.img fd-k.img && cp hd.dat hd-f.dat"));
+  // Copies of one image, each with its own options.
   UseDrives("A=" + Path("fd.img") + ";C=" + Path("hd.dat") + ";D=" + Path("cd.bin") +
-            ";E=" + Path("fd.img") + ",fixed;F=" + Path("hd.dat") + ",removable,remote;J=" +
-            Path("junk.img") + ";K=" + Path("fd.img") + ",label=OTHER NAME");
+            ";E=" + Path("fd-e.img") + ",fixed;F=" + Path("hd-f.dat") + ",removable,remote;J=" +
+            Path("junk.img") + ";K=" + Path("fd-k.img") + ",label=OTHER NAME");
   EXPECT_EQ(warnings, "TALVIKON_DRIVES: warning: entry \"J=" + Path("junk.img") + "\": \"" +
                           Path("junk.img") +
                           "\": not a directory, nor a FAT, partitioned or ISO 9660 disk image; "

@@ -133,7 +133,7 @@ TEST_F(BatchRun, AnEmptyListingIsOverwrittenUnasked) {
 TEST_F(BatchRun, ListingThatCannotBeOpenedEndsWithStatusOne) {
   EXPECT_EQ(RunBatch(Request("C:\\NOWHERE\\LISTING.TK!")), 101);
   EXPECT_EQ(sim::pc.errorStream,
-            "talvikon: Unable to open C:\\NOWHERE\\LISTING.TK! (error 3: not a directory)\n");
+            "talvikon: Unable to open C:\\NOWHERE\\LISTING.TK! (error 3: path not found)\n");
 }
 
 TEST_F(BatchRun, FailedListingWriteReportsOnStandardError) {

@@ -1,7 +1,7 @@
 // The CSV companion: a header row, one row per ProgramLine and MemberLine in
-// listing order with the listing's fields, RFC 4180 quoting, CP437 text in
-// UTF-8, the host path, no second header when appending, and a failed write
-// ending in the fatal error report.
+// listing order with who and when first and then the listing's fields, RFC
+// 4180 quoting, CP437 text in UTF-8, the host path, no second header when
+// appending, and a failed write ending in the fatal error report.
 #include "report/csv_listing.h"
 
 #include "archive/archive_readers.h"
@@ -17,6 +17,8 @@ class CsvListing : public SimTest {
     SimTest::SetUp();
     StartScanning('N');
     runOptions.explodeArchives[0] = 'Y';
+    std::snprintf(runOptions.machineId, sizeof runOptions.machineId, "Lab PC 3");
+    NoteCsvRunStart({2026, 12, 25, 2, 15, 0, 3600});
     sim::pc.hostRoots[2] = "/srv/pc/c";
   }
   static std::string Csv() { return sim::ReadFile("C:\\LIST.CSV"); }
@@ -24,6 +26,7 @@ class CsvListing : public SimTest {
 
 constexpr uint16_t kDate = (11 << 9) | (4 << 5) | 9;   // 9 April 1991
 constexpr uint16_t kTime = (5 << 11) | (7 << 5) | 21;  // 05:07:42
+constexpr char kWhoAndWhen[] = "Lab PC 3,2026-12-25T02:15:00+01:00,";
 
 TEST_F(CsvListing, RowsCarryTheFieldsOfTheListingLines) {
   sim::Node& dos = sim::pc.drives[2].root.AddDirectory("DOS");
@@ -34,8 +37,11 @@ TEST_F(CsvListing, RowsCarryTheFieldsOfTheListingLines) {
   CloseCsvListing();
   EXPECT_EQ(ListingLines()[0], "COMMAND  COM    47845   9-04-91   5:07a  r--a     C:\\DOS\\");
   EXPECT_EQ(Csv(),
-            "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n"
+            "machine,audited_at,drive,directory,name,extension,size,date,time,attributes,archive,"
+            "host_path\r\n"
+            "Lab PC 3,2026-12-25T02:15:00+01:00,"
             "C:,C:\\DOS\\,COMMAND,COM,47845,1991-04-09,05:07:42,r--a,,/srv/pc/c/DOS/COMMAND.COM\r\n"
+            "Lab PC 3,2026-12-25T02:15:00+01:00,"
             "C:,C:\\DOS\\,GONE,EXE,7,1991-04-09,05:07:42,---a,,\r\n");
 }
 
@@ -72,7 +78,7 @@ TEST_F(CsvListing, MemberRowsQuoteAndConvertLikeTheListingShowsThem) {
   ASSERT_EQ(lines.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(lines[i], rows[i].listing);
-    expected += rows[i].csv;
+    expected += kWhoAndWhen + rows[i].csv;
   }
   EXPECT_EQ(csv, expected);
 }
@@ -82,8 +88,38 @@ TEST_F(CsvListing, AppendingToRowsAddsNoSecondHeader) {
   ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "ab"), 0);
   WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
   CloseCsvListing();
-  EXPECT_EQ(Csv(), std::string(kCsvHeader) + "C:,old row\r\n" +
+  EXPECT_EQ(Csv(), std::string(kCsvHeader) + "C:,old row\r\n" + kWhoAndWhen +
                        "C:,C:\\,X,COM,1,1991-04-09,05:07:42,----,,\r\n");
+}
+
+// The machine is quoted like any field; the start is local time with the
+// zone's offset, east positive, in hours and minutes.
+TEST_F(CsvListing, RowsBeginWithTheMachineAndTheRunsStartWithItsZone) {
+  struct Case {
+    const char* machine;
+    HostMoment start;
+    std::string whoAndWhen;  // the row's first two fields
+  };
+  const Case cases[] = {
+      {"Lab PC 3", {2026, 12, 25, 2, 15, 0, 3600}, "Lab PC 3,2026-12-25T02:15:00+01:00"},
+      {"Front desk", {1999, 1, 2, 23, 59, 59, 0}, "Front desk,1999-01-02T23:59:59+00:00"},
+      {"Lab, \"3\"",
+       {2026, 7, 4, 9, 5, 3, -4 * 3600},
+       "\"Lab, \"\"3\"\"\",2026-07-04T09:05:03-04:00"},
+      {"Mumbai", {2026, 3, 1, 0, 0, 0, 19800}, "Mumbai,2026-03-01T00:00:00+05:30"},
+      {"St John's", {2026, 3, 1, 12, 0, 0, -12600}, "St John's,2026-03-01T12:00:00-03:30"},
+      {"Lord Howe", {2026, 1, 1, 1, 2, 3, 39600}, "Lord Howe,2026-01-01T01:02:03+11:00"},
+  };
+  for (const Case& c : cases) {
+    std::snprintf(runOptions.machineId, sizeof runOptions.machineId, "%s", c.machine);
+    NoteCsvRunStart(c.start);
+    ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+    WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
+    CloseCsvListing();
+    EXPECT_EQ(Csv(), std::string(kCsvHeader) + c.whoAndWhen +
+                         ",C:,C:\\,X,COM,1,1991-04-09,05:07:42,----,,\r\n")
+        << c.machine;
+  }
 }
 
 TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {

@@ -27,7 +27,7 @@ struct Case {
 TEST_F(FatalError, NamesTheErrorNumberClasses) {
   const Case cases[] = {
       {0, "no error"},        {1, "invalid function"},    {2, "no entity"},
-      {3, "not a directory"}, {4, "too many open files"}, {5, "access error"},
+      {3, "path not found"},  {4, "too many open files"}, {5, "access error"},
       {6, "bad file handle"}, {7, "memory corrupted"},    {8, "no memory"},
       {9, "errnum = 9"},      {18, "no more files"},      {39, "errnum = 39"},
       {80, "file exists"},    {1000, "too big"},          {1001, "can't execute"},
@@ -49,7 +49,7 @@ TEST_F(FatalError, AHostReasonAddsOneLineNamingTheListing) {
   const char kDosTexts[] =
       "Error detected in program\n\nSystem Error Information:\n   Error no : 39\n"
       "   Error msg: errnum = 39\n\nProgram Aborting\n";
-  std::snprintf(runOptions.outputName, sizeof runOptions.outputName, "%s", "TALVIKON.TK!");
+  std::snprintf(listingReport.name, sizeof listingReport.name, "%s", "TALVIKON.TK!");
   sim::pc.hostErrorText = "No space left on device";
   EXPECT_EQ(ReportFor(39),
             std::string(kDosTexts) + "talvikon: TALVIKON.TK!: No space left on device\n");

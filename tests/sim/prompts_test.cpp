@@ -143,4 +143,36 @@ TEST_F(OutputFile, LongNamesFitTheFieldAndTheStatusLine) {
   EXPECT_EQ(sim::Row(23), std::string(80, ' '));
 }
 
+// The command line's --output: the field offers it as the command line
+// answers gave it; Enter on the offer opens that host path (existing file
+// question included), a name typed in its place is a DOS name.
+TEST_F(OutputFile, TheCommandLinesPathIsOpenedAsAHostPathWhileItsOfferStands) {
+  struct Case {
+    std::string keys;    // typed before Enter
+    bool hostPath;       // the command line's path was opened
+    std::string opened;  // the name the listing was opened by
+  };
+  const Case cases[] = {
+      {"", true, "C:\\AUDITS\\WEB01.TK!"},
+      {"\b\b\bXYZ", false, "C:\\AUDITS\\WEB01.XYZ"},
+  };
+  for (const Case& c : cases) {
+    sim::Reset();
+    sim::StandardDrives();
+    ScreenOpen();
+    Root().AddDirectory("AUDITS").AddFile("WEB01.TK!", "old");
+    std::snprintf(runRequest.outputPath, sizeof runRequest.outputPath, "C:\\AUDITS\\WEB01.TK!");
+    std::snprintf(runRequest.answers.outputName, sizeof runRequest.answers.outputName,
+                  "C:\\AUDITS\\WEB01.TK!");
+    Answer(c.keys);
+    sim::Type("a");  // an existing file: appended to
+    AskOutputFile(8);
+    EXPECT_EQ(sim::pc.hostPathsOpened.size(), c.hostPath ? 1u : 0u) << c.keys;
+    EXPECT_EQ(sim::pc.opened.size(), c.hostPath ? 0u : 1u) << c.keys;
+    EXPECT_STREQ(listingReport.name, c.opened.c_str());
+    DosWriteFile(listingReport.file, "new", 3);
+    EXPECT_EQ(sim::ReadFile("C:\\AUDITS\\WEB01.TK!"), c.hostPath ? "oldnew" : "old");
+  }
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
-// Get System Date and Get System Time on the host's local clock, and the
-// monotonic clock that paces the terminal drawing.
+// Get System Date and Get System Time on the host's local clock, the local
+// moment with its zone offset, and the monotonic clock that paces the
+// terminal drawing.
 #include <time.h>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -34,6 +36,18 @@ DosTimeParts DosGetTime() {
   int seconds = now.calendar.tm_sec > 59 ? 59 : now.calendar.tm_sec;  // a leap second
   return {now.calendar.tm_hour, now.calendar.tm_min, seconds,
           static_cast<int>(now.nanoseconds / 10000000)};
+}
+
+HostMoment HostLocalMoment() {
+  LocalNow now = ReadLocalClock();
+  const struct tm& t = now.calendar;
+  return {t.tm_year + 1900,
+          t.tm_mon + 1,
+          t.tm_mday,
+          t.tm_hour,
+          t.tm_min,
+          t.tm_sec > 59 ? 59 : t.tm_sec,
+          static_cast<int32_t>(t.tm_gmtoff)};
 }
 
 int64_t PosixMonotonicMillis() {

@@ -4,7 +4,9 @@
 #include "platform/command_line.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,11 +216,15 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, char* problem, s
   line->operandCount = argc - optind;
   line->operands = argv + optind;
   // Arguments after the options are diskette images, in order; anything
-  // that is not a file cannot be one.
+  // that is not a file cannot be one, and a name that is not there says so.
   for (int i = 0; i < line->operandCount; ++i) {
     if (IsImageFileName(line->operands[i])) continue;
     CopyShown(line->operands[i], sizeof shown, shown, sizeof shown);
-    std::snprintf(problem, problemSize, "unexpected argument '%s'", shown);
+    struct stat st;
+    if (::stat(line->operands[i], &st) != 0)
+      std::snprintf(problem, problemSize, "cannot access '%s': %s", shown, std::strerror(errno));
+    else
+      std::snprintf(problem, problemSize, "unexpected argument '%s'", shown);
     return false;
   }
   return true;

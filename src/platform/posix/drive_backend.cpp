@@ -110,6 +110,18 @@ bool DosFindNext(FindRecord* record) {
 
 // --- Files
 
+namespace {
+
+// A free DOS handle's index, or -1 with errorNumber set.
+int FreeHandle() {
+  for (int index = 0; index < kHandleLimit; ++index)
+    if (!state.handles[index].backend) return index;
+  errorNumber = kDosErrTooManyOpen;
+  return -1;
+}
+
+}  // namespace
+
 int DosOpenFile(const char* name, const char* mode) {
   if (!IsOpenMode(mode)) {
     errorNumber = kDosErrGeneralFailure;
@@ -124,16 +136,25 @@ int DosOpenFile(const char* name, const char* mode) {
     errorNumber = mode[0] == 'r' ? kDosErrFileNotFound : kDosErrPathNotFound;
     return -1;
   }
-  int index = 0;
-  while (index < kHandleLimit && state.handles[index].backend) ++index;
-  if (index == kHandleLimit) {
-    errorNumber = kDosErrTooManyOpen;
-    return -1;
-  }
+  int index = FreeHandle();
+  if (index < 0) return -1;
   const DriveBackend& backend = DriveBackendOfPath(name);
   int file = backend.open(name, mode);
   if (file < 0) return -1;
   state.handles[index] = {&backend, file};
+  return index + kFirstHandle;
+}
+
+int HostPathOpen(const char* hostPath, const char* mode) {
+  if (!IsOpenMode(mode)) {
+    errorNumber = kDosErrGeneralFailure;
+    return -1;
+  }
+  int index = FreeHandle();
+  if (index < 0) return -1;
+  int file = HostOpenPath(hostPath, mode);
+  if (file < 0) return -1;
+  state.handles[index] = {&hostDirectoryBackend, file};
   return index + kFirstHandle;
 }
 

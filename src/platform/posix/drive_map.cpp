@@ -1,8 +1,12 @@
 // TALVIKON_DRIVES: "C=/srv/pc/c;D=/mnt/cd,removable;F=/mnt/share,remote;
-// E=/data,label=MYDISK" names the drives of the whole run.
+// E=/data,label=MYDISK" names the drives of the whole run. A backslash
+// quotes the character after it ("C=/srv/a\;b" maps /srv/a;b); a relative
+// path is taken from the current directory when the map is read.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +27,43 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
     if (end == std::string::npos) return parts;
     start = end + 1;
   }
+}
+
+// The parts between the separators that no backslash quotes, each as typed
+// (its backslashes kept).
+std::vector<std::string> SplitUnquoted(const std::string& text, char separator) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == separator) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += text[i];
+    if (text[i] == '\\' && i + 1 < text.size()) parts.back() += text[++i];
+  }
+  return parts;
+}
+
+// The text with each backslash's quoting undone; false when a backslash
+// ends it and so quotes nothing.
+bool Unquoted(const std::string& text, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      if (++i == text.size()) return false;
+    }
+    *out += text[i];
+  }
+  return true;
+}
+
+// A path of the map as the run takes it: from the current directory when
+// it is relative; "" when that directory cannot be told.
+std::string RootOf(const std::string& path) {
+  if (path[0] == '/') return NormalHostPath(path);
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return "";
+  return NormalHostPath(std::string(cwd) + "/" + path);
 }
 
 int LetterIndex(const std::string& letter) {
@@ -57,11 +98,14 @@ std::string ParseEntry(const std::string& entry, DriveTable* table) {
   if (index < 0) return "bad drive letter";
   HostDrive& drive = (*table)[index];
   if (!drive.root.empty()) return "drive letter named twice";
-  std::vector<std::string> fields = SplitOn(entry.substr(equals + 1), ',');
+  std::vector<std::string> fields = SplitUnquoted(entry.substr(equals + 1), ',');
+  for (std::string& field : fields)
+    if (!Unquoted(std::string(field), &field)) return "a backslash at the end quotes nothing";
   if (fields[0].empty()) return "empty path";
-  if (fields[0][0] != '/') return "relative path";
+  std::string root = RootOf(fields[0]);
+  if (root.empty()) return "relative path, and the current directory cannot be read";
   drive = HostDrive{};
-  drive.root = NormalHostPath(fields[0]);
+  drive.root = root;
   drive.labelKnown = true;
   for (size_t i = 1; i < fields.size(); ++i) {
     std::string problem = ApplyOption(fields[i], &drive);
@@ -91,11 +135,16 @@ std::vector<std::string> DriveMapWarnings(const std::string& text, const char* s
   DriveTable table;
   std::string problem;
   if (!ParseDriveMap(text, &table, &problem)) return warnings;
-  for (const std::string& entry : SplitOn(text, ';')) {
+  for (const std::string& entry : SplitUnquoted(text, ';')) {
     if (entry.empty()) continue;
     int index = LetterIndex(entry.substr(0, entry.find('=')));
     const std::string& root = table[index].root;
-    const char* reason = RootProblem(root);
+    std::string again;
+    int earlier = EarlierEntryOfTheSameImage(table, index);
+    if (earlier >= 0)
+      again = std::string("the image of drive ") + static_cast<char>('A' + earlier) +
+              ": again, audited once there";
+    const char* reason = earlier >= 0 ? again.c_str() : RootProblem(root);
     if (!reason) continue;
     warnings.push_back(std::string(source) + ": warning: entry \"" + OneLine(entry) + "\": \"" +
                        OneLine(root) + "\": " + reason + "; drive " +
@@ -113,7 +162,7 @@ void WarnAboutDriveMap(const std::string& text, const char* source) {
 
 bool ParseDriveMap(const std::string& text, DriveTable* table, std::string* problem) {
   *table = DriveTable{};
-  for (const std::string& entry : SplitOn(text, ';')) {
+  for (const std::string& entry : SplitUnquoted(text, ';')) {
     if (entry.empty()) continue;  // "C=/a;" or "C=/a;;D=/b"
     std::string trouble = ParseEntry(entry, table);
     if (!trouble.empty()) {

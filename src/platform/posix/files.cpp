@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "platform/posix/dos_view.h"
+#include "platform/posix/drives.h"
 #include "platform/posix/host_drive.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/layer_state.h"
@@ -53,22 +54,34 @@ std::string DirectoryOf(const std::string& hostPath) {
 // 0, or the DOS error for a file that cannot be used in this mode.
 int CheckOpened(int fd, bool writing) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return DosErrorFromHost(errno);
-  if (S_ISDIR(st.st_mode)) return kDosErrAccessDenied;
+  if (::fstat(fd, &st) != 0) {
+    SetErrorFromHost(errno);
+    return errorNumber;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetErrorFromHost(EISDIR);
+    return kDosErrAccessDenied;
+  }
   // Archives are read only from regular files: a fifo or device named X.ZIP
   // is refused.
   if (!writing) return S_ISREG(st.st_mode) ? 0 : kDosErrAccessDenied;
   int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return DosErrorFromHost(errno);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    SetErrorFromHost(errno);
+    return errorNumber;
+  }
   return 0;
 }
 
 int OpenHost(const std::string& hostPath, int flags, bool writing) {
   int fd = ::open(hostPath.c_str(), flags, 0666);
   if (fd < 0) {
-    // The directory was there a moment ago; a missing name now means a
-    // dangling link into a directory that is not.
-    errorNumber = writing && errno == ENOENT ? kDosErrPathNotFound : DosErrorFromHost(errno);
+    // A missing name when creating means a directory on the way is missing
+    // (or a dangling link points into one).
+    if (writing && errno == ENOENT)
+      SetErrorFromHost(ENOENT, kDosErrPathNotFound);
+    else
+      SetErrorFromHost(errno);
     return -1;
   }
   if (int error = CheckOpened(fd, writing)) {
@@ -77,6 +90,37 @@ int OpenHost(const std::string& hostPath, int flags, bool writing) {
     return -1;
   }
   return fd;
+}
+
+// The first free entry of the table, or -1 with errorNumber set.
+int FreeEntry() {
+  for (int index = 0; index < kOpenLimit; ++index)
+    if (files[index].fd < 0) return index;
+  errorNumber = kDosErrTooManyOpen;
+  return -1;
+}
+
+// Opens hostPath into a free entry; hostDir is its directory as the view
+// cache names it. The entry's index, or -1 with errorNumber set.
+int OpenEntry(const std::string& hostPath, const std::string& hostDir, const char* mode) {
+  int flags = OpenFlags(mode);
+  if (flags < 0) {
+    errorNumber = kDosErrGeneralFailure;
+    return -1;
+  }
+  int index = FreeEntry();
+  if (index < 0) return -1;
+  bool writing = mode[0] != 'r';
+  int fd = OpenHost(hostPath, flags, writing);
+  if (fd < 0) return -1;
+  OpenFile& file = files[index];
+  file.fd = fd;
+  file.writing = writing;
+  file.hostDir = hostDir;
+  file.offset = file.bufferStart = 0;
+  file.bufferLength = 0;
+  if (writing) ForgetDirectoryView(file.hostDir);
+  return index;
 }
 
 // Serves a read from the buffer, refilling it with pread; large reads past
@@ -140,33 +184,32 @@ bool FlushPending(OpenFile* file) {
 }  // namespace
 
 int HostOpenFile(const char* name, const char* mode) {
-  int flags = OpenFlags(mode);
-  if (flags < 0) {
+  if (OpenFlags(mode) < 0) {
     errorNumber = kDosErrGeneralFailure;
     return -1;
   }
-  int index = 0;
-  while (index < kOpenLimit && files[index].fd >= 0) ++index;
-  if (index == kOpenLimit) {
-    errorNumber = kDosErrTooManyOpen;
-    return -1;
-  }
+  if (FreeEntry() < 0) return -1;
   std::string hostPath;
   if (int error = ResolveDosFile(name, &hostPath)) {
-    errorNumber = error;
+    SetErrorFromHost(0, error);  // the DOS path's own fault: no host reason
     return -1;
   }
-  bool writing = mode[0] != 'r';
-  int fd = OpenHost(hostPath, flags, writing);
-  if (fd < 0) return -1;
-  OpenFile& file = files[index];
-  file.fd = fd;
-  file.writing = writing;
-  file.hostDir = DirectoryOf(hostPath);
-  file.offset = file.bufferStart = 0;
-  file.bufferLength = 0;
-  if (writing) ForgetDirectoryView(file.hostDir);
-  return index;
+  return OpenEntry(hostPath, DirectoryOf(hostPath), mode);
+}
+
+int HostOpenPath(const char* hostPath, const char* mode) {
+  if (!hostPath[0]) {
+    SetErrorFromHost(ENOENT, mode[0] == 'r' ? kDosErrFileNotFound : kDosErrPathNotFound);
+    return -1;
+  }
+  // The directory's name for the view cache, lexically: no host call but
+  // getcwd for a relative path.
+  std::string absolute = hostPath;
+  if (absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    absolute = (::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()) + "/" + absolute;
+  }
+  return OpenEntry(hostPath, DirectoryOf(NormalHostPath(absolute)), mode);
 }
 
 long HostWriteFile(int handle, const void* data, size_t n) {

@@ -3,6 +3,7 @@
 #include "platform/host.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,11 @@ void ErrorStreamClearLine() {
 void ActOnPendingSignals() { PosixActOnSignals(); }
 
 int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
+
+bool HostPathHolds(const char* hostPath) {
+  struct stat st;
+  return ::stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size > 0;
+}
 
 // The directory and the entry through the views the walk has just read and
 // may still trust: no host call for a file the walk found, so the CSV

@@ -11,6 +11,9 @@ bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* recor
 bool HostFindNext(FindRecord* record);
 
 int HostOpenFile(const char* dosPath, const char* mode);
+// A file named by a host path, not a DOS path (HostPathOpen, platform/host.h);
+// the other calls take its number as they take HostOpenFile's.
+int HostOpenPath(const char* hostPath, const char* mode);
 long HostReadFile(int file, void* data, size_t n);
 long HostWriteFile(int file, const void* data, size_t n);
 bool HostSeekForward(int file, uint64_t distance);

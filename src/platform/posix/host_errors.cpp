@@ -46,9 +46,11 @@ int DosErrorFromHost(int hostError) {
   }
 }
 
-void SetErrorFromHost(int hostError) {
-  errorNumber = DosErrorFromHost(hostError);
-  hostErrorOf[errorNumber] = hostError;
+void SetErrorFromHost(int hostError) { SetErrorFromHost(hostError, DosErrorFromHost(hostError)); }
+
+void SetErrorFromHost(int hostError, int dosNumber) {
+  errorNumber = dosNumber;
+  if (dosNumber >= 0 && dosNumber <= kDosErrFileExists) hostErrorOf[dosNumber] = hostError;
 }
 
 const char* DosHostErrorText(int number) {

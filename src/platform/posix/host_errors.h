@@ -11,3 +11,7 @@ int DosErrorFromHost(int hostError);
 // Sets errorNumber from a host errno value, which DosHostErrorText then
 // names for that number.
 void SetErrorFromHost(int hostError);
+// The same with the DOS number the caller knows better (ENOENT while
+// creating a file is a missing directory, 3, not a missing file); a
+// hostError of 0 leaves that number without a host reason.
+void SetErrorFromHost(int hostError, int dosNumber);

@@ -177,14 +177,27 @@ void DetachImageDrives() {
 void AttachImageDrives(DriveTable* table) {
   DetachImageDrives();
   mapLetters = NamedLetters(*table);
+  bool again[26] = {};
+  for (int i = 0; i < 26; ++i) again[i] = EarlierEntryOfTheSameImage(*table, i) >= 0;
   for (int i = 0; i < 26; ++i) {
     HostDrive& entry = (*table)[i];
     if (entry.root.empty() || !IsImageFile(entry.root)) continue;
-    mapImages.push_back({i, entry, {}});
+    if (!again[i]) mapImages.push_back({i, entry, {}});
     // The host directory services must never take the image for a root.
     entry = HostDrive{};
   }
   PlaceMapImages();
+}
+
+int EarlierEntryOfTheSameImage(const DriveTable& table, int index) {
+  struct stat st, other;
+  const std::string& root = table[index].root;
+  if (root.empty() || ::stat(root.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  for (int i = 0; i < index; ++i) {
+    if (table[i].root.empty() || ::stat(table[i].root.c_str(), &other) != 0) continue;
+    if (other.st_dev == st.st_dev && other.st_ino == st.st_ino) return i;
+  }
+  return -1;
 }
 
 void DistrustImageDrives() { RecheckMapImages(); }

@@ -33,6 +33,10 @@ const char* ImageProblem(const std::string& hostPath);
 
 // True for a regular file or a block device: what can be a disk image.
 bool IsImageFileName(const char* hostPath);
+// The letter (0 = A:) of an entry before entry index in the map, by letter,
+// whose image is the same file (by identity, whatever the name), or -1.
+// Such an entry gets no drive: the image is audited once.
+int EarlierEntryOfTheSameImage(const DriveTable& table, int index);
 
 // Puts the image at hostPath in the drive (a diskette series' next disk);
 // "" empties the drive. The drive stays removable.

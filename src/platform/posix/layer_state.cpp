@@ -18,6 +18,7 @@ void PosixResetLayer() {
   layer.searches = SearchState{};
   for (OpenFile& file : layer.files.files) file = OpenFile{};
   layer.zone = ZoneState{};
+  layer.series = SeriesState{};
   CloseAllImageFiles();
   DetachImageDrives();
   errorNumber = 0;

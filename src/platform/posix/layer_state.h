@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix/dos_view.h"
 #include "platform/posix/drives.h"
@@ -120,6 +121,12 @@ struct ZoneState {
   std::string tz;
 };
 
+// diskette_series.cpp: the command line's images that make the series, by
+// their index among the operands, each file once.
+struct SeriesState {
+  std::vector<int> images;
+};
+
 struct LayerState {
   BackendState backends;
   DriveState drives;
@@ -127,6 +134,7 @@ struct LayerState {
   SearchState searches;
   FileState files;
   ZoneState zone;
+  SeriesState series;
 };
 extern LayerState layer;
 

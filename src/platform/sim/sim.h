@@ -90,6 +90,7 @@ struct Pc {
   int32_t clock = 9 * 360000 + 5 * 6000 + 3 * 100;  // 09:05:03.00
   int32_t clockStep = 0;
   DosDateParts date{1991, 1, 7};
+  int32_t utcOffsetSeconds = 0;  // the local zone's offset from UTC (HostLocalMoment)
 
   Drive drives[26];
   int currentDrive = 3;  // drive 0 means this one (C:)
@@ -125,7 +126,11 @@ struct Pc {
   std::string console;
   int bells = 0;
   int flushes = 0;
-  std::vector<std::string> opened;     // names passed to DosOpenFile, in order
+  std::vector<std::string> opened;  // names passed to DosOpenFile, in order
+  // Paths passed to HostPathOpen, in order. The simulated PC has no host
+  // file system apart from its drives: a host path is looked up on them as
+  // a DOS path would be.
+  std::vector<std::string> hostPathsOpened;
   std::vector<std::string> diskettes;  // "A:1" for each DosDisketteInserted, in order
   int openFiles = 0;
   uint64_t farthestRead = 0;  // where the farthest read of any file ended

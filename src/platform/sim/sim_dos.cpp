@@ -10,6 +10,7 @@
 #include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
+#include "platform/host.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -192,6 +193,13 @@ DosTimeParts DosGetTime() {
     NextDay();
   }
   return t;
+}
+
+HostMoment HostLocalMoment() {
+  DosTimeParts t;
+  ClockToParts(pc.clock, &t);
+  return {pc.date.year, pc.date.month, pc.date.day,        t.hours,
+          t.minutes,    t.seconds,     pc.utcOffsetSeconds};
 }
 
 uint16_t DosGetCountryCode() { return pc.country; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
 
@@ -95,8 +96,9 @@ std::string ReadFile(const std::string& dosPath) {
 
 using sim::pc;
 
-int DosOpenFile(const char* name, const char* mode) {
-  pc.opened.push_back(name);
+namespace {
+
+int OpenSimFile(const char* name, const char* mode) {
   sim::SimPath where = sim::ResolveSimPath(name, false);
   bool reading = mode[0] == 'r';
   if (where.parts.empty() || (!where.node && !where.parent)) {
@@ -132,6 +134,23 @@ int DosOpenFile(const char* name, const char* mode) {
   sim::handles.push_back(file);
   ++pc.openFiles;
   return static_cast<int>(sim::handles.size() - 1);
+}
+
+}  // namespace
+
+int DosOpenFile(const char* name, const char* mode) {
+  pc.opened.push_back(name);
+  return OpenSimFile(name, mode);
+}
+
+int HostPathOpen(const char* hostPath, const char* mode) {
+  pc.hostPathsOpened.push_back(hostPath);
+  return OpenSimFile(hostPath, mode);
+}
+
+bool HostPathHolds(const char* hostPath) {
+  const sim::Node* node = sim::FindPath(hostPath);
+  return node && !(node->attribute & kAttrDirectory) && node->Size() > 0;
 }
 
 long DosWriteFile(int handle, const void* data, size_t n) {
