@@ -11,7 +11,6 @@
 #include "report/page_layout.h"
 #include "scan/file_types.h"
 #include "scan/scan_report.h"
-#include "support/fatal_error.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -39,10 +38,9 @@ void WriteMemberLine(const char* path, const char* namePart, const char* extensi
   FormatDosDate(dateText, date);
   FormatDosTime(timeText, time);
   MakeRoomForEntryLine();
-  if (ListingWrite(kFixedColumns, memberPart, memberExtension, size, dateText, timeText) < 0)
-    ReportFatalError();
-  if (ListingWrite(kLocation, path, namePart, extension) < 0) ReportFatalError();
-  if (ListingWrite(kLineEnd) < 0) ReportFatalError();
+  ListingWrite(kFixedColumns, memberPart, memberExtension, size, dateText, timeText);
+  ListingWrite(kLocation, path, namePart, extension);
+  ListingWrite(kLineEnd);
   CountEntryLine();
   if (!CsvListingOpen()) return;
   WriteCsvRow({path, memberPart, memberExtension, size, date, time, "????", fullNameBuffer});

@@ -10,15 +10,31 @@
 #include "platform/dos.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
+#include "report/whole_lines.h"
+#include "support/fatal_error.h"
 
 namespace {
 
+// Both files are opened (and so locked) before either is written: the
+// listing is opened to be added to and emptied only once the CSV file is
+// open with its header, so a CSV file that fails leaves the listing as it
+// was, and none where there was none.
 void OpenFiles(const RunRequest& request) {
-  CheckExistingFile(runOptions.outputName, request.existing);
+  const char* name = runOptions.outputName;
+  CheckExistingFile(name, request.existing);
   CheckExistingFile(request.csvName, request.existing);
-  listingReport.file = DosOpenFile(runOptions.outputName, FileMode(request.existing));
-  if (listingReport.file < 0) EndOnOpenFailure(runOptions.outputName);
-  OpenCsvCompanion(request);
+  bool there = FileFound(name);
+  listingReport.file = DosOpenFile(name, "ab");
+  if (listingReport.file < 0) EndOnOpenFailure(name);
+  if (!OpenCsvCompanion(request)) {
+    DosCloseFile(listingReport.file);
+    listingReport.file = -1;
+    if (!there) RemoveIfEmpty(name);
+    DosExit(1);
+  }
+  if (request.existing != ExistingFile::kAppend && !DosSetFileLength(listingReport.file, 0))
+    ReportFatalError();
+  StartWholeLines(listingReport.file, &listingReport.written);
 }
 
 // The texts of the ScanWindow's run totals without the blank lines at its

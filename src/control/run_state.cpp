@@ -54,9 +54,11 @@ void ResetRunState() {
   std::memset(&runTotals, 0, sizeof runTotals);
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
   diskNumber = 0;
-  listingReport = {-1, 9999, 0, 0, false};
+  listingReport = {-1, 9999, 0, {0, 0, false}};
   csvCompanion.file = -1;
   csvCompanion.name[0] = '\0';
+  csvCompanion.written = {0, 0, false};
+  csvCompanion.headerDue = false;
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
   driveTable[1].present = -1;

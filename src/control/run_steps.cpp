@@ -18,9 +18,37 @@ namespace {
 constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr char kRefused[] =
     "talvikon: '%s' already exists; --overwrite or --append says what to do with it\n";
-constexpr char kOpenFailed[] = "talvikon: Unable to open %s (error %d: %s)\n";
+constexpr char kFailed[] = "talvikon: Unable to %s %s (error %d: %s)";
+constexpr char kLocked[] = "talvikon: %s is locked by another run; nothing was written\n";
+
+// What failed with a file before the run wrote anything, with the host's
+// reason where it gave one.
+void SayFileFailure(const char* verb, const char* name) {
+  char text[32];
+  char line[kPathCapacity + 256];
+  if (errorNumber == kDosErrSharingViolation) {
+    std::snprintf(line, sizeof line, kLocked, name);
+  } else {
+    int length = std::snprintf(line, sizeof line, kFailed, verb, name, errorNumber,
+                               ErrorText(errorNumber, text, sizeof text));
+    const char* reason = DosHostErrorText(errorNumber);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof line)
+      std::snprintf(line + length, sizeof line - length, "%s%s\n", reason ? ": " : "",
+                    reason ? reason : "");
+  }
+  ErrorStreamWrite(line);
+}
 
 }  // namespace
+
+bool FileFound(const char* name) {
+  FindRecord record;
+  return name[0] && DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
+}
+
+void RemoveIfEmpty(const char* name) {
+  if (FileFound(name) && !ListingExists(name)) DosDeleteFile(name);
+}
 
 void CheckExistingFile(const char* name, ExistingFile existing) {
   if (!name[0] || existing != ExistingFile::kRefuse || !ListingExists(name)) return;
@@ -35,18 +63,25 @@ const char* FileMode(ExistingFile existing) {
 }
 
 void EndOnOpenFailure(const char* name) {
-  char text[32];
-  char line[kPathCapacity + 128];
-  std::snprintf(line, sizeof line, kOpenFailed, name, errorNumber,
-                ErrorText(errorNumber, text, sizeof text));
-  ErrorStreamWrite(line);
+  SayFileFailure("open", name);
   DosExit(1);
 }
 
-void OpenCsvCompanion(const RunRequest& request) {
-  if (!request.csvName[0]) return;
-  if (OpenCsvListing(request.csvName, FileMode(request.existing)) < 0)
-    EndOnOpenFailure(request.csvName);
+bool OpenCsvCompanion(const RunRequest& request) {
+  if (!request.csvName[0]) return true;
+  bool there = FileFound(request.csvName);
+  if (OpenCsvListing(request.csvName, FileMode(request.existing)) < 0) {
+    SayFileFailure("open", request.csvName);
+    return false;
+  }
+  if (!WriteCsvHeader()) {
+    SayFileFailure("write", request.csvName);
+    DosCloseFile(csvCompanion.file);
+    csvCompanion.file = -1;
+    if (!there) RemoveIfEmpty(request.csvName);
+    return false;
+  }
+  return true;
 }
 
 int32_t ClockNow() {

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "report/page_layout.h"
+#include "report/whole_lines.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -104,14 +105,16 @@ int OpenCsvListing(const char* name, const char* mode) {
   std::snprintf(csvCompanion.name, sizeof csvCompanion.name, "%s", name);
   csvCompanion.file = DosOpenFile(name, mode);
   if (csvCompanion.file < 0) return -1;
-  if (!holdsRows && DosWriteFile(csvCompanion.file, kCsvHeader, sizeof kCsvHeader - 1) < 0) {
-    int error = errorNumber;
-    DosCloseFile(csvCompanion.file);
-    csvCompanion.file = -1;
-    errorNumber = error;
-    return -1;
-  }
+  StartWholeLines(csvCompanion.file, &csvCompanion.written);
+  csvCompanion.headerDue = !holdsRows;
   return csvCompanion.file;
+}
+
+bool WriteCsvHeader() {
+  if (csvCompanion.file < 0 || !csvCompanion.headerDue) return true;
+  csvCompanion.headerDue = false;
+  return WriteWholeLines(csvCompanion.file, &csvCompanion.written, kCsvHeader,
+                         sizeof kCsvHeader - 1);
 }
 
 bool CsvListingOpen() { return csvCompanion.file >= 0; }
@@ -141,7 +144,7 @@ void WriteCsvRow(const CsvRow& entry) {
     errorNumber = kDosErrGeneralFailure;
     ReportFatalErrorOn(csvCompanion.name);
   }
-  if (DosWriteFile(csvCompanion.file, row, builder.length) < 0)
+  if (!WriteWholeLines(csvCompanion.file, &csvCompanion.written, row, builder.length))
     ReportFatalErrorOn(csvCompanion.name);
 }
 

@@ -9,9 +9,14 @@
 constexpr char kCsvHeader[] =
     "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n";
 
-// Opens the CSV file with "wb" or "ab" and writes the header row unless the
-// file already holds something. -1 with errorNumber set when it cannot.
+// Opens the CSV file with "wb" or "ab"; -1 with errorNumber set when it
+// cannot. Nothing is written yet: the run opens every file it writes
+// before it writes any of them.
 int OpenCsvListing(const char* name, const char* mode);
+// Writes the header row, unless the file already held something when it
+// was opened to be added to. False with errorNumber set (the file cut back
+// as at a failed row) when the write fails.
+bool WriteCsvHeader();
 bool CsvListingOpen();
 
 // One row, written only when the CSV companion is open. archive is the DOS

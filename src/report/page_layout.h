@@ -15,14 +15,15 @@ void MakeRoomForEntryLine();
 void CountEntryLine();
 // Before a drive summary: a new page when its seven lines would not fit.
 void MakeRoomForSummary();
-// Formats and writes to the open listing: the byte count, or a negative
-// value when the write fails (errorNumber then holds the cause).
-int ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formats and writes to the open listing. A write that fails ends the
+// program in the fatal error report, the listing cut back to its last
+// whole line.
+void ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Whether a listing (or its CSV companion) of that name exists: found, hidden
 // and system files too, and larger than 0 bytes. A file of 0 bytes is
 // overwritten without a question.
 bool ListingExists(const char* name);
-// Closes the listing at the end of a run. A listing that lost bytes, in a
-// write nobody checked or in the close itself, ends in the fatal error report
-// instead of a run that looks complete.
+// Closes the listing at the end of a run. A close that fails (bytes not
+// written out) ends in the fatal error report instead of a run that looks
+// complete.
 void CloseListing();

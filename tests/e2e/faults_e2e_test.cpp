@@ -90,11 +90,12 @@ TEST_F(ListingFaultsE2e, ListingOnDevFullEndsInTheReportOfDiskFull) {
   ExpectFatalReport(*screen, 39, "errnum = 39", "talvikon: /dev/full: No space left on device");
 }
 
-// The file system fills up: in the middle of a program line, of a page
-// header, or of the drive summary at the end. The listing keeps every byte
-// that was written, the failing line's first bytes last, and the report
-// names the cause.
-TEST_F(ListingFaultsE2e, FileSystemFillingUpKeepsEveryByteWrittenBeforeIt) {
+// The file reaches the size limit (ulimit -f, whose SIGXFSZ the program
+// ignores): in the middle of a program line, of a page header, or of the
+// drive summary at the end. The listing keeps every whole line written
+// before the one that failed, the report names the cause and the terminal
+// is given back.
+TEST_F(ListingFaultsE2e, FileSizeLimitKeepsEveryWholeLineWrittenBeforeIt) {
   for (int f = 0; f < 600; ++f) drive.write("APPS/P" + std::to_string(1000 + f) + ".EXE", "MZ");
   auto good = Start();
   e2e::Answers answers;
@@ -122,7 +123,7 @@ TEST_F(ListingFaultsE2e, FileSystemFillingUpKeepsEveryByteWrittenBeforeIt) {
     AnswerUpToTheOutputName(*screen, "CUT.TK!");
     ExpectFatalReport(*screen, 39, "errnum = 39", "talvikon: CUT.TK!: File too large");
     const std::string cut = work.read("CUT.TK!");
-    EXPECT_EQ(cut.size(), c.limit);
+    EXPECT_EQ(cut.size(), full.rfind('\n', c.limit - 1) + 1);
     const std::string kept = Masked(cut);
     EXPECT_TRUE(kept == Masked(full).substr(0, kept.size())) << "not a prefix";
     std::filesystem::remove(work / "CUT.TK!");

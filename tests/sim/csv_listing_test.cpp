@@ -20,6 +20,11 @@ class CsvListing : public SimTest {
     sim::pc.hostRoots[2] = "/srv/pc/c";
   }
   static std::string Csv() { return sim::ReadFile("C:\\LIST.CSV"); }
+  // Opens C:\LIST.CSV as the run does: the file, then its header.
+  static void OpenCsv(const char* mode = "wb") {
+    ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", mode), 0);
+    ASSERT_TRUE(WriteCsvHeader());
+  }
 };
 
 constexpr uint16_t kDate = (11 << 9) | (4 << 5) | 9;   // 9 April 1991
@@ -28,7 +33,7 @@ constexpr uint16_t kTime = (5 << 11) | (7 << 5) | 21;  // 05:07:42
 TEST_F(CsvListing, RowsCarryTheFieldsOfTheListingLines) {
   sim::Node& dos = sim::pc.drives[2].root.AddDirectory("DOS");
   dos.AddFile("COMMAND.COM");
-  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+  OpenCsv();
   WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, kDate, kTime, 0x21);
   WriteProgramLine("C:\\DOS\\", "GONE", "EXE", 7, kDate, kTime, 0x20);  // no such file now
   CloseCsvListing();
@@ -47,7 +52,7 @@ TEST_F(CsvListing, MemberRowsQuoteAndConvertLikeTheListingShowsThem) {
                     ZipMember("\x82T\x82.BAT", 5) + ZipMember("TAB\tX.PIF", 6) +
                     ZipMember("README.TXT", 7) + ZipCentralDirectory();
   sim::pc.drives[2].root.AddDirectory("UTIL").AddFile("TOOLS.ZIP", zip);
-  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+  OpenCsv();
   ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
   CloseCsvListing();
   const std::string tail =
@@ -79,15 +84,17 @@ TEST_F(CsvListing, MemberRowsQuoteAndConvertLikeTheListingShowsThem) {
 
 TEST_F(CsvListing, AppendingToRowsAddsNoSecondHeader) {
   sim::pc.drives[2].root.AddFile("LIST.CSV", std::string(kCsvHeader) + "C:,old row\r\n");
-  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "ab"), 0);
+  OpenCsv("ab");
   WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
   CloseCsvListing();
   EXPECT_EQ(Csv(), std::string(kCsvHeader) + "C:,old row\r\n" +
                        "C:,C:\\,X,COM,1,1991-04-09,05:07:42,----,,\r\n");
 }
 
+// The row that fails is cut off whole: a later run appending to the file
+// starts on a row of its own.
 TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {
-  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+  OpenCsv();
   sim::pc.writeFault.failAfterBytes = sim::pc.bytesWritten + 80;  // the listing line fits
   EXPECT_THROW(
       try {
@@ -99,6 +106,7 @@ TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {
       sim::ProgramExit);
   EXPECT_NE(sim::pc.console.find("   Error no : 39\n"), std::string::npos);
   EXPECT_EQ(ListingLines().size(), 1u);
+  EXPECT_EQ(Csv(), kCsvHeader);
 }
 
 }  // namespace

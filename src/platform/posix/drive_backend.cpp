@@ -175,6 +175,25 @@ int DosCloseFile(int handle) {
   return closing.backend->close(closing.file);
 }
 
+// Only host directories hold files that are written.
+bool DosSetFileLength(int handle, uint64_t length) {
+  OpenHandle* open = HandleOf(handle);
+  if (!open) return false;
+  if (open->backend != &hostDirectoryBackend) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  return HostSetFileLength(open->file, length);
+}
+
+bool DosDeleteFile(const char* name) {
+  if (&DriveBackendOfPath(name) != &hostDirectoryBackend) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  return HostDeleteFile(name);
+}
+
 void PosixCloseAllFiles() {
   // Also called from signal handlers: only close() and plain stores.
   CloseAllHostFiles();

@@ -266,6 +266,43 @@ int HostCloseFile(int handle) {
   return 0;
 }
 
+bool HostSetFileLength(int handle, uint64_t length) {
+  OpenFile* file = FileOf(handle);
+  if (!file) return false;
+  if (!file->writing) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  file->bufferLength = 0;  // the unwritten part of a line goes with the rest
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) {
+    SetErrorFromHost(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return true;
+  if (length > kLastOffset || ::ftruncate(file->fd, static_cast<off_t>(length)) != 0 ||
+      ::lseek(file->fd, static_cast<off_t>(length), SEEK_SET) < 0) {
+    SetErrorFromHost(length > kLastOffset ? EINVAL : errno);
+    return false;
+  }
+  ForgetDirectoryView(file->hostDir);
+  return true;
+}
+
+bool HostDeleteFile(const char* name) {
+  std::string hostPath;
+  if (int error = ResolveDosFile(name, &hostPath)) {
+    errorNumber = error;
+    return false;
+  }
+  if (::unlink(hostPath.c_str()) != 0) {
+    SetErrorFromHost(errno);
+    return false;
+  }
+  ForgetDirectoryView(DirectoryOf(hostPath));
+  return true;
+}
+
 void CloseAllHostFiles() {
   // Also called from signal handlers: only close(), nothing that allocates.
   // What waits in a buffer is at most part of a line, and is dropped.

@@ -17,6 +17,8 @@ bool HostSeekForward(int file, uint64_t distance);
 bool HostSeekFromStart(int file, uint64_t offset);
 bool HostSeekToEnd(int file, uint64_t* position);
 int HostCloseFile(int file);
+bool HostSetFileLength(int file, uint64_t length);
+bool HostDeleteFile(const char* dosPath);
 // Closes every host file, keeping what was written; only close(), so that
 // signal handlers may call it.
 void CloseAllHostFiles();

@@ -58,6 +58,9 @@ void PlatformStart() {
   // A listing on a pipe whose reader left must fail its write (and reach the
   // fatal error report), not kill the program with the terminal still raw.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) is a full disk to the program: the write
+  // fails with EFBIG and the fatal error report follows, with whole lines.
+  ::signal(SIGXFSZ, SIG_IGN);
   std::atexit(GiveBackAtExit);
 }
 

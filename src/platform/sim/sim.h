@@ -126,6 +126,7 @@ struct Pc {
   int bells = 0;
   int flushes = 0;
   std::vector<std::string> opened;     // names passed to DosOpenFile, in order
+  std::vector<std::string> deleted;    // names DosDeleteFile removed, in order
   std::vector<std::string> diskettes;  // "A:1" for each DosDisketteInserted, in order
   int openFiles = 0;
   uint64_t farthestRead = 0;  // where the farthest read of any file ended

@@ -199,3 +199,26 @@ int DosCloseFile(int handle) {
   --pc.openFiles;
   return 0;
 }
+
+bool DosSetFileLength(int handle, uint64_t length) {
+  sim::OpenFile* file = sim::Handle(handle);
+  if (!file) return false;
+  if (!file->writing) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  file->node->content.resize(length);
+  file->position = length;
+  return true;
+}
+
+bool DosDeleteFile(const char* name) {
+  sim::SimPath where = sim::ResolveSimPath(name, false);
+  if (!where.node || !where.parent || (where.node->attribute & kAttrDirectory)) {
+    errorNumber = where.node ? kDosErrAccessDenied : kDosErrFileNotFound;
+    return false;
+  }
+  where.parent->children.remove_if([&](const sim::Node& child) { return &child == where.node; });
+  pc.deleted.push_back(name);
+  return true;
+}
