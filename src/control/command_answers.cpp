@@ -89,6 +89,9 @@ void TakeCommandLineAnswers() {
       if (static_cast<unsigned char>(*p) < ' ' || *p == 0x7F)
         Refuse("--csv", "takes no control characters");
     std::strcpy(request.csvName, line.csvName);
+    // Two writers of one file would interleave their lines.
+    if (HostSameFile(request.csvName, request.answers.outputName))
+      Refuse("--csv", "names the listing's own file");
   }
   // A run without the screen has nobody to type the mandatory field.
   if (line.batch && !line.machineId) Refuse("--batch", "needs --id, the machine identification");

@@ -19,7 +19,7 @@ constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr char kRefused[] =
     "talvikon: '%s' already exists; --overwrite or --append says what to do with it\n";
 constexpr char kFailed[] = "talvikon: Unable to %s %s (error %d: %s)";
-constexpr char kLocked[] = "talvikon: %s is locked by another run; nothing was written\n";
+constexpr char kLocked[] = "talvikon: %s: locked by another program; nothing was written\n";
 
 // What failed with a file before the run wrote anything, with the host's
 // reason where it gave one.

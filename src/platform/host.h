@@ -33,6 +33,12 @@ int64_t MonotonicMillis();
 // cannot be resolved or does not fit.
 bool HostPathOf(const char* dosPath, char* out, size_t size);
 
+// Whether two file names (DOS names, as the file services take them) name
+// one host file: the same file (device and inode) where both exist, through
+// a link or another spelling of its path; the same resolved path where
+// either is still to be made.
+bool HostSameFile(const char* name, const char* otherName);
+
 // DOS text in the host's character set: CP437 bytes from 80h become their
 // UTF-8 characters; bytes below 80h stay as they are. Cut at a character
 // boundary to fit size; returns the length written.

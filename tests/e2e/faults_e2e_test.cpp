@@ -4,6 +4,7 @@
 // missing, read-only or not directories at all, and names with wildcards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +192,28 @@ TEST_F(ListingFaultsE2e, NameWithWildcardsIsRefusedAndCreatesNoFile) {
   EXPECT_EQ(screen->row(8), OutputFieldRow("*.TK!"));
   EXPECT_FALSE(work.exists("*.TK!"));
   EXPECT_EQ(work.read("OLD.TK!"), "old listing\r\n");
+}
+
+// A listing another program holds locked (another run writing it) is
+// refused with DOS's sharing violation and offered again; Overwrite does
+// not empty it first.
+TEST_F(ListingFaultsE2e, ListingLockedByAnotherProgramIsAskedAgainAndKeptWhole) {
+  drive.write("DOS/FORMAT.COM", "x");
+  work.write("BUSY.TK!", "another run's lines\r\n");
+  int held = open((work / "BUSY.TK!").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  auto screen = Start();
+  AnswerUpToTheOutputName(*screen, "BUSY.TK!");
+  ASSERT_TRUE(screen->waitForRow(24, "already exists") && screen->settle()) << screen->row(24);
+  screen->type("o");
+  ASSERT_TRUE(screen->waitFor([&] {
+    return screen->row(24) == Row(" Unable to open BUSY.TK! (error 32)");
+  }) && screen->settle())
+      << screen->row(24);
+  EXPECT_EQ(screen->row(8), OutputFieldRow("BUSY.TK!"));
+  EXPECT_EQ(work.read("BUSY.TK!"), "another run's lines\r\n");
+  close(held);
 }
 
 // A listing sent into a fifo whose reader stops after 3,000 bytes: the

@@ -274,12 +274,12 @@ TEST_F(BatchRun, AFileThatCannotBeUsedLeavesTheOtherAsItWas) {
        ExistingFile::kOverwrite, 0, 0, -1,
        "talvikon: Unable to open C:\\NOWHERE\\LIST.CSV (error 3: not a directory)\n"},
       {"CSV locked", "C:\\LIST.CSV", "old\r\n", ExistingFile::kAppend, kDosErrSharingViolation, 0,
-       -1, "talvikon: C:\\LIST.CSV is locked by another run; nothing was written\n"},
+       -1, "talvikon: C:\\LIST.CSV: locked by another program; nothing was written\n"},
       {"CSV header not written", "C:\\LIST.CSV", nullptr, ExistingFile::kRefuse, 0, 0, 0,
        "talvikon: Unable to write C:\\LIST.CSV (error 39: errnum = 39): No space left on device\n"},
       {"listing locked", "C:\\LIST.CSV", "old\r\n", ExistingFile::kOverwrite, 0,
        kDosErrSharingViolation, -1,
-       "talvikon: C:\\LISTING.TK! is locked by another run; nothing was written\n"},
+       "talvikon: C:\\LISTING.TK!: locked by another program; nothing was written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

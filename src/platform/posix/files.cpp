@@ -2,6 +2,7 @@
 // view, unbuffered writes that report their own failure, and buffered reads
 // with cheap forward seeks for the archive readers.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +41,9 @@ int OpenFlags(const char* mode) {
   // Without blocking: a fifo must not hang the program at open.
   const int common = O_CLOEXEC | O_NONBLOCK;
   if (std::strcmp(mode, "rb") == 0) return O_RDONLY | common;
-  if (std::strcmp(mode, "wb") == 0) return O_WRONLY | O_CREAT | O_TRUNC | common;
+  // Cut only once the file is locked (TakeForWriting): another run's listing
+  // is never emptied by the open that it refuses.
+  if (std::strcmp(mode, "wb") == 0) return O_WRONLY | O_CREAT | common;
   if (std::strcmp(mode, "ab") == 0) return O_WRONLY | O_CREAT | O_APPEND | common;
   return -1;
 }
@@ -63,6 +66,22 @@ int CheckOpened(int fd, bool writing) {
   return 0;
 }
 
+// A file to be written is locked for as long as it is open, so that two
+// runs never interleave their lines in one listing; "wb" then empties it.
+// A file system without locks leaves it unlocked.
+int TakeForWriting(int fd, bool truncate) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    SetErrorFromHost(errno);
+    return kDosErrSharingViolation;
+  }
+  struct stat st;
+  if (truncate && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    SetErrorFromHost(errno);
+    return errorNumber;
+  }
+  return 0;
+}
+
 int OpenHost(const std::string& hostPath, int flags, bool writing) {
   int fd = ::open(hostPath.c_str(), flags, 0666);
   if (fd < 0) {
@@ -71,7 +90,9 @@ int OpenHost(const std::string& hostPath, int flags, bool writing) {
     errorNumber = writing && errno == ENOENT ? kDosErrPathNotFound : DosErrorFromHost(errno);
     return -1;
   }
-  if (int error = CheckOpened(fd, writing)) {
+  int error = CheckOpened(fd, writing);
+  if (!error && writing) error = TakeForWriting(fd, !(flags & O_APPEND));
+  if (error) {
     ::close(fd);
     errorNumber = error;
     return -1;

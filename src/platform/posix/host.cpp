@@ -3,9 +3,12 @@
 #include "platform/host.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -67,6 +70,28 @@ void ErrorStreamClearLine() {
 void ActOnPendingSignals() { PosixActOnSignals(); }
 
 int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
+
+namespace {
+
+// A path whose directory is named without links or dots.
+std::string ResolvedPath(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash ? slash : 1);
+  char resolved[PATH_MAX];
+  if (!::realpath(dir.c_str(), resolved)) return hostPath;
+  return std::string(resolved) + "/" + hostPath.substr(slash + 1);
+}
+
+}  // namespace
+
+bool HostSameFile(const char* name, const char* otherName) {
+  std::string path, otherPath;
+  if (ResolveDosFile(name, &path) != 0 || ResolveDosFile(otherName, &otherPath) != 0) return false;
+  struct stat st, other;
+  if (::stat(path.c_str(), &st) == 0 && ::stat(otherPath.c_str(), &other) == 0)
+    return st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+  return ResolvedPath(path) == ResolvedPath(otherPath);
+}
 
 // The directory and the entry through the views the walk has just read and
 // may still trust: no host call for a file the walk found, so the CSV

@@ -1,4 +1,6 @@
 // Standard error, the clock and host paths of the simulated PC.
+#include <strings.h>
+
 #include <cstring>
 
 #include "platform/host.h"
@@ -40,5 +42,15 @@ bool HostPathOf(const char* dosPath, char* out, size_t size) {
   for (const std::string& part : path.parts) host += "/" + part;
   if (host.size() >= size) return false;
   std::memcpy(out, host.c_str(), host.size() + 1);
+  return true;
+}
+
+bool HostSameFile(const char* name, const char* otherName) {
+  sim::SimPath path = sim::ResolveSimPath(name, false);
+  sim::SimPath other = sim::ResolveSimPath(otherName, false);
+  if (path.node || other.node) return path.node == other.node;
+  if (path.drive != other.drive || path.parts.size() != other.parts.size()) return false;
+  for (size_t i = 0; i < path.parts.size(); ++i)
+    if (strcasecmp(path.parts[i].c_str(), other.parts[i].c_str()) != 0) return false;
   return true;
 }

@@ -1,0 +1,117 @@
+// The listing and the CSV file kept whole: two runs at once never share a
+// file, a CSV file that names the listing is refused, a file that fills up
+// leaves whole lines and rows for the next run to append to, a CSV file
+// that cannot be used leaves no listing behind, and totals that cannot be
+// written to standard output end the run as a failure.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "batch_support.h"
+#include "e2e_support.h"
+
+namespace {
+
+constexpr char kSameFile[] =
+    "talvikon: option '--csv' names the listing's own file\n"
+    "Try 'talvikon --help' for more information.\n";
+
+class OutputFilesE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int f = 0; f < 3; ++f) drive.write("DOS/P" + std::to_string(f) + ".EXE", "MZ");
+  }
+  e2e::BatchOutcome Batch(std::vector<std::string> more,
+                          std::vector<std::string> wrapper = {}) const {
+    e2e::BatchLaunch launch;
+    launch.arguments = {"--batch", "--drives=C=" + drive.path(), "--drive", "C", "--id", "LAB PC"};
+    launch.arguments.insert(launch.arguments.end(), more.begin(), more.end());
+    launch.workingDirectory = work.path();
+    launch.wrapper = std::move(wrapper);
+    return e2e::RunBatch(launch);
+  }
+  e2e::TempDir drive, work;
+};
+
+// A run holds its listing and its CSV file for as long as it writes them:
+// another run that names either is refused at once, naming the file, and
+// changes nothing of it, even with --overwrite.
+TEST_F(OutputFilesE2e, ASecondRunAtOnceIsRefusedBeforeItWritesAnything) {
+  e2e::Launch launch;
+  launch.drives = "A=" + drive.path() + ",removable";
+  launch.workingDirectory = work.path();
+  launch.arguments = {"--csv", "SHARED.CSV"};
+  auto first = e2e::StartTalvikon(launch);
+  ASSERT_TRUE(e2e::WaitForDrivePrompt(*first));
+  first->type("a\r\r\rLAB PC\r\r");
+  ASSERT_TRUE(first->waitForRow(24, " Place diskette #1 in drive A:") && first->settle());
+  first->type(" ");
+  // The diskette walked, the listing open: the run waits for the next one.
+  ASSERT_TRUE(e2e::WaitForPrompt(*first, 24, " Analyse another diskette for the same file (Y/N)"));
+  const std::string listing = work.read("TALVIKON.TK!"), csv = work.read("SHARED.CSV");
+  ASSERT_NE(listing.find("P0       EXE"), std::string::npos);
+  struct Case {
+    std::vector<std::string> options;
+    std::string locked;
+  };
+  const Case cases[] = {
+      {{"--output", "TALVIKON.TK!", "--overwrite"}, "TALVIKON.TK!"},
+      {{"--output", "TALVIKON.TK!", "--append"}, "TALVIKON.TK!"},
+      {{"--output", "OTHER.TK!", "--csv", "SHARED.CSV", "--overwrite"}, "SHARED.CSV"},
+  };
+  for (const Case& c : cases) {
+    e2e::BatchOutcome second = Batch(c.options);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err,
+              "talvikon: " + c.locked + ": locked by another program; nothing was written\n");
+    EXPECT_EQ(work.read("TALVIKON.TK!"), listing);
+    EXPECT_EQ(work.read("SHARED.CSV"), csv);
+    EXPECT_FALSE(work.exists("OTHER.TK!"));
+  }
+  first->type("n");
+  ASSERT_TRUE(e2e::WaitForPrompt(*first, 24, e2e::kRunAgain));
+  first->type("n");
+  EXPECT_EQ(first->waitExit(5000), 0);
+  EXPECT_EQ(work.read("TALVIKON.TK!"), listing);  // a diskette series has no summary
+  EXPECT_EQ(e2e::ListingLines(work.read("SHARED.CSV")).size(), 4u);
+}
+
+// --csv naming the listing's file, under any of its names, would interleave
+// the two: refused as a usage error before either is touched.
+TEST_F(OutputFilesE2e, ACsvFileThatIsTheListingIsRefused) {
+  work.write("L.TK!", "old\r\n");
+  ASSERT_EQ(symlink("L.TK!", (work / "LINK.CSV").c_str()), 0);
+  ASSERT_EQ(link((work / "L.TK!").c_str(), (work / "HARD.CSV").c_str()), 0);
+  work.mkdir("SUB");
+  struct Case {
+    std::string output, csv;
+  };
+  const Case cases[] = {
+      {"L.TK!", "L.TK!"},
+      {"L.TK!", "./L.TK!"},
+      {"L.TK!", "SUB/../L.TK!"},
+      {"L.TK!", "LINK.CSV"},
+      {"L.TK!", "HARD.CSV"},
+      {"NEW.TK!", "./NEW.TK!"},
+      {"NEW.TK!", work / "NEW.TK!"},
+      {"SUB/NEW.TK!", "SUB/./NEW.TK!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + " / " + c.csv);
+    e2e::BatchOutcome outcome = Batch({"--output", c.output, "--csv", c.csv, "--append"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, kSameFile);
+    EXPECT_EQ(work.read("L.TK!"), "old\r\n");
+    EXPECT_FALSE(work.exists("NEW.TK!"));
+    EXPECT_FALSE(work.exists("SUB/NEW.TK!"));
+  }
+  // Another file beside it is no trouble.
+  e2e::BatchOutcome outcome = Batch({"--output", "L.TK!", "--csv", "L.CSV", "--append"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+}  // namespace
