@@ -25,6 +25,7 @@ struct BatchLaunch {
   std::vector<std::string> wrapper;  // a command that runs the program given after it
   std::string standardOutput;        // a file or device; "" for a file read back
   bool outputToClosedPipe = false;   // standard output a pipe whose reader has gone
+  bool outputClosed = false;         // no standard output at all (>&-)
 };
 
 struct BatchOutcome {
@@ -56,6 +57,7 @@ inline BatchProcess StartBatch(const BatchLaunch& launch) {
     dup2(in, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
+    if (launch.outputClosed) close(1);
     // The test's own ignored SIGPIPE must not be the program's.
     signal(SIGPIPE, SIG_DFL);
     std::vector<std::string> words = launch.wrapper;

@@ -114,4 +114,41 @@ TEST_F(OutputFilesE2e, ACsvFileThatIsTheListingIsRefused) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
+// The run totals on a standard output that cannot take them: the run says
+// so and fails, as coreutils do, or ends quietly by SIGPIPE when nobody
+// reads the pipe any more; the listing is whole either way, and no file
+// takes the place of a standard output that was closed.
+TEST_F(OutputFilesE2e, TotalsThatCannotBeWrittenEndTheRunAsAFailure) {
+  struct Case {
+    const char* what;
+    std::string device;
+    bool closedPipe, closed;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"full", "/dev/full", false, false, 1, "talvikon: write error: No space left on device\n"},
+      {"pipe without a reader", "", true, false, 128 + SIGPIPE, ""},
+      {"closed", "", false, true, 1, "talvikon: write error: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::BatchLaunch launch;
+    launch.arguments = {
+        "--batch", "--drives=C=" + drive.path(), "--id", "LAB PC", "--overwrite", "--csv", "L.CSV"};
+    launch.workingDirectory = work.path();
+    launch.standardOutput = c.device;
+    launch.outputToClosedPipe = c.closedPipe;
+    launch.outputClosed = c.closed;
+    e2e::BatchOutcome outcome = e2e::RunBatch(launch);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+    const std::string listing = work.read("TALVIKON.TK!");
+    EXPECT_TRUE(
+        listing.ends_with("Found in archives: EXE=0, COM=0, BAT=0, PIF=0, Others=0\r\n\r\n"));
+    EXPECT_EQ(listing.find("No of disks"), std::string::npos);
+    EXPECT_EQ(e2e::ListingLines(work.read("L.CSV")).size(), 4u);
+  }
+}
+
 }  // namespace

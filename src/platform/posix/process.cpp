@@ -44,6 +44,7 @@ void GiveBackAtExit() {
 }  // namespace
 
 void PlatformStart() {
+  PosixGuardStandardStreams();
   PosixLoadDriveMap();
   PosixStartDisketteSeries();
   if (!commandLine.batch) PosixRequireTerminal();  // a run without the screen needs none
@@ -101,6 +102,7 @@ void DosExit(int status) {
   PosixCloseAllFiles();
   PosixRestoreTerminal();
   PosixFlushConsole();
-  std::fflush(stdout);
-  std::exit(status);
+  // A signal that cut a write of the totals short ends the run as the signal.
+  PosixActOnSignals();
+  std::exit(PosixCheckStandardOutput(status));
 }
