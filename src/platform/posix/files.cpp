@@ -19,6 +19,7 @@
 #include "platform/posix/host_errors.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
+#include "platform/posix/terminal_internal.h"
 
 namespace {
 
@@ -141,7 +142,12 @@ bool WriteAll(OpenFile* file, const unsigned char* bytes, size_t n) {
   size_t done = 0;
   while (done < n) {
     ssize_t wrote = ::write(file->fd, bytes + done, n - done);
-    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno == EINTR) {
+      // A write blocked on a pipe gives way to a signal that ends the run:
+      // the line it was writing is not in the file.
+      PosixActOnSignals();
+      continue;
+    }
     if (wrote <= 0) {
       SetErrorFromHost(wrote < 0 ? errno : ENOSPC);
       return false;

@@ -51,7 +51,10 @@ void ErrorStreamWrite(const char* text, size_t length) {
   Track(text, length);
   while (length > 0) {
     ssize_t wrote = ::write(STDERR_FILENO, text, length);
-    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno == EINTR) {
+      PosixActOnSignals();  // a standard error that blocks holds no run
+      continue;
+    }
     if (wrote <= 0) return;  // nowhere else to say it
     text += wrote;
     length -= static_cast<size_t>(wrote);

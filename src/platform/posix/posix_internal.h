@@ -16,6 +16,9 @@ void PosixRequireTerminal();
 // files.cpp: closes every file the program still has open (at exit and on
 // SIGINT, SIGTERM and SIGHUP), keeping what was written.
 void PosixCloseAllFiles();
+// container_process.cpp: kills every container reader process still there
+// (kill() only: safe wherever the program ends).
+void PosixEndContainerReaders();
 // terminal.cpp: gives the terminal back (endwin, clear and home, cursor
 // shape); safe to call more than once and when the screen never opened.
 void PosixRestoreTerminal();

@@ -76,6 +76,8 @@ bool PosixTakeResize() {
 }
 
 void PosixEndBySignal(int signalNumber) {
+  pendingSignal = 0;  // what follows may wait on a write again: not twice
+  PosixEndContainerReaders();
   PosixCloseAllFiles();
   PosixRestoreTerminal();
   ErrorStreamClearLine();  // a batch run's progress line
