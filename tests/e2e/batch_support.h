@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -110,6 +111,21 @@ inline long MillisUntilEnd(pid_t pid, long limitMs) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// The rows of a CSV file as Python's csv module reads them (strict RFC 4180
+// quoting), each of `fields` fields, the file valid UTF-8 with no control
+// character but the CR LF that end rows (fixtures/csv_check.py); -1 when it
+// is not such a file (the reason on standard error), or Python is missing.
+inline int PythonCsvRows(const std::string& path, int fields) {
+  std::string command = std::string("python3 '") + TALVIKON_SOURCE_DIR +
+                        "/tests/e2e/fixtures/csv_check.py' '" + path + "' " +
+                        std::to_string(fields);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  int rows = -1;
+  if (std::fscanf(pipe, "%d", &rows) != 1) rows = -1;
+  return pclose(pipe) == 0 ? rows : -1;
 }
 
 }  // namespace e2e

@@ -151,4 +151,68 @@ TEST_F(OutputFilesE2e, TotalsThatCannotBeWrittenEndTheRunAsAFailure) {
   }
 }
 
+// The header dates, the snapshot's clock and the free space are the run's own.
+std::string Masked(const std::string& listing) {
+  std::string out = std::regex_replace(listing, std::regex(R"(\d\d/\d\d/\d\d)"), "DD/MM/YY");
+  out = std::regex_replace(out, std::regex(R"(\d\d:\d\d:\d\d)"), "hh:mm:ss");
+  return std::regex_replace(out, std::regex(R"(Free Space: +\d+)"), "Free Space: <n>");
+}
+
+// The CSV file reaches the size limit (ulimit -f) in the middle of a row:
+// the run ends in the fatal error report with the listing and the CSV file
+// at a whole line and row, and a run appending to them afterwards adds its
+// own lines and rows after those, every row readable by a CSV reader.
+TEST_F(OutputFilesE2e, AnAppendAfterAFullFileContinuesAtAWholeLineAndRow) {
+  for (int f = 0; f < 400; ++f) drive.write("APPS/P" + std::to_string(1000 + f) + ".EXE", "MZ");
+  ASSERT_EQ(Batch({"--output", "GOOD.TK!", "--csv", "GOOD.CSV"}).status, 0);
+  const std::string full = work.read("GOOD.TK!"), fullCsv = work.read("GOOD.CSV");
+  const std::string rows = fullCsv.substr(fullCsv.find("\r\n") + 2);
+  const std::string limiter =
+      std::string(TALVIKON_SOURCE_DIR) + "/tests/e2e/fixtures/file_size_limit.sh";
+  const size_t limit = 20011;
+  ASSERT_LT(limit, fullCsv.size());
+  e2e::BatchOutcome cutRun = Batch({"--output", "CUT.TK!", "--csv", "CUT.CSV"},
+                                   {"/bin/sh", limiter, std::to_string(limit)});
+  EXPECT_EQ(cutRun.status, 1);
+  EXPECT_TRUE(cutRun.err.ends_with("talvikon: CUT.CSV: File too large\n")) << cutRun.err;
+  const std::string cut = work.read("CUT.TK!"), cutCsv = work.read("CUT.CSV");
+  EXPECT_EQ(cutCsv, fullCsv.substr(0, fullCsv.rfind('\n', limit - 1) + 1));
+  ASSERT_TRUE(cut.ends_with("\r\n"));
+  EXPECT_EQ(Masked(cut), Masked(full).substr(0, Masked(cut).size()));
+  ASSERT_EQ(Batch({"--output", "CUT.TK!", "--csv", "CUT.CSV", "--append"}).status, 0);
+  EXPECT_EQ(Masked(work.read("CUT.TK!")), Masked(cut + full));
+  EXPECT_EQ(work.read("CUT.CSV"), cutCsv + rows);
+  EXPECT_EQ(e2e::PythonCsvRows(work / "CUT.CSV", 10),
+            static_cast<int>(e2e::ListingLines(cutCsv + rows).size()));
+}
+
+// A CSV file that cannot be opened, or whose header cannot be written,
+// ends the run before the listing is touched: an old one stays as it was,
+// and none is left where there was none.
+TEST_F(OutputFilesE2e, ACsvFileThatCannotBeUsedLeavesTheListingAsItWas) {
+  work.write("OLD.TK!", "old\r\n");
+  struct Case {
+    std::string listing, csv;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"NEW.TK!", "/dev/full",
+       "talvikon: Unable to write /dev/full (error 39: errnum = 39): No space left on device\n"},
+      {"OLD.TK!", "/dev/full",
+       "talvikon: Unable to write /dev/full (error 39: errnum = 39): No space left on device\n"},
+      {"NEW.TK!", "NODIR/X.CSV",
+       "talvikon: Unable to open NODIR/X.CSV (error 3: not a directory)\n"},
+      {"OLD.TK!", "NODIR/X.CSV",
+       "talvikon: Unable to open NODIR/X.CSV (error 3: not a directory)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listing + " / " + c.csv);
+    e2e::BatchOutcome outcome = Batch({"--output", c.listing, "--csv", c.csv, "--overwrite"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_FALSE(work.exists("NEW.TK!"));
+    EXPECT_EQ(work.read("OLD.TK!"), "old\r\n");
+  }
+}
+
 }  // namespace
