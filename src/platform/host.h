@@ -27,11 +27,18 @@ void ActOnPendingSignals();
 // Milliseconds of a clock that never goes back (not the time of day).
 int64_t MonotonicMillis();
 
+// The most a host path can be: a drive's root of 4,096 bytes, then a host
+// name of up to 255 bytes for each of the 2,048 levels a DOS path of 4,096
+// characters can have.
+constexpr size_t kHostPathCapacity = 4096 + 2048 * 256;
+
 // The host path of the file a DOS path names (C:\UTIL\TOOLS.ZIP), into out;
 // for a file inside a disk image, the image as it was named and the DOS path
-// in it ("disks/d07.img::\UTIL\X.EXE"). False, with out empty, when it
-// cannot be resolved or does not fit.
-bool HostPathOf(const char* dosPath, char* out, size_t size);
+// in it ("disks/d07.img::\UTIL\X.EXE"). *hostLength is how many of its first
+// bytes are the host's own (the path, or the image's); what follows is the
+// program's text and DOS's (CP437). False, with out empty, when it cannot be
+// resolved or does not fit.
+bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength);
 
 // Whether two file names (DOS names, as the file services take them) name
 // one host file: the same file (device and inode) where both exist, through

@@ -6,6 +6,7 @@
 #include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "report/csv_text.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
 #include "support/fatal_error.h"
@@ -13,48 +14,28 @@
 
 namespace {
 
-// A row holds a few paths of kPathCapacity DOS characters, each up to three
-// UTF-8 bytes and doubled where quotes are, and a host path.
-constexpr size_t kHostPathCapacity = 2 * kPathCapacity;
-constexpr size_t kRowCapacity = 16 * kPathCapacity;
+// A row holds a few DOS paths of kPathCapacity characters, each up to three
+// UTF-8 bytes and doubled where quotes are, and a host path whose bytes may
+// take four each (\xHH).
+constexpr size_t kRowCapacity = 16 * kPathCapacity + 4 * kHostPathCapacity;
 
 char row[kRowCapacity];
-char hostText[3 * kPathCapacity + 16];
 char hostPath[kHostPathCapacity];
+size_t hostPathLength;  // of hostPath's host bytes; the rest is DOS text
 
-// The host path of the last archive asked for, so its members ask once.
-char lastArchive[kPathCapacity + 16];
-char lastArchiveHost[kHostPathCapacity];
+// The host path of the archive whose members are being written, asked for
+// at its first member row.
+bool archiveHostKnown;
+char archiveHost[kHostPathCapacity];
+size_t archiveHostLength;
 
+// The row's cells (report/csv_text.h says what each kind becomes).
 struct RowBuilder {
-  size_t length = 0;
-  bool cut = false;
-  void Raw(const char* text, size_t n) {
-    if (length + n >= sizeof row) {
-      cut = true;
-      return;
-    }
-    std::memcpy(row + length, text, n);
-    length += n;
-  }
-  // A field, quoted when it holds a comma, a quote, CR or LF (RFC 4180).
-  void Field(const char* text, bool first = false) {
-    if (!first) Raw(",", 1);
-    if (!std::strpbrk(text, ",\"\r\n")) {
-      Raw(text, std::strlen(text));
-      return;
-    }
-    Raw("\"", 1);
-    for (const char* p = text; *p; ++p) {
-      if (*p == '"') Raw("\"", 1);  // a quote inside is doubled
-      Raw(p, 1);
-    }
-    Raw("\"", 1);
-  }
-  // A DOS text field, in UTF-8.
-  void DosField(const char* text) {
-    HostTextOf(text, hostText, sizeof hostText);
-    Field(hostText);
+  CsvRowText text{row, sizeof row};
+  void Field(const char* value, bool = false) { AddCsvCell(&text, CsvCell::kProgram, value); }
+  void DosField(const char* value) { AddCsvCell(&text, CsvCell::kDosName, value); }
+  void HostField(const char* value, size_t hostLength) {
+    AddCsvCell(&text, CsvCell::kHostPath, value, hostLength);
   }
 };
 
@@ -81,19 +62,23 @@ void StampTexts(uint16_t date, uint16_t time, char (&dateText)[11], char (&timeT
   timeText[8] = '\0';
 }
 
-const char* HostPathOfEntry(const CsvRow& entry) {
+// The host path of the entry's file, or of its archive for a member; ""
+// when there is none.
+const char* HostPathOfEntry(const CsvRow& entry, size_t* hostLength) {
   if (entry.archive[0]) {
-    if (std::strcmp(entry.archive, lastArchive) != 0) {
-      std::snprintf(lastArchive, sizeof lastArchive, "%s", entry.archive);
-      HostPathOf(entry.archive, lastArchiveHost, sizeof lastArchiveHost);
-    }
-    return lastArchiveHost;
+    if (!archiveHostKnown &&
+        !HostPathOf(entry.archive, archiveHost, sizeof archiveHost, &archiveHostLength))
+      archiveHostLength = 0;
+    archiveHostKnown = true;
+    *hostLength = archiveHostLength;
+    return archiveHost;
   }
   char dosPath[kPathCapacity + 16];
   size_t length =
       FormFullName(dosPath, sizeof dosPath, entry.directory, entry.namePart, entry.extension);
-  if (length >= sizeof dosPath || !HostPathOf(dosPath, hostPath, sizeof hostPath))
-    hostPath[0] = '\0';
+  if (length >= sizeof dosPath || !HostPathOf(dosPath, hostPath, sizeof hostPath, &hostPathLength))
+    hostPathLength = 0;
+  *hostLength = hostPathLength;
   return hostPath;
 }
 
@@ -101,7 +86,7 @@ const char* HostPathOfEntry(const CsvRow& entry) {
 
 int OpenCsvListing(const char* name, const char* mode) {
   bool holdsRows = std::strcmp(mode, "ab") == 0 && ListingExists(name);
-  lastArchive[0] = '\0';
+  archiveHostKnown = false;
   std::snprintf(csvCompanion.name, sizeof csvCompanion.name, "%s", name);
   csvCompanion.file = DosOpenFile(name, mode);
   if (csvCompanion.file < 0) return -1;
@@ -118,6 +103,8 @@ bool WriteCsvHeader() {
 }
 
 bool CsvListingOpen() { return csvCompanion.file >= 0; }
+
+void CsvArchiveOpened() { archiveHostKnown = false; }
 
 void WriteCsvRow(const CsvRow& entry) {
   if (csvCompanion.file < 0) return;
@@ -136,15 +123,17 @@ void WriteCsvRow(const CsvRow& entry) {
   builder.Field(timeText);
   builder.Field(entry.attributes);
   builder.DosField(entry.archive);
-  builder.Field(HostPathOfEntry(entry));
-  builder.Raw("\r\n", 2);
-  if (builder.cut) {
+  size_t hostLength = 0;
+  const char* host = HostPathOfEntry(entry, &hostLength);
+  builder.HostField(host, hostLength);
+  EndCsvRow(&builder.text);
+  if (builder.text.cut) {
     // Not reachable with the capacities above; a cut row would misstate the
     // entry, so the run ends as at a failed write.
     errorNumber = kDosErrGeneralFailure;
     ReportFatalErrorOn(csvCompanion.name);
   }
-  if (!WriteWholeLines(csvCompanion.file, &csvCompanion.written, row, builder.length))
+  if (!WriteWholeLines(csvCompanion.file, &csvCompanion.written, row, builder.text.length))
     ReportFatalErrorOn(csvCompanion.name);
 }
 

@@ -1,5 +1,6 @@
 // The CSV companion of the listing: one RFC 4180 row per ProgramLine and per
-// MemberLine, in listing order, under a header row, in UTF-8. Written through
+// MemberLine, in listing order, under a header row, in UTF-8 (the cells'
+// texts as report/csv_text.h makes them). Written through
 // the DOS file services like the listing; a failed write ends the program in
 // the fatal error report, as a failed listing line does. Opened and closed by
 // the run driver, written by the program file entry and the archive readers.
@@ -18,12 +19,15 @@ int OpenCsvListing(const char* name, const char* mode);
 // as at a failed row) when the write fails.
 bool WriteCsvHeader();
 bool CsvListingOpen();
+// An archive was opened: the host path of its members' rows is asked for
+// afresh (the same DOS path may name another archive, on the next diskette).
+void CsvArchiveOpened();
 
 // One row, written only when the CSV companion is open. archive is the DOS
 // path of the archive for a member, "" for a program file; attributes the
 // listing's four letters ("????" for a member). The fields are those of the
-// listing line: the texts as the listing shows them, the date and time from
-// the DOS words (YYYY-MM-DD, HH:MM:SS).
+// listing line: the texts as the listing shows them (a control byte as
+// '?'), the date and time from the DOS words (YYYY-MM-DD, HH:MM:SS).
 struct CsvRow {
   const char* directory;  // C:\UTIL\ , drive included
   const char* namePart;

@@ -37,9 +37,12 @@ void WriteProgramLine(const char* path, const char* namePart, const char* extens
   if (const ProgramType* type = ProgramTypeOf(extension)) ++(runTotals.*type->fileCounter);
   MakeRoomForEntryLine();
   FormatAttributes(attribute);
-  ListingWrite(kFixedColumns, namePart, extension, static_cast<unsigned long long>(size), dateText,
-               timeText, attrText);
-  ListingWrite(kLocation, path);
+  // Names as a disk stored them: a control byte shows as '?'.
+  char shownPath[kPathCapacity], shownName[kNamePartSize], shownExtension[kExtensionSize];
+  ListingWrite(kFixedColumns, ShowableText(namePart, shownName, sizeof shownName),
+               ShowableText(extension, shownExtension, sizeof shownExtension),
+               static_cast<unsigned long long>(size), dateText, timeText, attrText);
+  ListingWrite(kLocation, ShowableText(path, shownPath, sizeof shownPath));
   ListingWrite(kLineEnd);
   CountEntryLine();
   if (CsvListingOpen()) WriteCsvRow({path, namePart, extension, size, date, time, attrText, ""});

@@ -109,4 +109,89 @@ TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {
   EXPECT_EQ(Csv(), kCsvHeader);
 }
 
+// A cell taken from a name that a spreadsheet would evaluate (=, +, -, @)
+// begins with a quote; the program's own fields ("----") never do.
+TEST_F(CsvListing, NameCellsASpreadsheetWouldEvaluateBeginWithAQuote) {
+  using namespace archive_bytes;
+  std::string zip = ZipMember("=1+1.EXE", 3) + ZipMember("=HYPERLINK(\"http://x\",\"y\").EXE", 4) +
+                    ZipMember("+A.COM", 5) + ZipMember("@A.PIF", 6) + ZipCentralDirectory();
+  sim::Node& util = sim::pc.drives[2].root.AddDirectory("UTIL");
+  util.AddFile("TOOLS.ZIP", zip);
+  util.AddFile("-X.BAT");
+  sim::pc.hostRoots[2] = "=srv";
+  OpenCsv();
+  ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+  WriteProgramLine("C:\\UTIL\\", "-X", "BAT", 7, kDate, kTime, 0);
+  CloseCsvListing();
+  const std::string member =
+      ",1990-03-15,01:10:00,????,C:\\UTIL\\TOOLS.ZIP,'=srv/UTIL/TOOLS.ZIP\r\n";
+  EXPECT_EQ(Csv(), std::string(kCsvHeader) + "C:,C:\\UTIL\\,'=1+1,EXE,3" + member +
+                       "C:,C:\\UTIL\\,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",EXE,4" + member +
+                       "C:,C:\\UTIL\\,'+A,COM,5" + member + "C:,C:\\UTIL\\,'@A,PIF,6" + member +
+                       "C:,C:\\UTIL\\,'-X,BAT,7,1991-04-09,05:07:42,----,,'=srv/UTIL/-X.BAT\r\n");
+  EXPECT_EQ(ListingLines()[0],
+            "=1+1     EXE        3  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP");
+}
+
+// host_path keeps the host's bytes where they are UTF-8 and no control
+// character; every other byte is \xHH and a backslash \\, so the CSV file
+// is UTF-8 throughout and the path can be told back byte for byte.
+TEST_F(CsvListing, HostPathsAreUtf8WithEveryOtherByteEscaped) {
+  struct Case {
+    std::string root;  // the host directory of C:
+    std::string cell;  // the row's host_path cell for C:\X.COM
+  };
+  const Case cases[] = {
+      {"/srv/caf\xC3\xA9", "/srv/caf\xC3\xA9/X.COM"},
+      {"/srv/\xF0\x9F\x98\x80", "/srv/\xF0\x9F\x98\x80/X.COM"},
+      {"/srv/\x1B[31m", "/srv/\\x1B[31m/X.COM"},
+      {"/srv/\x07\x7F", "/srv/\\x07\\x7F/X.COM"},
+      {"/srv/\x9B", "/srv/\\x9B/X.COM"},
+      {"/srv/\xC2\x9B", "/srv/\\xC2\\x9B/X.COM"},  // CSI, a control character in UTF-8
+      {"/srv/\xFF\xFE", "/srv/\\xFF\\xFE/X.COM"},
+      {"/srv/\xE0\x80\x80", "/srv/\\xE0\\x80\\x80/X.COM"},           // overlong
+      {"/srv/\xED\xA0\x80", "/srv/\\xED\\xA0\\x80/X.COM"},           // a surrogate
+      {"/srv/\xF4\x90\x80\x80", "/srv/\\xF4\\x90\\x80\\x80/X.COM"},  // past U+10FFFF
+      {"/srv/\xC3", "/srv/\\xC3/X.COM"},                             // cut short
+      {"/srv/a\\b", "/srv/a\\\\b/X.COM"},
+      {"/srv/a\\x41", "/srv/a\\\\x41/X.COM"},
+      {"/srv/new\nline\r", "/srv/new\\x0Aline\\x0D/X.COM"},
+      {"/srv/a,\"b\"", "\"/srv/a,\"\"b\"\"/X.COM\""},
+      {"-srv", "'-srv/X.COM"},
+  };
+  sim::pc.drives[2].root.AddFile("X.COM");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    sim::pc.hostRoots[2] = c.root;
+    OpenCsv();
+    WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0x20);
+    CloseCsvListing();
+    EXPECT_EQ(Csv(), std::string(kCsvHeader) + "C:,C:\\,X,COM,1,1991-04-09,05:07:42,---a,," +
+                         c.cell + "\r\n");
+  }
+}
+
+// Each archive's member rows name that archive's host file, though the
+// last archive's members came just before.
+TEST_F(CsvListing, EachArchivesMembersCarryItsOwnHostPath) {
+  using namespace archive_bytes;
+  sim::Node& root = sim::pc.drives[2].root;
+  root.AddDirectory("ONE").AddFile("TOOLS.ZIP", ToolsZip());
+  root.AddDirectory("TWO").AddFile("TOOLS.ZIP", ToolsZip());
+  OpenCsv();
+  ListZipMembers("C:\\ONE\\", "TOOLS", "ZIP");
+  ListZipMembers("C:\\TWO\\", "TOOLS", "ZIP");
+  sim::pc.hostRoots[2] = "/srv/other";  // the same path on another disk
+  ListZipMembers("C:\\TWO\\", "TOOLS", "ZIP");
+  CloseCsvListing();
+  std::vector<std::string> hosts;
+  std::string csv = Csv();
+  for (size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+    hosts.push_back(csv.substr(at, end - at).substr(csv.rfind(',', end) - at + 1));
+  EXPECT_EQ(hosts, (std::vector<std::string>{"host_path", "/srv/pc/c/ONE/TOOLS.ZIP",
+                                             "/srv/pc/c/ONE/TOOLS.ZIP", "/srv/pc/c/TWO/TOOLS.ZIP",
+                                             "/srv/pc/c/TWO/TOOLS.ZIP", "/srv/other/TWO/TOOLS.ZIP",
+                                             "/srv/other/TWO/TOOLS.ZIP"}));
+}
+
 }  // namespace

@@ -214,7 +214,8 @@ bool DosIoctlRemote(int drive, uint16_t* dx) {
 DiskFreeSpace DosGetDiskFreeSpace(int drive) { return DriveBackendOf(drive).diskFreeSpace(drive); }
 
 // The CSV companion's host_path.
-bool HostPathOf(const char* dosPath, char* out, size_t size) {
+bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   out[0] = '\0';
-  return DriveBackendOfPath(dosPath).hostPath(dosPath, out, size);
+  *hostLength = 0;
+  return DriveBackendOfPath(dosPath).hostPath(dosPath, out, size, hostLength);
 }

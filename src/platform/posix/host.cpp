@@ -99,11 +99,12 @@ bool HostSameFile(const char* name, const char* otherName) {
 // The directory and the entry through the views the walk has just read and
 // may still trust: no host call for a file the walk found, so the CSV
 // companion costs the scan little.
-bool HostFilePath(const char* dosPath, char* out, size_t size) {
+bool HostFilePath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   std::string hostDir, last, dosKey;
   if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0 || last.empty()) return false;
   std::string hostPath = HostPathFor(hostDir, last);
   if (hostPath.size() >= size) return false;
   std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
+  *hostLength = hostPath.size();
   return true;
 }

@@ -28,4 +28,4 @@ bool HostIoctlRemote(int drive, uint16_t* dx);
 DiskFreeSpace HostDiskFreeSpace(int drive);
 
 // The host path of the file a DOS path names.
-bool HostFilePath(const char* dosPath, char* out, size_t size);
+bool HostFilePath(const char* dosPath, char* out, size_t size, size_t* hostLength);

@@ -34,14 +34,16 @@ int64_t MonotonicMillis() {
 }
 
 // The drive's host root and the path's components below it, joined by '/'.
-bool HostPathOf(const char* dosPath, char* out, size_t size) {
+bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   out[0] = '\0';
+  *hostLength = 0;
   sim::SimPath path = sim::ResolveSimPath(dosPath, false);
   if (!path.node || path.drive < 1 || pc.hostRoots[path.drive - 1].empty()) return false;
   std::string host = pc.hostRoots[path.drive - 1];
   for (const std::string& part : path.parts) host += "/" + part;
   if (host.size() >= size) return false;
   std::memcpy(out, host.c_str(), host.size() + 1);
+  *hostLength = host.size();
   return true;
 }
 
