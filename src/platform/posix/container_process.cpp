@@ -200,19 +200,6 @@ int64_t ReadIntoWindow(LibraryImage& image, const Request& request, uint8_t* win
   _exit(0);
 }
 
-// The reader processes alive, so that an end by a signal ends them too: a
-// stopped one would otherwise stay behind.
-pid_t liveReaders[32];
-
-void NoteReader(pid_t pid, pid_t replaced) {
-  for (pid_t& slot : liveReaders) {
-    if (slot == replaced) {
-      slot = pid;
-      return;
-    }
-  }
-}
-
 enum class ReaderEnd {
   kClosing,  // the program is done with the container
   kGone,     // the reader closed its end: it has exited or is exiting
@@ -237,7 +224,7 @@ std::string EndReader(ContainerImage& image, ReaderEnd why) {
     while (waitpid(image.pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  NoteReader(0, image.pid);
+  ForgetReaderProcess(image.pid);
   image.pid = -1;
   if (why == ReaderEnd::kHung) return "the library did not answer";
   if (done > 0 && WIFSIGNALED(status)) {
@@ -430,7 +417,7 @@ ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path
     ServeReads(ends[1], image->window, open);
   }
   close(ends[1]);
-  NoteReader(image->pid, 0);
+  NoteReaderProcess(image->pid);
   image->channel = ends[0];
   Answer answer{};
   std::string message;
@@ -440,11 +427,6 @@ ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path
   }
   image->mediaSize = answer.mediaSize;
   return image;
-}
-
-void PosixEndContainerReaders() {
-  for (pid_t pid : liveReaders)
-    if (pid > 0) kill(pid, SIGKILL);
 }
 
 void CloseContainer(ContainerImage* image) {
