@@ -11,7 +11,6 @@
 #include "report/page_layout.h"
 #include "scan/file_types.h"
 #include "scan/scan_report.h"
-#include "support/fatal_error.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -22,15 +21,6 @@ constexpr char kFixedColumns[] = "%-8s %-3s %8" PRIu64 "  %8s  %6s  ????  ";
 constexpr char kLocation[] = ">  %s%s.%s";
 constexpr char kLineEnd[] = "\r\n";
 
-// A stored name may hold any byte; control characters would break listing
-// lines and pages or reach the operator's terminal, so they show as '?'.
-void MakeShowable(char* text) {
-  for (; *text; ++text) {
-    unsigned char c = static_cast<unsigned char>(*text);
-    if (c < 0x20 || c == 0x7F) *text = '?';
-  }
-}
-
 void WriteMemberLine(const char* path, const char* namePart, const char* extension,
                      const char* memberPart, const char* memberExtension, uint64_t size,
                      uint16_t date, uint16_t time) {
@@ -39,10 +29,13 @@ void WriteMemberLine(const char* path, const char* namePart, const char* extensi
   FormatDosDate(dateText, date);
   FormatDosTime(timeText, time);
   MakeRoomForEntryLine();
-  if (ListingWrite(kFixedColumns, memberPart, memberExtension, size, dateText, timeText) < 0)
-    ReportFatalError();
-  if (ListingWrite(kLocation, path, namePart, extension) < 0) ReportFatalError();
-  if (ListingWrite(kLineEnd) < 0) ReportFatalError();
+  ListingWrite(kFixedColumns, memberPart, memberExtension, size, dateText, timeText);
+  // The archive's own name and directory, as a disk stored them.
+  char shownPath[kPathCapacity], shownName[kNamePartSize], shownExtension[kExtensionSize];
+  ListingWrite(kLocation, ShowableText(path, shownPath, sizeof shownPath),
+               ShowableText(namePart, shownName, sizeof shownName),
+               ShowableText(extension, shownExtension, sizeof shownExtension));
+  ListingWrite(kLineEnd);
   CountEntryLine();
   if (!CsvListingOpen()) return;
   WriteCsvRow({path, memberPart, memberExtension, size, date, time, "????", fullNameBuffer});
@@ -61,6 +54,7 @@ bool OpenArchive(const char* path, const char* namePart, const char* extension,
   // A cut full name would name some other file.
   if (length >= sizeof fullNameBuffer) return false;
   archiveFile = DosOpenFile(fullNameBuffer, "rb");
+  CsvArchiveOpened();
   return archiveFile >= 0;
 }
 

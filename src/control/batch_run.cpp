@@ -10,17 +10,32 @@
 #include "platform/dos.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
+#include "report/whole_lines.h"
+#include "support/fatal_error.h"
 
 namespace {
 
+// Both files are opened (and so locked) before either is written: the
+// listing is opened to be added to and emptied only once the CSV file is
+// open with its header, so a CSV file that fails leaves the listing as it
+// was, and none where there was none.
 void OpenFiles(const RunRequest& request) {
   // The command line's path, or the offered name in the current directory.
   bool hostPath = request.outputPath[0] != '\0';
   const char* listing = hostPath ? request.outputPath : runOptions.outputName;
   CheckExistingFile(listing, hostPath, request.existing);
   CheckExistingFile(request.csvName, true, request.existing);
-  if (!OpenListing(listing, hostPath, FileMode(request.existing))) EndOnOpenFailure(listing);
-  OpenCsvCompanion(request);
+  bool there = FileFound(listing, hostPath);
+  if (!OpenListing(listing, hostPath, "ab")) EndOnOpenFailure(listing);
+  if (!OpenCsvCompanion(request)) {
+    DosCloseFile(listingReport.file);
+    listingReport.file = -1;
+    if (!there) RemoveIfEmpty(listing, hostPath);
+    DosExit(1);
+  }
+  if (request.existing != ExistingFile::kAppend && !DosSetFileLength(listingReport.file, 0))
+    ReportFatalError();
+  StartWholeLines(listingReport.file, &listingReport.written);
 }
 
 // The texts of the ScanWindow's run totals without the blank lines at its

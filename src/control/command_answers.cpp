@@ -118,6 +118,11 @@ void TakeCommandLineAnswers() {
   if (line.csvName) {
     CheckHostPath("--csv", line.csvName);
     std::strcpy(request.csvName, line.csvName);
+    // Two writers of one file would interleave their lines.
+    bool given = request.outputPath[0] != '\0';
+    if (HostSameFile(request.csvName, given ? request.outputPath : request.answers.outputName,
+                     given))
+      Refuse("--csv", "names the listing's own file");
   }
   // A run without the screen has nobody to type the mandatory field.
   if (line.batch && !line.machineId) Refuse("--batch", "needs --id, the machine identification");

@@ -60,6 +60,8 @@ void ResetRunState() {
   csvCompanion.file = -1;
   csvCompanion.name[0] = '\0';
   csvCompanion.auditedAt[0] = '\0';
+  csvCompanion.written = {0, 0, false};
+  csvCompanion.headerDue = false;
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
   driveTable[1].present = -1;

@@ -67,6 +67,14 @@ constexpr int32_t AuditCounters::*kCounterFields[] = {
 static_assert(sizeof kCounterFields / sizeof kCounterFields[0] == 18);
 static_assert(sizeof(AuditCounters) == 18 * sizeof(int32_t));
 
+// How far a file written in lines has come (report/whole_lines.h): a
+// failed write cuts it back to the end of its last whole line.
+struct WrittenLength {
+  uint64_t length;       // where the file ends after every byte written so far
+  uint64_t wholeLength;  // where its last whole line ends
+  bool cuttable;         // a file with an end; false for a pipe, which keeps what it took
+};
+
 struct ListingReport {
   int file;           // DOS handle of the open listing, -1 for none
   int16_t lineCount;  // lines counted on the current page
@@ -74,10 +82,7 @@ struct ListingReport {
   // The name it was opened by, for messages: the DOS name typed at the
   // prompt, or the host path the command line gave.
   char name[kPathCapacity];
-  // The error number of the first write that failed on this listing, kept
-  // so that the close can report a loss that no checked write saw.
-  int failedWriteError;
-  bool writeFailed;
+  WrittenLength written;
 };
 
 // The CSV companion of the listing (report/csv_listing.h), open beside the
@@ -86,6 +91,8 @@ struct CsvCompanion {
   int file;  // DOS handle, -1 for none
   char name[kPathCapacity];
   char auditedAt[32];  // the run's start, as every row of the run gives it
+  WrittenLength written;
+  bool headerDue;  // opened empty (or emptied): the header row comes first
 };
 
 struct DriveInfo {

@@ -18,8 +18,8 @@ namespace {
 constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr char kRefused[] =
     "talvikon: '%s' already exists; --overwrite or --append says what to do with it\n";
-constexpr char kOpenFailed[] = "talvikon: Unable to open %s (error %d: %s)\n";
-constexpr char kHostReason[] = "talvikon: %s: %s\n";
+constexpr char kFailed[] = "talvikon: Unable to %s %s (error %d: %s)";
+constexpr char kLocked[] = "talvikon: %s: locked by another program; nothing was written\n";
 
 // A name as a message line may show it: control characters as '?'.
 void ShownName(const char* name, char (&out)[kPathCapacity]) {
@@ -31,7 +31,42 @@ void ShownName(const char* name, char (&out)[kPathCapacity]) {
   out[n] = '\0';
 }
 
+// What failed with a file before the run wrote anything, with the host's
+// reason where it gave one.
+void SayFileFailure(const char* verb, const char* name) {
+  char text[32];
+  char shown[kPathCapacity];
+  char line[kPathCapacity + 256];
+  ShownName(name, shown);
+  if (errorNumber == kDosErrSharingViolation) {
+    std::snprintf(line, sizeof line, kLocked, shown);
+  } else {
+    int length = std::snprintf(line, sizeof line, kFailed, verb, shown, errorNumber,
+                               ErrorText(errorNumber, text, sizeof text));
+    const char* reason = DosHostErrorText(errorNumber);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof line)
+      std::snprintf(line + length, sizeof line - length, "%s%s\n", reason ? ": " : "",
+                    reason ? reason : "");
+  }
+  ErrorStreamWrite(line);
+}
+
 }  // namespace
+
+bool FileFound(const char* name, bool hostPath) {
+  if (!name[0]) return false;
+  if (hostPath) return HostPathExists(name);
+  FindRecord record;
+  return DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
+}
+
+void RemoveIfEmpty(const char* name, bool hostPath) {
+  if (!FileFound(name, hostPath) || ListingExists(name, hostPath)) return;
+  if (hostPath)
+    HostPathDelete(name);
+  else
+    DosDeleteFile(name);
+}
 
 void CheckExistingFile(const char* name, bool hostPath, ExistingFile existing) {
   if (!name[0] || existing != ExistingFile::kRefuse || !ListingExists(name, hostPath)) return;
@@ -48,25 +83,25 @@ const char* FileMode(ExistingFile existing) {
 }
 
 void EndOnOpenFailure(const char* name) {
-  char text[32];
-  char shown[kPathCapacity];
-  char line[kPathCapacity + 128];
-  ShownName(name, shown);
-  std::snprintf(line, sizeof line, kOpenFailed, shown, errorNumber,
-                ErrorText(errorNumber, text, sizeof text));
-  ErrorStreamWrite(line);
-  // The host's own words, as the fatal error report gives them.
-  if (const char* reason = DosHostErrorText(errorNumber)) {
-    std::snprintf(line, sizeof line, kHostReason, shown, reason);
-    ErrorStreamWrite(line);
-  }
+  SayFileFailure("open", name);
   DosExit(1);
 }
 
-void OpenCsvCompanion(const RunRequest& request) {
-  if (!request.csvName[0]) return;
-  if (OpenCsvListing(request.csvName, FileMode(request.existing)) < 0)
-    EndOnOpenFailure(request.csvName);
+bool OpenCsvCompanion(const RunRequest& request) {
+  if (!request.csvName[0]) return true;
+  bool there = FileFound(request.csvName, true);
+  if (OpenCsvListing(request.csvName, FileMode(request.existing)) < 0) {
+    SayFileFailure("open", request.csvName);
+    return false;
+  }
+  if (!WriteCsvHeader()) {
+    SayFileFailure("write", request.csvName);
+    DosCloseFile(csvCompanion.file);
+    csvCompanion.file = -1;
+    if (!there) RemoveIfEmpty(request.csvName, true);
+    return false;
+  }
+  return true;
 }
 
 int32_t ClockNow() {

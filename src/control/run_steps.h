@@ -15,12 +15,19 @@ constexpr int kRunTotalsLines = 12;
 // 1); "" names no file.
 void CheckExistingFile(const char* name, bool hostPath, ExistingFile existing);
 const char* FileMode(ExistingFile existing);  // "ab" to append, else "wb"
+// Whether a file of that name is there at all (hidden and system files
+// too, of any size); the name is a host path when hostPath is set.
+bool FileFound(const char* name, bool hostPath);
+// Deletes a file the run created but is not going to write after all: only
+// while it is empty, so nothing anybody wrote is lost.
+void RemoveIfEmpty(const char* name, bool hostPath);
 // Names the file, errorNumber and the host's reason on standard error and
-// ends with status 1.
+// ends with status 1 (a file locked by another run is named as such).
 [[noreturn]] void EndOnOpenFailure(const char* name);
-// The CSV companion the request names, if any, opened or the program ended;
-// CheckExistingFile has passed it.
-void OpenCsvCompanion(const RunRequest& request);
+// The CSV companion the request names, if any, opened and its header
+// written; CheckExistingFile has passed it. False when it could not be,
+// after naming what failed on standard error.
+bool OpenCsvCompanion(const RunRequest& request);
 
 // Hundredths of a second since midnight.
 int32_t ClockNow();

@@ -33,7 +33,7 @@ int ProgramMain() {
   if (commandLine.batch) return BatchAudit(runRequest);
   // The CSV companion takes the rows of every run of this invocation.
   CheckExistingFile(runRequest.csvName, true, runRequest.existing);
-  OpenCsvCompanion(runRequest);
+  if (!OpenCsvCompanion(runRequest)) DosExit(1);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
   while (AuditRun() == 0) {

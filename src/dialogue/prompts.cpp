@@ -7,6 +7,7 @@
 #include "dialogue/screen_entry.h"
 #include "platform/dos.h"
 #include "report/page_layout.h"
+#include "report/whole_lines.h"
 
 namespace {
 
@@ -106,7 +107,10 @@ void AskOutputFile(int row) {
     } else {
       OpenListing(name, given, mode);
     }
-    if (listingReport.file >= 0) break;
+    if (listingReport.file >= 0) {
+      StartWholeLines(listingReport.file, &listingReport.written);
+      break;
+    }
     FormatAroundName(kOpenFailed, runOptions.outputName, errorNumber);
     StatusLine(lineBuffer);
   }

@@ -20,6 +20,7 @@ enum : int {
   kDosErrInvalidDrive = 15,
   kDosErrNoMoreFiles = 18,
   kDosErrGeneralFailure = 31,
+  kDosErrSharingViolation = 32,
   kDosErrDiskFull = 39,
   kDosErrFileExists = 80,
 };
@@ -113,7 +114,9 @@ uint16_t DosGetInterruptVectorSegment(uint8_t interrupt);
 uint8_t DosReadKeyNoEcho();
 
 // Files. Modes "wb", "ab" and "rb". Results: a handle >= 0, or -1 with
-// errorNumber set.
+// errorNumber set. A file opened to be written is the program's alone while
+// it is open (DOS's deny-all sharing): a file another program holds that way
+// is refused with error 32 before anything of it is changed.
 int DosOpenFile(const char* name, const char* mode);
 // Writes all n bytes; n, or -1 with errorNumber set from the failure itself.
 long DosWriteFile(int handle, const void* data, size_t n);
@@ -129,6 +132,13 @@ bool DosSeekFromStart(int handle, uint64_t offset);
 bool DosSeekToEnd(int handle, uint64_t* position);
 // 0, or -1 with errorNumber set (a close that fails to write out data).
 int DosCloseFile(int handle);
+// Cuts a file being written to length bytes (42h to length, then 40h with
+// CX = 0); what it holds beyond them, written or still waiting, is gone,
+// and the next write goes to its new end. A device or a pipe cannot be cut
+// and keeps what it took: true. False with errorNumber set on failure.
+bool DosSetFileLength(int handle, uint64_t length);
+// Delete File (41h): false with errorNumber set when it cannot.
+bool DosDeleteFile(const char* name);
 
 // Standard output. Writing BEL (7) sounds the bell at the next flush.
 void DosConsoleWrite(const char* text);

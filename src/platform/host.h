@@ -47,12 +47,30 @@ bool HostPathHolds(const char* hostPath);
 // missing) or "rb": a DOS handle, or -1 with errorNumber set and the host's
 // reason kept for DosHostErrorText.
 int HostPathOpen(const char* hostPath, const char* mode);
+// Whether a file of that host path is there at all (of any size), and its
+// removal (a file the run made but will not write after all).
+bool HostPathExists(const char* hostPath);
+bool HostPathDelete(const char* hostPath);
+
+// The most a host path can be: a drive's root of 4,096 bytes, then a host
+// name of up to 255 bytes for each of the 2,048 levels a DOS path of 4,096
+// characters can have.
+constexpr size_t kHostPathCapacity = 4096 + 2048 * 256;
 
 // The host path of the file a DOS path names (C:\UTIL\TOOLS.ZIP), into out;
 // for a file inside a disk image, the image as it was named and the DOS path
-// in it ("disks/d07.img::\UTIL\X.EXE"). False, with out empty, when it
-// cannot be resolved or does not fit.
-bool HostPathOf(const char* dosPath, char* out, size_t size);
+// in it ("disks/d07.img::\UTIL\X.EXE"). *hostLength is how many of its first
+// bytes are the host's own (the path, or the image's); what follows is the
+// program's text and DOS's (CP437). False, with out empty, when it cannot be
+// resolved or does not fit.
+bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength);
+
+// Whether a host path (the CSV file the command line names) and the
+// listing's name (a host path too when listingIsHostPath, else a DOS name as
+// the file services take it) name one host file: the same file (device and
+// inode) where both exist, through a link or another spelling of its path;
+// the same resolved path where either is still to be made.
+bool HostSameFile(const char* hostPath, const char* listingName, bool listingIsHostPath);
 
 // DOS text in the host's character set: CP437 bytes from 80h become their
 // UTF-8 characters; bytes below 80h stay as they are. Cut at a character

@@ -6,61 +6,34 @@
 #include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "report/csv_text.h"
+#include "report/page_layout.h"
+#include "report/whole_lines.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
 namespace {
 
-// A row holds a few paths of kPathCapacity DOS characters, each up to three
-// UTF-8 bytes and doubled where quotes are, and a host path.
-constexpr size_t kHostPathCapacity = 2 * kPathCapacity;
-constexpr size_t kRowCapacity = 16 * kPathCapacity;
+// A row holds a few DOS paths of kPathCapacity characters, each up to three
+// UTF-8 bytes and doubled where quotes are, and a host path whose bytes may
+// take four each (\xHH).
+constexpr size_t kRowCapacity = 16 * kPathCapacity + 4 * kHostPathCapacity;
 
 char row[kRowCapacity];
-char hostText[3 * kPathCapacity + 16];
 char hostPath[kHostPathCapacity];
+size_t hostPathLength;  // of hostPath's host bytes; the rest is DOS text
 
-// The host path of the last archive asked for, so its members ask once.
-char lastArchive[kPathCapacity + 16];
-char lastArchiveHost[kHostPathCapacity];
+// The host path of the archive whose members are being written, asked for
+// at its first member row.
+bool archiveHostKnown;
+char archiveHost[kHostPathCapacity];
+size_t archiveHostLength;
 
-struct RowBuilder {
-  size_t length = 0;
-  bool cut = false;
-  void Raw(const char* text, size_t n) {
-    if (length + n >= sizeof row) {
-      cut = true;
-      return;
-    }
-    std::memcpy(row + length, text, n);
-    length += n;
-  }
-  // A field, quoted when it holds a comma, a quote, CR or LF (RFC 4180).
-  void Field(const char* text, bool first = false) {
-    if (!first) Raw(",", 1);
-    if (!std::strpbrk(text, ",\"\r\n")) {
-      Raw(text, std::strlen(text));
-      return;
-    }
-    Raw("\"", 1);
-    for (const char* p = text; *p; ++p) {
-      if (*p == '"') Raw("\"", 1);  // a quote inside is doubled
-      Raw(p, 1);
-    }
-    Raw("\"", 1);
-  }
-  // A DOS text field, in UTF-8.
-  void DosField(const char* text, bool first = false) {
-    HostTextOf(text, hostText, sizeof hostText);
-    Field(hostText, first);
-  }
-};
-
-// One field of a row: its text, and whether it is DOS text (CP437) that the
-// row gives in UTF-8.
+// One cell of a row: its text and what kind of text it is (report/csv_text.h
+// says what each kind becomes).
 struct RowField {
   const char* text;
-  bool dosText;
+  CsvCell kind;
 };
 
 void TwoDigits(char* at, int value) {
@@ -86,19 +59,23 @@ void StampTexts(uint16_t date, uint16_t time, char (&dateText)[11], char (&timeT
   timeText[8] = '\0';
 }
 
-const char* HostPathOfEntry(const CsvRow& entry) {
+// The host path of the entry's file, or of its archive for a member; ""
+// when there is none.
+const char* HostPathOfEntry(const CsvRow& entry, size_t* hostLength) {
   if (entry.archive[0]) {
-    if (std::strcmp(entry.archive, lastArchive) != 0) {
-      std::snprintf(lastArchive, sizeof lastArchive, "%s", entry.archive);
-      HostPathOf(entry.archive, lastArchiveHost, sizeof lastArchiveHost);
-    }
-    return lastArchiveHost;
+    if (!archiveHostKnown &&
+        !HostPathOf(entry.archive, archiveHost, sizeof archiveHost, &archiveHostLength))
+      archiveHostLength = 0;
+    archiveHostKnown = true;
+    *hostLength = archiveHostLength;
+    return archiveHost;
   }
   char dosPath[kPathCapacity + 16];
   size_t length =
       FormFullName(dosPath, sizeof dosPath, entry.directory, entry.namePart, entry.extension);
-  if (length >= sizeof dosPath || !HostPathOf(dosPath, hostPath, sizeof hostPath))
-    hostPath[0] = '\0';
+  if (length >= sizeof dosPath || !HostPathOf(dosPath, hostPath, sizeof hostPath, &hostPathLength))
+    hostPathLength = 0;
+  *hostLength = hostPathLength;
   return hostPath;
 }
 
@@ -106,21 +83,25 @@ const char* HostPathOfEntry(const CsvRow& entry) {
 
 int OpenCsvListing(const char* name, const char* mode) {
   bool holdsRows = std::strcmp(mode, "ab") == 0 && HostPathHolds(name);
-  lastArchive[0] = '\0';
+  archiveHostKnown = false;
   std::snprintf(csvCompanion.name, sizeof csvCompanion.name, "%s", name);
   csvCompanion.file = HostPathOpen(name, mode);
   if (csvCompanion.file < 0) return -1;
-  if (!holdsRows && DosWriteFile(csvCompanion.file, kCsvHeader, kCsvHeaderText.size() - 1) < 0) {
-    int error = errorNumber;
-    DosCloseFile(csvCompanion.file);
-    csvCompanion.file = -1;
-    errorNumber = error;
-    return -1;
-  }
+  StartWholeLines(csvCompanion.file, &csvCompanion.written);
+  csvCompanion.headerDue = !holdsRows;
   return csvCompanion.file;
 }
 
+bool WriteCsvHeader() {
+  if (csvCompanion.file < 0 || !csvCompanion.headerDue) return true;
+  csvCompanion.headerDue = false;
+  return WriteWholeLines(csvCompanion.file, &csvCompanion.written, kCsvHeader,
+                         kCsvHeaderText.size() - 1);
+}
+
 bool CsvListingOpen() { return csvCompanion.file >= 0; }
+
+void CsvArchiveOpened() { archiveHostKnown = false; }
 
 void NoteCsvRunStart(const HostMoment& start) {
   int32_t offset = start.utcOffsetSeconds;
@@ -140,34 +121,32 @@ void WriteCsvRow(const CsvRow& entry) {
   std::snprintf(size, sizeof size, "%llu", static_cast<unsigned long long>(entry.size));
   char dateText[11], timeText[9];
   StampTexts(entry.date, entry.time, dateText, timeText);
+  size_t hostLength = 0;
+  const char* host = HostPathOfEntry(entry, &hostLength);
   RowField fields[kCsvColumnCount];
-  fields[kCsvMachine] = {runOptions.machineId, true};
-  fields[kCsvAuditedAt] = {csvCompanion.auditedAt, false};
-  fields[kCsvDrive] = {drive, false};
-  fields[kCsvDirectory] = {entry.directory, true};
-  fields[kCsvName] = {entry.namePart, true};
-  fields[kCsvExtension] = {entry.extension, true};
-  fields[kCsvSize] = {size, false};
-  fields[kCsvDate] = {dateText, false};
-  fields[kCsvTime] = {timeText, false};
-  fields[kCsvAttributes] = {entry.attributes, false};
-  fields[kCsvArchive] = {entry.archive, true};
-  fields[kCsvHostPath] = {HostPathOfEntry(entry), false};
-  RowBuilder builder;
-  for (int i = 0; i < kCsvColumnCount; ++i) {
-    if (fields[i].dosText)
-      builder.DosField(fields[i].text, i == 0);
-    else
-      builder.Field(fields[i].text, i == 0);
-  }
-  builder.Raw("\r\n", 2);
-  if (builder.cut) {
+  fields[kCsvMachine] = {runOptions.machineId, CsvCell::kDosName};
+  fields[kCsvAuditedAt] = {csvCompanion.auditedAt, CsvCell::kProgram};
+  fields[kCsvDrive] = {drive, CsvCell::kProgram};
+  fields[kCsvDirectory] = {entry.directory, CsvCell::kDosName};
+  fields[kCsvName] = {entry.namePart, CsvCell::kDosName};
+  fields[kCsvExtension] = {entry.extension, CsvCell::kDosName};
+  fields[kCsvSize] = {size, CsvCell::kProgram};
+  fields[kCsvDate] = {dateText, CsvCell::kProgram};
+  fields[kCsvTime] = {timeText, CsvCell::kProgram};
+  fields[kCsvAttributes] = {entry.attributes, CsvCell::kProgram};
+  fields[kCsvArchive] = {entry.archive, CsvCell::kDosName};
+  fields[kCsvHostPath] = {host, CsvCell::kHostPath};
+  CsvRowText text{row, sizeof row};
+  for (const RowField& field : fields)
+    AddCsvCell(&text, field.kind, field.text, field.kind == CsvCell::kHostPath ? hostLength : 0);
+  EndCsvRow(&text);
+  if (text.cut) {
     // Not reachable with the capacities above; a cut row would misstate the
     // entry, so the run ends as at a failed write.
     errorNumber = kDosErrGeneralFailure;
     ReportFatalErrorOn(csvCompanion.name);
   }
-  if (DosWriteFile(csvCompanion.file, row, builder.length) < 0)
+  if (!WriteWholeLines(csvCompanion.file, &csvCompanion.written, row, text.length))
     ReportFatalErrorOn(csvCompanion.name);
 }
 

@@ -1,5 +1,6 @@
 // The CSV companion of the listing: one RFC 4180 row per ProgramLine and per
-// MemberLine, in listing order, under a header row, in UTF-8. Written through
+// MemberLine, in listing order, under a header row, in UTF-8 (the cells'
+// texts as report/csv_text.h makes them). Written through
 // the DOS file services like the listing; a failed write ends the program in
 // the fatal error report, as a failed listing line does. Opened and closed by
 // the run driver, written by the program file entry and the archive readers.
@@ -54,19 +55,26 @@ constexpr std::array<char, CsvHeaderLength() + 1> CsvHeaderText() {
 inline constexpr std::array<char, CsvHeaderLength() + 1> kCsvHeaderText = CsvHeaderText();
 inline constexpr const char* kCsvHeader = kCsvHeaderText.data();
 
-// Opens the CSV file, a host path (the command line's), with "wb" or "ab"
-// and writes the header row unless the file already holds something. -1
-// with errorNumber set when it cannot.
+// Opens the CSV file, a host path (the command line's), with "wb" or "ab";
+// -1 with errorNumber set when it cannot. Nothing is written yet: the run
+// opens every file it writes before it writes any of them.
 int OpenCsvListing(const char* name, const char* mode);
+// Writes the header row, unless the file already held something when it
+// was opened to be added to. False with errorNumber set (the file cut back
+// as at a failed row) when the write fails.
+bool WriteCsvHeader();
 bool CsvListingOpen();
 // The moment the run started, which every row of the run gives.
 void NoteCsvRunStart(const HostMoment& start);
+// An archive was opened: the host path of its members' rows is asked for
+// afresh (the same DOS path may name another archive, on the next diskette).
+void CsvArchiveOpened();
 
 // One row, written only when the CSV companion is open. archive is the DOS
 // path of the archive for a member, "" for a program file; attributes the
 // listing's four letters ("????" for a member). The fields are those of the
-// listing line: the texts as the listing shows them, the date and time from
-// the DOS words (YYYY-MM-DD, HH:MM:SS).
+// listing line: the texts as the listing shows them (a control byte as
+// '?'), the date and time from the DOS words (YYYY-MM-DD, HH:MM:SS).
 struct CsvRow {
   const char* directory;  // C:\UTIL\ , drive included
   const char* namePart;

@@ -6,6 +6,7 @@
 #include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "report/whole_lines.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -22,21 +23,20 @@ constexpr int kLastLineBeforeSummary = 52;
 
 }  // namespace
 
-int ListingWrite(const char* format, ...) {
+void ListingWrite(const char* format, ...) {
   // The longest line is a path of kPathCapacity behind the fixed columns.
   char text[kPathCapacity + 256];
   va_list args;
   va_start(args, format);
   int length = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (length < 0) return -1;
+  if (length < 0) length = 0;
   if (static_cast<size_t>(length) >= sizeof text) length = sizeof text - 1;
-  long written = DosWriteFile(listingReport.file, text, static_cast<size_t>(length));
-  if (written < 0 && !listingReport.writeFailed) {
-    listingReport.writeFailed = true;
-    listingReport.failedWriteError = errorNumber;
-  }
-  return static_cast<int>(written);
+  // Every write is checked, the header's and the summary's too: a listing
+  // with a hole in it must not look complete.
+  if (!WriteWholeLines(listingReport.file, &listingReport.written, text,
+                       static_cast<size_t>(length)))
+    ReportFatalError();
 }
 
 bool ListingExists(const char* name, bool hostPath) {
@@ -55,10 +55,7 @@ bool OpenListing(const char* name, bool hostPath, const char* mode) {
 void CloseListing() {
   int closed = DosCloseFile(listingReport.file);
   listingReport.file = -1;
-  bool lost = listingReport.writeFailed;
-  if (lost) errorNumber = listingReport.failedWriteError;
-  listingReport.writeFailed = false;
-  if (lost || closed != 0) ReportFatalError();
+  if (closed != 0) ReportFatalError();
 }
 
 void StartPage(int headingCode) {

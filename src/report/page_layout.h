@@ -15,9 +15,10 @@ void MakeRoomForEntryLine();
 void CountEntryLine();
 // Before a drive summary: a new page when its seven lines would not fit.
 void MakeRoomForSummary();
-// Formats and writes to the open listing: the byte count, or a negative
-// value when the write fails (errorNumber then holds the cause).
-int ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formats and writes to the open listing. A write that fails ends the
+// program in the fatal error report, the listing cut back to its last
+// whole line.
+void ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Whether a listing of that name exists: found, hidden and system files too,
 // and larger than 0 bytes. A file of 0 bytes is overwritten without a
 // question. The name is a DOS name (typed at the prompt), or a host path
@@ -27,7 +28,7 @@ bool ListingExists(const char* name, bool hostPath = false);
 // the name kept in listingReport.name; false, with errorNumber set, when it
 // cannot be opened.
 bool OpenListing(const char* name, bool hostPath, const char* mode);
-// Closes the listing at the end of a run. A listing that lost bytes, in a
-// write nobody checked or in the close itself, ends in the fatal error report
-// instead of a run that looks complete.
+// Closes the listing at the end of a run. A close that fails (bytes not
+// written out) ends in the fatal error report instead of a run that looks
+// complete.
 void CloseListing();

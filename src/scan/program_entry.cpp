@@ -8,7 +8,6 @@
 #include "report/page_layout.h"
 #include "scan/file_types.h"
 #include "scan/scan_report.h"
-#include "support/fatal_error.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -38,11 +37,13 @@ void WriteProgramLine(const char* path, const char* namePart, const char* extens
   if (const ProgramType* type = ProgramTypeOf(extension)) ++(runTotals.*type->fileCounter);
   MakeRoomForEntryLine();
   FormatAttributes(attribute);
-  if (ListingWrite(kFixedColumns, namePart, extension, static_cast<unsigned long long>(size),
-                   dateText, timeText, attrText) < 0)
-    ReportFatalError();
-  if (ListingWrite(kLocation, path) < 0) ReportFatalError();
-  if (ListingWrite(kLineEnd) < 0) ReportFatalError();
+  // Names as a disk stored them: a control byte shows as '?'.
+  char shownPath[kPathCapacity], shownName[kNamePartSize], shownExtension[kExtensionSize];
+  ListingWrite(kFixedColumns, ShowableText(namePart, shownName, sizeof shownName),
+               ShowableText(extension, shownExtension, sizeof shownExtension),
+               static_cast<unsigned long long>(size), dateText, timeText, attrText);
+  ListingWrite(kLocation, ShowableText(path, shownPath, sizeof shownPath));
+  ListingWrite(kLineEnd);
   CountEntryLine();
   if (CsvListingOpen()) WriteCsvRow({path, namePart, extension, size, date, time, attrText, ""});
   ReportProgramFile(path, namePart, extension);

@@ -63,6 +63,7 @@ void EnterDirectory(const char* path) {
 
 void RecordVolumeLabel(const char* namePart, const char* extension) {
   std::snprintf(volumeLabel, sizeof volumeLabel, "%-8.8s%-3.3s", namePart, extension);
+  MakeShowable(volumeLabel);  // it stands in the drive summary's line
 }
 
 void NoteOtherFile(const char* path, const char* namePart, const char* extension) {

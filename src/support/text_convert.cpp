@@ -63,6 +63,30 @@ void SplitFileName(const char* name, char* namePart, size_t namePartSize, char* 
   extension[e] = '\0';
 }
 
+namespace {
+
+bool IsControlByte(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
+
+}  // namespace
+
+void MakeShowable(char* text) {
+  for (; *text; ++text)
+    if (IsControlByte(*text)) *text = '?';
+}
+
+const char* ShowableText(const char* text, char* buffer, size_t size) {
+  const char* p = text;
+  while (*p && !IsControlByte(*p)) ++p;
+  if (!*p || size == 0) return text;
+  size_t length = 0;
+  for (p = text; *p && length + 1 < size; ++p) buffer[length++] = IsControlByte(*p) ? '?' : *p;
+  buffer[length] = '\0';
+  return buffer;
+}
+
 void CopySubstring(char* destination, const char* source, int16_t start, int16_t length) {
   int i = 0;
   for (; i < length; ++i) destination[i] = source[start - 1 + i];

@@ -28,5 +28,12 @@ void FormatText(char* buffer, size_t size, const char* format, ...)
 // returns the length it needs, as snprintf does. Made for every file shown.
 size_t FormFullName(char* buffer, size_t size, const char* path, const char* namePart,
                     const char* extension);
+// A stored name may hold any byte; control characters (below 20h, and 7Fh)
+// would break the listing's lines and pages or act on a terminal, so the
+// listing shows them as '?' (DOS never allows them in a name, so no real
+// name changes). MakeShowable changes text in place; ShowableText gives text
+// itself when it holds none, else a copy in buffer, cut to fit.
+void MakeShowable(char* text);
+const char* ShowableText(const char* text, char* buffer, size_t size);
 // Copies length characters from position start (1 = first) and terminates.
 void CopySubstring(char* destination, const char* source, int16_t start, int16_t length);

@@ -4,6 +4,7 @@
 // missing, read-only or not directories at all, and names with wildcards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,11 +91,12 @@ TEST_F(ListingFaultsE2e, ListingOnDevFullEndsInTheReportOfDiskFull) {
   ExpectFatalReport(*screen, 39, "errnum = 39", "talvikon: /dev/full: No space left on device");
 }
 
-// The file system fills up: in the middle of a program line, of a page
-// header, or of the drive summary at the end. The listing keeps every byte
-// that was written, the failing line's first bytes last, and the report
-// names the cause.
-TEST_F(ListingFaultsE2e, FileSystemFillingUpKeepsEveryByteWrittenBeforeIt) {
+// The file reaches the size limit (ulimit -f, whose SIGXFSZ the program
+// ignores): in the middle of a program line, of a page header, or of the
+// drive summary at the end. The listing keeps every whole line written
+// before the one that failed, the report names the cause and the terminal
+// is given back.
+TEST_F(ListingFaultsE2e, FileSizeLimitKeepsEveryWholeLineWrittenBeforeIt) {
   for (int f = 0; f < 600; ++f) drive.write("APPS/P" + std::to_string(1000 + f) + ".EXE", "MZ");
   auto good = Start();
   e2e::Answers answers;
@@ -122,7 +124,7 @@ TEST_F(ListingFaultsE2e, FileSystemFillingUpKeepsEveryByteWrittenBeforeIt) {
     AnswerUpToTheOutputName(*screen, "CUT.TK!");
     ExpectFatalReport(*screen, 39, "errnum = 39", "talvikon: CUT.TK!: File too large");
     const std::string cut = work.read("CUT.TK!");
-    EXPECT_EQ(cut.size(), c.limit);
+    EXPECT_EQ(cut.size(), full.rfind('\n', c.limit - 1) + 1);
     const std::string kept = Masked(cut);
     EXPECT_TRUE(kept == Masked(full).substr(0, kept.size())) << "not a prefix";
     std::filesystem::remove(work / "CUT.TK!");
@@ -190,6 +192,28 @@ TEST_F(ListingFaultsE2e, NameWithWildcardsIsRefusedAndCreatesNoFile) {
   EXPECT_EQ(screen->row(8), OutputFieldRow("*.TK!"));
   EXPECT_FALSE(work.exists("*.TK!"));
   EXPECT_EQ(work.read("OLD.TK!"), "old listing\r\n");
+}
+
+// A listing another program holds locked (another run writing it) is
+// refused with DOS's sharing violation and offered again; Overwrite does
+// not empty it first.
+TEST_F(ListingFaultsE2e, ListingLockedByAnotherProgramIsAskedAgainAndKeptWhole) {
+  drive.write("DOS/FORMAT.COM", "x");
+  work.write("BUSY.TK!", "another run's lines\r\n");
+  int held = open((work / "BUSY.TK!").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  auto screen = Start();
+  AnswerUpToTheOutputName(*screen, "BUSY.TK!");
+  ASSERT_TRUE(screen->waitForRow(24, "already exists") && screen->settle()) << screen->row(24);
+  screen->type("o");
+  ASSERT_TRUE(screen->waitFor([&] {
+    return screen->row(24) == Row(" Unable to open BUSY.TK! (error 32)");
+  }) && screen->settle())
+      << screen->row(24);
+  EXPECT_EQ(screen->row(8), OutputFieldRow("BUSY.TK!"));
+  EXPECT_EQ(work.read("BUSY.TK!"), "another run's lines\r\n");
+  close(held);
 }
 
 // A listing sent into a fifo whose reader stops after 3,000 bytes: the

@@ -123,18 +123,17 @@ TEST_F(HostPathsE2e, AFileThatCannotBeOpenedIsNamedWithTheHostsReason) {
   const std::string tryHelp = "Try 'talvikon --help' for more information.\n";
   const Case cases[] = {
       {{"--output", "nodir/x.TK!"},
-       "talvikon: Unable to open nodir/x.TK! (error 3: path not found)\n"
-       "talvikon: nodir/x.TK!: No such file or directory\n"},
+       "talvikon: Unable to open nodir/x.TK! (error 3: path not found): No such file or "
+       "directory\n"},
       {{"--output", "/dev/null/x.TK!"},
-       "talvikon: Unable to open /dev/null/x.TK! (error 3: path not found)\n"
-       "talvikon: /dev/null/x.TK!: Not a directory\n"},
+       "talvikon: Unable to open /dev/null/x.TK! (error 3: path not found): Not a directory\n"},
       {{"--output", "sub"},
-       "talvikon: Unable to open sub (error 5: access error)\ntalvikon: sub: Is a directory\n"},
+       "talvikon: Unable to open sub (error 5: access error): Is a directory\n"},
       {{"--output", "sub/"},
-       "talvikon: Unable to open sub/ (error 5: access error)\ntalvikon: sub/: Is a directory\n"},
+       "talvikon: Unable to open sub/ (error 5: access error): Is a directory\n"},
       {{"--output", "OK.TK!", "--csv", "nodir/x.csv"},
-       "talvikon: Unable to open nodir/x.csv (error 3: path not found)\n"
-       "talvikon: nodir/x.csv: No such file or directory\n"},
+       "talvikon: Unable to open nodir/x.csv (error 3: path not found): No such file or "
+       "directory\n"},
   };
   for (const Case& c : cases) {
     Outcome outcome = RunTalvikon(Batch(c.arguments), work);
@@ -160,8 +159,7 @@ TEST_F(HostPathsE2e, AListingOnAReadOnlyFileSystemIsNamedWithTheHostsReason) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(work.read("err"),
-            "talvikon: Unable to open ro/X.TK! (error 5: access error)\n"
-            "talvikon: ro/X.TK!: Read-only file system\n");
+            "talvikon: Unable to open ro/X.TK! (error 5: access error): Read-only file system\n");
 }
 
 // The output field offers the command line's path in its form: a long path
@@ -234,7 +232,7 @@ TEST_F(HostPathsE2e, DriveMapEntriesMayBeRelativeAndQuoteTheirSeparators) {
     EXPECT_EQ(rows[1], "C:,C:\\GAMES\\,DOOM,EXE,2,1991-04-09,05:00:00,---a,," +
                            work / "trees/pc 2/GAMES/DOOM.EXE");
     EXPECT_EQ(rows[2], "D:,D:\\,TOOL,COM,2,1991-04-09,05:00:00,---a,,\"" +
-                           work / "odd;dir,with\\slash/TOOL.COM\"");
+                           work / "odd;dir,with\\\\slash/TOOL.COM\"");
   }
 }
 

@@ -67,7 +67,8 @@ if command -v sqlite3 >/dev/null; then
   [ "$(sqlite3 "$db" "select count(*) from audit where machine = 'ODD'")" = 2 ] ||
     fail "sqlite3: the odd machine's rows"
   got=$(sqlite3 "$db" "select host_path || '|' from audit where name like 'WE%'")
-  [ "$got" = "$work/trees/odd/$odd|" ] || fail "sqlite3: host path $got"
+  # The CSV writes the line break of a host name as \x0A, the comma and quote as they are.
+  [ "$got" = "$work/trees/odd/we\\x0Aird,\"1\".EXE|" ] || fail "sqlite3: host path $got"
   stamps=$(sqlite3 "$db" "select distinct length(audited_at) from audit")
   [ "$stamps" = 25 ] || fail "sqlite3: audited_at $stamps"
 else

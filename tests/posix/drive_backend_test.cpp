@@ -72,9 +72,10 @@ DiskFreeSpace FakeFreeSpace(int drive) {
   Log("diskFreeSpace(" + std::to_string(drive) + ")");
   return {8, 1, 512, 2};
 }
-bool FakeHostPath(const char* dosPath, char* out, size_t size) {
+bool FakeHostPath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   Log("hostPath(" + std::string(dosPath) + ")");
   std::snprintf(out, size, "fake::%s", dosPath + 2);
+  *hostLength = 4;
   return true;
 }
 void FakeDistrust() { Log("distrust()"); }
@@ -129,8 +130,10 @@ TEST_F(DriveBackends, EveryServiceOfTheDriveGoesToItsBackend) {
   EXPECT_EQ(dx, 0x1000);
   EXPECT_EQ(DosGetDiskFreeSpace(kDriveM).totalClusters, 2u);
   char where[64];
-  ASSERT_TRUE(HostPathOf("M:\\X.ZIP", where, sizeof where));
+  size_t hostLength = 0;
+  ASSERT_TRUE(HostPathOf("M:\\X.ZIP", where, sizeof where, &hostLength));
   EXPECT_STREQ(where, "fake::\\X.ZIP");
+  EXPECT_EQ(hostLength, 4u);
   DistrustDrives();
 
   EXPECT_EQ(calls,

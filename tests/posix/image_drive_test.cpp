@@ -324,21 +324,27 @@ TEST_F(ImageDrives, ADirectoryPointingAtItselfOrAnAncestorIsNotEnteredAgain) {
 TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   UseDrives("A=" + Path("fd.img"));
   std::string provenance;
-  ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", &provenance));
+  size_t imageLength = 0;
+  ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", &provenance, &imageLength));
   EXPECT_EQ(provenance, Path("fd.img") + "::\\UTIL\\TOOL.EXE");
-  EXPECT_FALSE(ImageProvenance("C:\\X.EXE", &provenance));
-  // The host path the CSV companion asks for: images and host drives alike;
-  // one that does not fit its buffer is none.
+  EXPECT_EQ(imageLength, Path("fd.img").size());
+  EXPECT_FALSE(ImageProvenance("C:\\X.EXE", &provenance, &imageLength));
+  // The host path the CSV companion asks for: images and host drives alike,
+  // with how much of it is the host's; one that does not fit its buffer is
+  // none.
   ASSERT_TRUE(Run("mkdir host && echo x > host/tool.exe"));
   UseDrives("A=" + Path("fd.img") + ";C=" + Path("host"));
   char out[256];
-  ASSERT_TRUE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, sizeof out));
+  size_t hostLength = 0;
+  ASSERT_TRUE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), Path("fd.img") + "::\\UTIL\\TOOL.EXE");
-  ASSERT_TRUE(HostPathOf("C:\\TOOL.EXE", out, sizeof out));
+  EXPECT_EQ(hostLength, Path("fd.img").size());
+  ASSERT_TRUE(HostPathOf("C:\\TOOL.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), Path("host/tool.exe"));
-  EXPECT_FALSE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, 6));
+  EXPECT_EQ(hostLength, Path("host/tool.exe").size());
+  EXPECT_FALSE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, 6, &hostLength));
   EXPECT_EQ(std::string(out), "");
-  EXPECT_FALSE(HostPathOf("A:\\NOWHERE\\X.EXE", out, sizeof out));
+  EXPECT_FALSE(HostPathOf("A:\\NOWHERE\\X.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), "");
 }
 

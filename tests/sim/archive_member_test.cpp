@@ -138,16 +138,19 @@ TEST_F(ArchiveMember, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
 }
 
 // Each of the MemberLine's three writes is checked: a failure ends the
-// program with the fatal error report, keeping what was written before it.
-TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtThatLine) {
-  const std::string fixed = "SETUP    EXE    23528  15-03-90   1:10a  ????  ";
+// program with the fatal error report, the listing cut back to the end of
+// the member line before.
+TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtTheLineBefore) {
+  const std::string first =
+      "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP\r\n";
+  const std::string fixed = "INSTALL  BAT      120  15-03-90   1:10a  ????  ";
   const std::string location = ">  C:\\UTIL\\TOOLS.ZIP";
-  const long failures[] = {10, static_cast<long>(fixed.size()),
-                           static_cast<long>(fixed.size() + location.size() + 1)};
-  for (long failAfter : failures) {
+  const size_t into[] = {10, fixed.size(), fixed.size() + location.size() + 1};
+  for (size_t taken : into) {
+    SCOPED_TRACE(taken);
     SetUp();
     PutArchive("TOOLS.ZIP", ToolsZip());
-    sim::pc.writeFault = {failAfter, kDosErrDiskFull};
+    sim::pc.writeFault = {static_cast<long>(first.size() + taken), kDosErrDiskFull};
     int status = -1;
     try {
       ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
@@ -155,11 +158,11 @@ TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtThatLine) {
       status = exit.status;
     }
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(Listing(), (fixed + location + "\r\n").substr(0, failAfter));
+    EXPECT_EQ(Listing(), first);
     EXPECT_EQ(sim::pc.console,
               "Error detected in program\n\nSystem Error Information:\n   Error no : 39\n"
               "   Error msg: errnum = 39\n\nProgram Aborting\n");
-    EXPECT_EQ(runTotals.archiveExe, 1);
+    EXPECT_EQ(runTotals.archiveBat, 1);
   }
 }
 

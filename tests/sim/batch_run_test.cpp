@@ -10,6 +10,7 @@
 
 #include "archive_bytes.h"
 #include "control/program.h"
+#include "report/csv_listing.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -33,6 +34,19 @@ class BatchRun : public SimTest {
     std::snprintf(request.answers.outputName, sizeof request.answers.outputName, "%s",
                   outputName.c_str());
     return request;
+  }
+  static RunRequest WithCsv(ExistingFile existing, const std::string& csvName = "C:\\LIST.CSV") {
+    RunRequest request = Request();
+    request.existing = existing;
+    std::snprintf(request.csvName, sizeof request.csvName, "%s", csvName.c_str());
+    return request;
+  }
+  static std::string Csv() { return sim::ReadFile("C:\\LIST.CSV"); }
+  // A fresh machine with the same disk.
+  void Again() {
+    sim::Reset();
+    sim::StandardDrives();
+    SetUp();
   }
   // The program started as ProgramMain starts it, then the batch run.
   static int RunBatch(const RunRequest& request) {
@@ -209,6 +223,93 @@ TEST_F(BatchRun, ProgressLineOnAStandardErrorTerminal) {
   EXPECT_EQ(drawings, 4u);
   // The end: blanks over the longest line, and back to its start.
   EXPECT_EQ(shown.substr(shown.size() - 41), "\r" + std::string(39, ' ') + "\r");
+}
+
+// A run that fails part way, wherever its write fails, leaves the listing
+// and the CSV file at the end of a whole line and row; a run appending to
+// them afterwards starts on a line and a row of its own.
+TEST_F(BatchRun, AnAppendAfterAFailedRunStartsOnALineOfItsOwn) {
+  ASSERT_EQ(RunBatch(WithCsv(ExistingFile::kRefuse)), 0);
+  const std::string listing = Listing(), csv = Csv();
+  const std::string rows = csv.substr(kCsvHeaderText.size() - 1);
+  const long total = sim::pc.bytesWritten;
+  ASSERT_GT(rows.size(), 0u);
+  for (long failAfter = 0; failAfter < total; failAfter += 7) {
+    SCOPED_TRACE(failAfter);
+    Again();
+    sim::pc.writeFault.failAfterBytes = failAfter;
+    ASSERT_EQ(RunBatch(WithCsv(ExistingFile::kRefuse)), 101);
+    const std::string cutListing = Listing(), cutCsv = Csv();
+    EXPECT_EQ(listing.substr(0, cutListing.size()), cutListing);
+    EXPECT_TRUE(cutListing.empty() || cutListing.ends_with("\r\n"));
+    EXPECT_EQ(csv.substr(0, cutCsv.size()), cutCsv);
+    EXPECT_TRUE(cutCsv.empty() || cutCsv.ends_with("\r\n"));
+    ResetRunState();
+    sim::pc.writeFault.failAfterBytes = -1;
+    ASSERT_EQ(RunBatch(WithCsv(ExistingFile::kAppend)), 0);
+    EXPECT_EQ(Listing(), cutListing + listing);
+    EXPECT_EQ(Csv(), cutCsv.empty() ? csv : cutCsv + rows);
+  }
+}
+
+// Both files are opened before either is written: a CSV file that cannot
+// be opened, or whose header cannot be written, leaves the listing as it
+// was (none, where there was none), and a file another run holds locked is
+// named as such before anything is written.
+TEST_F(BatchRun, AFileThatCannotBeUsedLeavesTheOtherAsItWas) {
+  struct Case {
+    const char* what;
+    std::string csvName;
+    const char* oldListing;  // nullptr: none
+    ExistingFile existing;
+    int csvOpenError;  // of an existing C:\LIST.CSV; 0: none there
+    int listingOpenError;
+    long failAfterBytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"CSV path not found", "C:\\NOWHERE\\LIST.CSV", nullptr, ExistingFile::kRefuse, 0, 0, -1,
+       "talvikon: Unable to open C:\\NOWHERE\\LIST.CSV (error 3: path not found)\n"},
+      {"CSV path not found, listing to be overwritten", "C:\\NOWHERE\\LIST.CSV", "old\r\n",
+       ExistingFile::kOverwrite, 0, 0, -1,
+       "talvikon: Unable to open C:\\NOWHERE\\LIST.CSV (error 3: path not found)\n"},
+      {"CSV locked", "C:\\LIST.CSV", "old\r\n", ExistingFile::kAppend, kDosErrSharingViolation, 0,
+       -1, "talvikon: C:\\LIST.CSV: locked by another program; nothing was written\n"},
+      {"CSV header not written", "C:\\LIST.CSV", nullptr, ExistingFile::kRefuse, 0, 0, 0,
+       "talvikon: Unable to write C:\\LIST.CSV (error 39: errnum = 39): No space left on device\n"},
+      {"listing locked", "C:\\LIST.CSV", "old\r\n", ExistingFile::kOverwrite, 0,
+       kDosErrSharingViolation, -1,
+       "talvikon: C:\\LISTING.TK!: locked by another program; nothing was written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Again();
+    sim::Node& root = sim::pc.drives[2].root;
+    if (c.oldListing) root.AddFile("LISTING.TK!", c.oldListing).openError = c.listingOpenError;
+    if (c.csvOpenError) root.AddFile("LIST.CSV", "a,b\r\n").openError = c.csvOpenError;
+    sim::pc.writeFault.failAfterBytes = c.failAfterBytes;
+    sim::pc.hostErrorText = "No space left on device";
+    EXPECT_EQ(RunBatch(WithCsv(c.existing, c.csvName)), 101);
+    EXPECT_EQ(sim::pc.errorStream, c.message);
+    EXPECT_EQ(sim::FindPath("C:\\LISTING.TK!") != nullptr, c.oldListing != nullptr);
+    EXPECT_EQ(Listing(), c.oldListing ? c.oldListing : "");
+    EXPECT_EQ(Csv(), c.csvOpenError ? "a,b\r\n" : "");
+    EXPECT_EQ(sim::FindPath("C:\\LIST.CSV") != nullptr, c.csvOpenError != 0);
+  }
+}
+
+// --overwrite over a CSV file that holds rows starts it again with the
+// header; --append adds rows under the ones there.
+TEST_F(BatchRun, AnOverwrittenCsvFileStartsWithItsHeader) {
+  ASSERT_EQ(RunBatch(WithCsv(ExistingFile::kRefuse)), 0);
+  const std::string csv = Csv();
+  ASSERT_TRUE(csv.starts_with(kCsvHeader));
+  ResetRunState();
+  ASSERT_EQ(RunBatch(WithCsv(ExistingFile::kOverwrite)), 0);
+  EXPECT_EQ(Csv(), csv);
+  ResetRunState();
+  ASSERT_EQ(RunBatch(WithCsv(ExistingFile::kAppend)), 0);
+  EXPECT_EQ(Csv(), csv + csv.substr(kCsvHeaderText.size() - 1));
 }
 
 }  // namespace

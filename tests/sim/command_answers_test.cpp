@@ -49,7 +49,7 @@ TEST_F(CommandAnswers, TheOutputFieldOffersAHostPathInItsOwnForm) {
 
 TEST_F(CommandAnswers, HostPathsAreRefusedOnlyEmptyOrLongerThanTheHostTakes) {
   const std::string tail = "\nTry 'talvikon --help' for more information.\n";
-  const std::string longest(4095, 'x'), tooLong(4096, 'x');
+  const std::string longest(4095, 'x'), longestCsv(4095, 'y'), tooLong(4096, 'x');
   struct Case {
     const char* output;
     const char* csv;
@@ -57,7 +57,7 @@ TEST_F(CommandAnswers, HostPathsAreRefusedOnlyEmptyOrLongerThanTheHostTakes) {
     std::string message;
   };
   const Case cases[] = {
-      {longest.c_str(), longest.c_str(), 0, ""},
+      {longest.c_str(), longestCsv.c_str(), 0, ""},
       {"", nullptr, 2, "talvikon: option '--output' needs a file name" + tail},
       {tooLong.c_str(), nullptr, 2,
        "talvikon: option '--output' takes a path of at most 4095 bytes" + tail},

@@ -22,6 +22,11 @@ class CsvListing : public SimTest {
     sim::pc.hostRoots[2] = "/srv/pc/c";
   }
   static std::string Csv() { return sim::ReadFile("C:\\LIST.CSV"); }
+  // Opens C:\LIST.CSV as the run does: the file, then its header.
+  static void OpenCsv(const char* mode = "wb") {
+    ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", mode), 0);
+    ASSERT_TRUE(WriteCsvHeader());
+  }
 };
 
 constexpr uint16_t kDate = (11 << 9) | (4 << 5) | 9;   // 9 April 1991
@@ -31,7 +36,7 @@ constexpr char kWhoAndWhen[] = "Lab PC 3,2026-12-25T02:15:00+01:00,";
 TEST_F(CsvListing, RowsCarryTheFieldsOfTheListingLines) {
   sim::Node& dos = sim::pc.drives[2].root.AddDirectory("DOS");
   dos.AddFile("COMMAND.COM");
-  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+  OpenCsv();
   WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, kDate, kTime, 0x21);
   WriteProgramLine("C:\\DOS\\", "GONE", "EXE", 7, kDate, kTime, 0x20);  // no such file now
   CloseCsvListing();
@@ -53,7 +58,7 @@ TEST_F(CsvListing, MemberRowsQuoteAndConvertLikeTheListingShowsThem) {
                     ZipMember("\x82T\x82.BAT", 5) + ZipMember("TAB\tX.PIF", 6) +
                     ZipMember("README.TXT", 7) + ZipCentralDirectory();
   sim::pc.drives[2].root.AddDirectory("UTIL").AddFile("TOOLS.ZIP", zip);
-  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+  OpenCsv();
   ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
   CloseCsvListing();
   const std::string tail =
@@ -85,7 +90,7 @@ TEST_F(CsvListing, MemberRowsQuoteAndConvertLikeTheListingShowsThem) {
 
 TEST_F(CsvListing, AppendingToRowsAddsNoSecondHeader) {
   sim::pc.drives[2].root.AddFile("LIST.CSV", std::string(kCsvHeader) + "C:,old row\r\n");
-  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "ab"), 0);
+  OpenCsv("ab");
   WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
   CloseCsvListing();
   EXPECT_EQ(Csv(), std::string(kCsvHeader) + "C:,old row\r\n" + kWhoAndWhen +
@@ -114,6 +119,7 @@ TEST_F(CsvListing, RowsBeginWithTheMachineAndTheRunsStartWithItsZone) {
     std::snprintf(runOptions.machineId, sizeof runOptions.machineId, "%s", c.machine);
     NoteCsvRunStart(c.start);
     ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+    ASSERT_TRUE(WriteCsvHeader());
     WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
     CloseCsvListing();
     EXPECT_EQ(Csv(), std::string(kCsvHeader) + c.whoAndWhen +
@@ -122,8 +128,10 @@ TEST_F(CsvListing, RowsBeginWithTheMachineAndTheRunsStartWithItsZone) {
   }
 }
 
+// The row that fails is cut off whole: a later run appending to the file
+// starts on a row of its own.
 TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {
-  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+  OpenCsv();
   sim::pc.writeFault.failAfterBytes = sim::pc.bytesWritten + 80;  // the listing line fits
   EXPECT_THROW(
       try {
@@ -135,6 +143,93 @@ TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {
       sim::ProgramExit);
   EXPECT_NE(sim::pc.console.find("   Error no : 39\n"), std::string::npos);
   EXPECT_EQ(ListingLines().size(), 1u);
+  EXPECT_EQ(Csv(), kCsvHeader);
+}
+
+// A cell taken from a name that a spreadsheet would evaluate (=, +, -, @)
+// begins with a quote; the program's own fields ("----") never do.
+TEST_F(CsvListing, NameCellsASpreadsheetWouldEvaluateBeginWithAQuote) {
+  using namespace archive_bytes;
+  std::string zip = ZipMember("=1+1.EXE", 3) + ZipMember("=HYPERLINK(\"http://x\",\"y\").EXE", 4) +
+                    ZipMember("+A.COM", 5) + ZipMember("@A.PIF", 6) + ZipCentralDirectory();
+  sim::Node& util = sim::pc.drives[2].root.AddDirectory("UTIL");
+  util.AddFile("TOOLS.ZIP", zip);
+  util.AddFile("-X.BAT");
+  sim::pc.hostRoots[2] = "=srv";
+  OpenCsv();
+  ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+  WriteProgramLine("C:\\UTIL\\", "-X", "BAT", 7, kDate, kTime, 0);
+  CloseCsvListing();
+  const std::string member =
+      ",1990-03-15,01:10:00,????,C:\\UTIL\\TOOLS.ZIP,'=srv/UTIL/TOOLS.ZIP\r\n";
+  const std::string row = std::string(kWhoAndWhen) + "C:,C:\\UTIL\\,";
+  EXPECT_EQ(Csv(), std::string(kCsvHeader) + row + "'=1+1,EXE,3" + member + row +
+                       "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",EXE,4" + member + row +
+                       "'+A,COM,5" + member + row + "'@A,PIF,6" + member + row +
+                       "'-X,BAT,7,1991-04-09,05:07:42,----,,'=srv/UTIL/-X.BAT\r\n");
+  EXPECT_EQ(ListingLines()[0],
+            "=1+1     EXE        3  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP");
+}
+
+// host_path keeps the host's bytes where they are UTF-8 and no control
+// character; every other byte is \xHH and a backslash \\, so the CSV file
+// is UTF-8 throughout and the path can be told back byte for byte.
+TEST_F(CsvListing, HostPathsAreUtf8WithEveryOtherByteEscaped) {
+  struct Case {
+    std::string root;  // the host directory of C:
+    std::string cell;  // the row's host_path cell for C:\X.COM
+  };
+  const Case cases[] = {
+      {"/srv/caf\xC3\xA9", "/srv/caf\xC3\xA9/X.COM"},
+      {"/srv/\xF0\x9F\x98\x80", "/srv/\xF0\x9F\x98\x80/X.COM"},
+      {"/srv/\x1B[31m", "/srv/\\x1B[31m/X.COM"},
+      {"/srv/\x07\x7F", "/srv/\\x07\\x7F/X.COM"},
+      {"/srv/\x9B", "/srv/\\x9B/X.COM"},
+      {"/srv/\xC2\x9B", "/srv/\\xC2\\x9B/X.COM"},  // CSI, a control character in UTF-8
+      {"/srv/\xFF\xFE", "/srv/\\xFF\\xFE/X.COM"},
+      {"/srv/\xE0\x80\x80", "/srv/\\xE0\\x80\\x80/X.COM"},           // overlong
+      {"/srv/\xED\xA0\x80", "/srv/\\xED\\xA0\\x80/X.COM"},           // a surrogate
+      {"/srv/\xF4\x90\x80\x80", "/srv/\\xF4\\x90\\x80\\x80/X.COM"},  // past U+10FFFF
+      {"/srv/\xC3", "/srv/\\xC3/X.COM"},                             // cut short
+      {"/srv/a\\b", "/srv/a\\\\b/X.COM"},
+      {"/srv/a\\x41", "/srv/a\\\\x41/X.COM"},
+      {"/srv/new\nline\r", "/srv/new\\x0Aline\\x0D/X.COM"},
+      {"/srv/a,\"b\"", "\"/srv/a,\"\"b\"\"/X.COM\""},
+      {"-srv", "'-srv/X.COM"},
+  };
+  sim::pc.drives[2].root.AddFile("X.COM");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    sim::pc.hostRoots[2] = c.root;
+    OpenCsv();
+    WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0x20);
+    CloseCsvListing();
+    EXPECT_EQ(Csv(), std::string(kCsvHeader) + kWhoAndWhen +
+                         "C:,C:\\,X,COM,1,1991-04-09,05:07:42,---a,," + c.cell + "\r\n");
+  }
+}
+
+// Each archive's member rows name that archive's host file, though the
+// last archive's members came just before.
+TEST_F(CsvListing, EachArchivesMembersCarryItsOwnHostPath) {
+  using namespace archive_bytes;
+  sim::Node& root = sim::pc.drives[2].root;
+  root.AddDirectory("ONE").AddFile("TOOLS.ZIP", ToolsZip());
+  root.AddDirectory("TWO").AddFile("TOOLS.ZIP", ToolsZip());
+  OpenCsv();
+  ListZipMembers("C:\\ONE\\", "TOOLS", "ZIP");
+  ListZipMembers("C:\\TWO\\", "TOOLS", "ZIP");
+  sim::pc.hostRoots[2] = "/srv/other";  // the same path on another disk
+  ListZipMembers("C:\\TWO\\", "TOOLS", "ZIP");
+  CloseCsvListing();
+  std::vector<std::string> hosts;
+  std::string csv = Csv();
+  for (size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+    hosts.push_back(csv.substr(at, end - at).substr(csv.rfind(',', end) - at + 1));
+  EXPECT_EQ(hosts, (std::vector<std::string>{"host_path", "/srv/pc/c/ONE/TOOLS.ZIP",
+                                             "/srv/pc/c/ONE/TOOLS.ZIP", "/srv/pc/c/TWO/TOOLS.ZIP",
+                                             "/srv/pc/c/TWO/TOOLS.ZIP", "/srv/other/TWO/TOOLS.ZIP",
+                                             "/srv/other/TWO/TOOLS.ZIP"}));
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ TEST_F(DriveScan, WritesThePageAndTheSummaryOfOneDrive) {
   EXPECT_EQ(diskNumber, 1);
 }
 
+// A label entry's control bytes stand in the summary line as '?'.
+TEST_F(DriveScan, ALabelWithControlBytesIsShownWithQuestionMarks) {
+  AddDrive(4, {4, 2000, 512, 10405}, "LAB\x07\x1B");
+  ScanDrive(4);
+  EXPECT_EQ(Summary()[1], "Drive D: 'LAB??      '   Capacity:  21309440   Free Space:   4096000");
+}
+
 TEST_F(DriveScan, CapacitiesAreUnsignedAndWide) {
   AddDrive(4, {4, 0, 512, 50000});
   ScanDrive(4);

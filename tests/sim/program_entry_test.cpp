@@ -99,17 +99,30 @@ TEST_F(ProgramEntry, ShowsTheFullNameOnlyInModesAAndP) {
 }
 
 // Each of the line's three writes is checked: a failure ends the program
-// with the fatal error report and keeps what was written before it.
-TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtThatLine) {
+// with the fatal error report, and the listing is cut back to the end of
+// the line before, however much of the failing line got written (a write
+// that stops short without an error included).
+TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtTheLineBefore) {
+  const std::string before = "FORMAT   COM    22923   9-04-91   5:00a  ---a     C:\\DOS\\\r\n";
   const std::string fixed = "COMMAND  COM    47845   9-04-91   5:00a  ---a  ";
   const std::string location = "   C:\\DOS\\";
-  const long failures[] = {10, static_cast<long>(fixed.size()),
-                           static_cast<long>(fixed.size() + location.size() + 1)};
-  for (long failAfter : failures) {
+  struct Case {
+    size_t into;  // bytes of the failing line that are taken
+    int error;
+    const char* errorLines;
+  };
+  const Case cases[] = {
+      {10, kDosErrDiskFull, "   Error no : 39\n   Error msg: errnum = 39\n"},
+      {fixed.size(), kDosErrDiskFull, "   Error no : 39\n   Error msg: errnum = 39\n"},
+      {fixed.size() + location.size() + 1, -1, "   Error no : 0\n   Error msg: no error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.into);
     sim::Reset();
     sim::StandardDrives();
     StartScanning();
-    sim::pc.writeFault = {failAfter, kDosErrDiskFull};
+    WriteProgramLine("C:\\DOS\\", "FORMAT", "COM", 22923, k9April91, k5am, 0x20);
+    sim::pc.writeFault = {sim::pc.bytesWritten + static_cast<long>(c.into), c.error};
     int status = -1;
     try {
       WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, k9April91, k5am, 0x20);
@@ -117,10 +130,9 @@ TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtThatLine) {
       status = exit.status;
     }
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(Listing(), (fixed + location + "\r\n").substr(0, failAfter));
-    EXPECT_NE(sim::pc.console.find("   Error no : 39\n   Error msg: errnum = 39\n"),
-              std::string::npos);
-    EXPECT_EQ(runTotals.files, 1);
+    EXPECT_EQ(Listing(), before);
+    EXPECT_NE(sim::pc.console.find(c.errorLines), std::string::npos) << sim::pc.console;
+    EXPECT_EQ(runTotals.files, 2);
   }
 }
 

@@ -284,15 +284,42 @@ TEST_F(DisketteSeries, EachYesAddsADiskAndTheirLinesContinueThePage) {
   EXPECT_EQ(runTotals.exe, 3);
 }
 
-// The summary and header writes are not checked where they are made; a
-// listing that lost one of them is reported when it is closed.
-TEST_F(RunControl, ALostEndOfTheListingIsReportedNotHidden) {
+// Every write of the listing is checked, the page headers', the
+// snapshot's and the drive summary's too: the first that fails ends the run
+// at once in the fatal error report, the listing cut back to the line before.
+TEST_F(RunControl, AFailedWriteAnywhereInTheListingEndsTheRunAtOnce) {
+  DriveD().AddDirectory("BIN").AddFile("TOOL.EXE", "MZ");
   QueueRun("d", 'N', 'N', 'n');
-  sim::pc.writeFault = {800, kDosErrDiskFull};
-  EXPECT_EQ(Run(), 101);
-  EXPECT_NE(sim::pc.console.find("   Error no : 39\n"), std::string::npos);
-  EXPECT_EQ(sim::Row(24), std::string(80, ' '));
-  EXPECT_EQ(sim::ReadFile("C:\\TALVIKON.TK!").size(), 800u);
+  ASSERT_EQ(Run(), 0);
+  const std::string full = sim::ReadFile("C:\\TALVIKON.TK!");
+  struct Case {
+    const char* line;  // the start of the line whose write fails
+    int32_t directories;
+  };
+  const Case cases[] = {
+      {" 07/01/91", 0},       // the first page's header
+      {"\t\tPrinters", 0},    // the snapshot
+      {"\f TALVIKON", 0},     // the drive's page header
+      {"TOOL     EXE", 2},    // a program line
+      {"Directories: 2", 2},  // the drive summary
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    size_t start = full.find(std::string("\r\n") + c.line);
+    ASSERT_NE(start, std::string::npos);
+    start += 2;
+    sim::Reset();
+    sim::StandardDrives();
+    SetUp();
+    DriveD().AddDirectory("BIN").AddFile("TOOL.EXE", "MZ");
+    QueueRun("d", 'N', 'N', 'n');
+    sim::pc.writeFault = {static_cast<long>(start) + 3, kDosErrDiskFull};
+    EXPECT_EQ(Run(), 101);
+    EXPECT_EQ(sim::ReadFile("C:\\TALVIKON.TK!"), full.substr(0, start));
+    EXPECT_NE(sim::pc.console.find("   Error no : 39\n"), std::string::npos);
+    EXPECT_EQ(runTotals.directories, c.directories);
+    EXPECT_EQ(sim::Row(24), std::string(80, ' '));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
+#include "report/whole_lines.h"
 
 class SimTest : public ::testing::Test {
  protected:
@@ -21,6 +22,7 @@ class SimTest : public ::testing::Test {
   void OpenListing() {
     listingReport.file = DosOpenFile("C:\\LISTING.TK!", "wb");
     ASSERT_GE(listingReport.file, 0);
+    StartWholeLines(listingReport.file, &listingReport.written);
   }
   // The state a listing writer meets during a scan: the listing open part
   // way down a page, a display mode, the screen open.

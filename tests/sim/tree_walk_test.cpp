@@ -1,6 +1,7 @@
 #include "scan/tree_walk.h"
 
 #include "dialogue/screen_entry.h"
+#include "report/csv_listing.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -195,6 +196,30 @@ TEST_F(TreeWalk, DeepTreesAreWalkedAndPathsNeverOverrunTheBuffers) {
   EXPECT_LT(runTotals.directories, 601);
   EXPECT_EQ(runTotals.com, runTotals.directories - 1);
   EXPECT_STREQ(scanPath, "D:\\*.*");
+}
+
+// A disk image may store control bytes in its names. The listing and the
+// CSV rows show them as '?', as they show an archive member's, so no name
+// breaks a line or acts on a terminal; a directory of such a name is
+// entered like any other, through the bytes it holds. host_path keeps the
+// bytes, written \xHH.
+TEST_F(TreeWalk, NamesWithControlBytesAreShownAsQuestionMarksAndWalked) {
+  sim::pc.hostRoots[3] = "/srv/d";
+  Root().AddFile("B\r\n.EXE");
+  Root().AddDirectory("DIR\x1B").AddFile("A\x7F.COM");
+  ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
+  ASSERT_TRUE(WriteCsvHeader());
+  Walk();
+  CloseCsvListing();
+  const std::string columns = "        0   1-01-80  12:00a  ---a     ";
+  EXPECT_EQ(ListingLines(), (std::vector<std::string>{"B??      EXE" + columns + "D:\\",
+                                                      "A?       COM" + columns + "D:\\DIR?\\"}));
+  EXPECT_EQ(
+      sim::ReadFile("C:\\LIST.CSV"),
+      std::string(kCsvHeader) +
+          ",,D:,D:\\,B??,EXE,0,1980-01-01,00:00:00,---a,,/srv/d/B\\x0D\\x0A.EXE\r\n"
+          ",,D:,D:\\DIR?\\,A?,COM,0,1980-01-01,00:00:00,---a,,/srv/d/DIR\\x1B/A\\x7F.COM\r\n");
+  EXPECT_EQ(runTotals.directories, 2);
 }
 
 }  // namespace

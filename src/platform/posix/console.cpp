@@ -1,9 +1,14 @@
 // Standard output of the program. While the screen is open, console text is
 // kept and shown once the terminal is given back (so messages stay readable
-// after the program ends), and BEL becomes the terminal's beep.
+// after the program ends), and BEL becomes the terminal's beep. Its writes
+// and its close are checked as coreutils check them: a run whose totals
+// were lost does not end as a success.
+#include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +23,12 @@ namespace {
 char keptText[64 * 1024];  // text beyond this is dropped
 size_t keptLength;
 std::vector<std::string> repeatedWarnings;  // written once more after the screen
+int outputError;  // errno of the first write of standard output that failed
+bool outputWasClosed;
+
+void NoteOutputResult(bool failed) {
+  if (failed && outputError == 0) outputError = errno ? errno : EIO;
+}
 
 // Without output processing a line feed alone does not return the carriage.
 bool TerminalNeedsCarriageReturns() {
@@ -27,13 +38,17 @@ bool TerminalNeedsCarriageReturns() {
 }
 
 void WritePlain(const char* text, size_t length) {
+  if (outputWasClosed && length > 0) {
+    errno = EBADF;
+    NoteOutputResult(true);
+  }
   if (!TerminalNeedsCarriageReturns()) {
-    std::fwrite(text, 1, length, stdout);
+    NoteOutputResult(std::fwrite(text, 1, length, stdout) < length);
     return;
   }
   for (size_t i = 0; i < length; ++i) {
     if (text[i] == '\n') std::fputc('\r', stdout);
-    std::fputc(text[i], stdout);
+    NoteOutputResult(std::fputc(text[i], stdout) == EOF);
   }
 }
 
@@ -59,7 +74,36 @@ void DosConsoleWrite(const char* text) {
 
 void DosFlushOutput() {
   TerminalSoundBell();
-  std::fflush(stdout);
+  NoteOutputResult(std::fflush(stdout) != 0);
+}
+
+void PosixGuardStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // Held by /dev/null, so that no file the program opens takes its number.
+    int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+    if (fd == STDOUT_FILENO) outputWasClosed = true;
+  }
+}
+
+int PosixCheckStandardOutput(int status) {
+  NoteOutputResult(std::fflush(stdout) != 0);
+  if (!outputWasClosed) {
+    int result = ::close(STDOUT_FILENO);
+    NoteOutputResult(result != 0 && errno != EINTR);
+  }
+  if (outputError == 0) return status;
+  if (outputError == EPIPE) {
+    // Nobody reads on: the ending a program without the signal ignored has.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::raise(SIGPIPE);
+  }
+  std::fprintf(stderr, "talvikon: write error: %s\n", std::strerror(outputError));
+  return status == 0 ? 1 : status;
 }
 
 void PosixFlushConsole() {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/posix/container_libs.h"
+#include "platform/posix/posix_internal.h"
+#include "platform/posix/terminal_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TALVIKON_SANITIZED 1
@@ -100,13 +102,20 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }
 
 // Reads exactly size bytes; false at the end of the pipe, on an error, or
-// when nothing comes for timeoutMillis (-1 waits for ever).
-bool ReadAll(int fd, void* data, size_t size, int timeoutMillis) {
+// when they have not all come within timeoutMillis (-1 waits for ever).
+// The program's side acts on a signal that ends the run while it waits: a
+// reader that is stopped or hangs holds nobody for its timeout.
+bool ReadAll(int fd, void* data, size_t size, int timeoutMillis, bool program = false) {
   char* bytes = static_cast<char*>(data);
+  int64_t deadline = timeoutMillis < 0 ? 0 : PosixMonotonicMillis() + timeoutMillis;
   while (size > 0) {
     pollfd wait = {fd, POLLIN, 0};
-    int ready = poll(&wait, 1, timeoutMillis);
-    if (ready < 0 && errno == EINTR) continue;
+    int64_t left = timeoutMillis < 0 ? -1 : deadline - PosixMonotonicMillis();
+    int ready = poll(&wait, 1, left < 0 && timeoutMillis >= 0 ? 0 : static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) {
+      if (program) PosixActOnSignals();
+      continue;
+    }
     if (ready <= 0) return false;
     ssize_t got = read(fd, bytes, size);
     if (got < 0 && errno == EINTR) continue;
@@ -215,6 +224,7 @@ std::string EndReader(ContainerImage& image, ReaderEnd why) {
     while (waitpid(image.pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  ForgetReaderProcess(image.pid);
   image.pid = -1;
   if (why == ReaderEnd::kHung) return "the library did not answer";
   if (done > 0 && WIFSIGNALED(status)) {
@@ -227,7 +237,7 @@ std::string EndReader(ContainerImage& image, ReaderEnd why) {
 // Reads one answer and its reason; on a reader that died, hangs or speaks
 // out of turn, ends it and gives its end as the reason.
 bool Receive(ContainerImage& image, Answer* answer, std::string* reason) {
-  if (!ReadAll(image.channel, answer, sizeof *answer, kAnswerMillis)) {
+  if (!ReadAll(image.channel, answer, sizeof *answer, kAnswerMillis, true)) {
     pollfd wait = {image.channel, POLLIN, 0};
     bool closed = poll(&wait, 1, 0) > 0;  // end of file, rather than silence
     *reason = EndReader(image, closed ? ReaderEnd::kGone : ReaderEnd::kHung);
@@ -235,7 +245,7 @@ bool Receive(ContainerImage& image, Answer* answer, std::string* reason) {
   }
   std::string text(answer->reasonLength <= 4096 ? answer->reasonLength : 0, '\0');
   if (answer->reasonLength > 4096 ||
-      !ReadAll(image.channel, text.data(), text.size(), kAnswerMillis)) {
+      !ReadAll(image.channel, text.data(), text.size(), kAnswerMillis, true)) {
     *reason = EndReader(image, ReaderEnd::kHung);
     return false;
   }
@@ -407,6 +417,7 @@ ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path
     ServeReads(ends[1], image->window, open);
   }
   close(ends[1]);
+  NoteReaderProcess(image->pid);
   image->channel = ends[0];
   Answer answer{};
   std::string message;

@@ -196,6 +196,25 @@ int DosCloseFile(int handle) {
   return closing.backend->close(closing.file);
 }
 
+// Only host directories hold files that are written.
+bool DosSetFileLength(int handle, uint64_t length) {
+  OpenHandle* open = HandleOf(handle);
+  if (!open) return false;
+  if (open->backend != &hostDirectoryBackend) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  return HostSetFileLength(open->file, length);
+}
+
+bool DosDeleteFile(const char* name) {
+  if (&DriveBackendOfPath(name) != &hostDirectoryBackend) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  return HostDeleteFile(name);
+}
+
 void PosixCloseAllFiles() {
   // Also called from signal handlers: only close() and plain stores.
   CloseAllHostFiles();
@@ -216,7 +235,8 @@ bool DosIoctlRemote(int drive, uint16_t* dx) {
 DiskFreeSpace DosGetDiskFreeSpace(int drive) { return DriveBackendOf(drive).diskFreeSpace(drive); }
 
 // The CSV companion's host_path.
-bool HostPathOf(const char* dosPath, char* out, size_t size) {
+bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   out[0] = '\0';
-  return DriveBackendOfPath(dosPath).hostPath(dosPath, out, size);
+  *hostLength = 0;
+  return DriveBackendOfPath(dosPath).hostPath(dosPath, out, size, hostLength);
 }

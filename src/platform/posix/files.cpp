@@ -2,6 +2,7 @@
 // view, unbuffered writes that report their own failure, and buffered reads
 // with cheap forward seeks for the archive readers.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/posix/host_errors.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
+#include "platform/posix/terminal_internal.h"
 
 namespace {
 
@@ -41,7 +43,9 @@ int OpenFlags(const char* mode) {
   // Without blocking: a fifo must not hang the program at open.
   const int common = O_CLOEXEC | O_NONBLOCK;
   if (std::strcmp(mode, "rb") == 0) return O_RDONLY | common;
-  if (std::strcmp(mode, "wb") == 0) return O_WRONLY | O_CREAT | O_TRUNC | common;
+  // Cut only once the file is locked (TakeForWriting): another run's listing
+  // is never emptied by the open that it refuses.
+  if (std::strcmp(mode, "wb") == 0) return O_WRONLY | O_CREAT | common;
   if (std::strcmp(mode, "ab") == 0) return O_WRONLY | O_CREAT | O_APPEND | common;
   return -1;
 }
@@ -73,6 +77,22 @@ int CheckOpened(int fd, bool writing) {
   return 0;
 }
 
+// A file to be written is locked for as long as it is open, so that two
+// runs never interleave their lines in one listing; "wb" then empties it.
+// A file system without locks leaves it unlocked.
+int TakeForWriting(int fd, bool truncate) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    SetErrorFromHost(errno);
+    return kDosErrSharingViolation;
+  }
+  struct stat st;
+  if (truncate && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    SetErrorFromHost(errno);
+    return errorNumber;
+  }
+  return 0;
+}
+
 int OpenHost(const std::string& hostPath, int flags, bool writing) {
   int fd = ::open(hostPath.c_str(), flags, 0666);
   if (fd < 0) {
@@ -84,7 +104,9 @@ int OpenHost(const std::string& hostPath, int flags, bool writing) {
       SetErrorFromHost(errno);
     return -1;
   }
-  if (int error = CheckOpened(fd, writing)) {
+  int error = CheckOpened(fd, writing);
+  if (!error && writing) error = TakeForWriting(fd, !(flags & O_APPEND));
+  if (error) {
     ::close(fd);
     errorNumber = error;
     return -1;
@@ -164,7 +186,12 @@ bool WriteAll(OpenFile* file, const unsigned char* bytes, size_t n) {
   size_t done = 0;
   while (done < n) {
     ssize_t wrote = ::write(file->fd, bytes + done, n - done);
-    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno == EINTR) {
+      // A write blocked on a pipe gives way to a signal that ends the run:
+      // the line it was writing is not in the file.
+      PosixActOnSignals();
+      continue;
+    }
     if (wrote <= 0) {
       SetErrorFromHost(wrote < 0 ? errno : ENOSPC);
       return false;
@@ -307,6 +334,43 @@ int HostCloseFile(int handle) {
     return -1;
   }
   return 0;
+}
+
+bool HostSetFileLength(int handle, uint64_t length) {
+  OpenFile* file = FileOf(handle);
+  if (!file) return false;
+  if (!file->writing) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  file->bufferLength = 0;  // the unwritten part of a line goes with the rest
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) {
+    SetErrorFromHost(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return true;
+  if (length > kLastOffset || ::ftruncate(file->fd, static_cast<off_t>(length)) != 0 ||
+      ::lseek(file->fd, static_cast<off_t>(length), SEEK_SET) < 0) {
+    SetErrorFromHost(length > kLastOffset ? EINVAL : errno);
+    return false;
+  }
+  ForgetDirectoryView(file->hostDir);
+  return true;
+}
+
+bool HostDeleteFile(const char* name) {
+  std::string hostPath;
+  if (int error = ResolveDosFile(name, &hostPath)) {
+    errorNumber = error;
+    return false;
+  }
+  if (::unlink(hostPath.c_str()) != 0) {
+    SetErrorFromHost(errno);
+    return false;
+  }
+  ForgetDirectoryView(DirectoryOf(hostPath));
+  return true;
 }
 
 void CloseAllHostFiles() {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -49,7 +51,10 @@ void ErrorStreamWrite(const char* text, size_t length) {
   Track(text, length);
   while (length > 0) {
     ssize_t wrote = ::write(STDERR_FILENO, text, length);
-    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno == EINTR) {
+      PosixActOnSignals();  // a standard error that blocks holds no run
+      continue;
+    }
     if (wrote <= 0) return;  // nowhere else to say it
     text += wrote;
     length -= static_cast<size_t>(wrote);
@@ -74,14 +79,44 @@ bool HostPathHolds(const char* hostPath) {
   return ::stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size > 0;
 }
 
+bool HostPathExists(const char* hostPath) {
+  struct stat st;
+  return ::stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool HostPathDelete(const char* hostPath) { return ::unlink(hostPath) == 0; }
+
+namespace {
+
+// A path whose directory is named without links or dots.
+std::string ResolvedPath(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash ? slash : 1);
+  char resolved[PATH_MAX];
+  if (!::realpath(dir.c_str(), resolved)) return hostPath;
+  return std::string(resolved) + "/" + hostPath.substr(slash + 1);
+}
+
+}  // namespace
+
+bool HostSameFile(const char* hostPath, const char* listingName, bool listingIsHostPath) {
+  std::string path = hostPath, otherPath = listingName;
+  if (!listingIsHostPath && ResolveDosFile(listingName, &otherPath) != 0) return false;
+  struct stat st, other;
+  if (::stat(path.c_str(), &st) == 0 && ::stat(otherPath.c_str(), &other) == 0)
+    return st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+  return ResolvedPath(path) == ResolvedPath(otherPath);
+}
+
 // The directory and the entry through the views the walk has just read and
 // may still trust: no host call for a file the walk found, so the CSV
 // companion costs the scan little.
-bool HostFilePath(const char* dosPath, char* out, size_t size) {
+bool HostFilePath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   std::string hostDir, last, dosKey;
   if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0 || last.empty()) return false;
   std::string hostPath = HostPathFor(hostDir, last);
   if (hostPath.size() >= size) return false;
   std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
+  *hostLength = hostPath.size();
   return true;
 }

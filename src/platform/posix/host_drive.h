@@ -20,6 +20,8 @@ bool HostSeekForward(int file, uint64_t distance);
 bool HostSeekFromStart(int file, uint64_t offset);
 bool HostSeekToEnd(int file, uint64_t* position);
 int HostCloseFile(int file);
+bool HostSetFileLength(int file, uint64_t length);
+bool HostDeleteFile(const char* dosPath);
 // Closes every host file, keeping what was written; only close(), so that
 // signal handlers may call it.
 void CloseAllHostFiles();
@@ -29,4 +31,4 @@ bool HostIoctlRemote(int drive, uint16_t* dx);
 DiskFreeSpace HostDiskFreeSpace(int drive);
 
 // The host path of the file a DOS path names.
-bool HostFilePath(const char* dosPath, char* out, size_t size);
+bool HostFilePath(const char* dosPath, char* out, size_t size, size_t* hostLength);

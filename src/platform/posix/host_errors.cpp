@@ -41,6 +41,8 @@ int DosErrorFromHost(int hostError) {
       return kDosErrDiskFull;
     case EEXIST:
       return kDosErrFileExists;
+    case EWOULDBLOCK:  // a lock another program holds
+      return kDosErrSharingViolation;
     default:
       return kDosErrGeneralFailure;
   }

@@ -5,7 +5,7 @@
 
 // The DOS number for a host errno value: 2 missing file, 3 missing directory,
 // 4 too many open files, 5 access denied, 6 bad handle, 39 disk full,
-// 80 file exists, 31 for anything else.
+// 32 locked by another program, 80 file exists, 31 for anything else.
 int DosErrorFromHost(int hostError);
 
 // Sets errorNumber from a host errno value, which DosHostErrorText then

@@ -7,9 +7,9 @@
 
 namespace {
 
-bool ImageHostPath(const char* dosPath, char* out, size_t size) {
+bool ImageHostPath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   std::string where;
-  if (!ImageProvenance(dosPath, &where) || where.size() >= size) return false;
+  if (!ImageProvenance(dosPath, &where, hostLength) || where.size() >= size) return false;
   std::memcpy(out, where.c_str(), where.size() + 1);
   return true;
 }

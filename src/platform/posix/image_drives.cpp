@@ -347,9 +347,10 @@ DiskFreeSpace ImageDiskFreeSpace(int drive) {
   return space;
 }
 
-bool ImageProvenance(const char* dosPath, std::string* provenance) {
+bool ImageProvenance(const char* dosPath, std::string* provenance, size_t* imageLength) {
   ImagePath path;
   if (ResolveImagePath(dosPath, &path) != 0) return false;
   *provenance = ImageDriveAt(path.drive)->imagePath + "::" + path.dosPath;
+  *imageLength = ImageDriveAt(path.drive)->imagePath.size();
   return true;
 }

@@ -48,9 +48,9 @@ bool ImageIoctlRemovable(int drive, uint8_t* al);
 bool ImageIoctlRemote(int drive, uint16_t* dx);
 DiskFreeSpace ImageDiskFreeSpace(int drive);
 
-// "disks/d07.img::\UTIL\X.EXE" for a DOS path on an image drive; false for
-// other paths.
-bool ImageProvenance(const char* dosPath, std::string* provenance);
+// "disks/d07.img::\UTIL\X.EXE" for a DOS path on an image drive, and the
+// length of the image's name at its start; false for other paths.
+bool ImageProvenance(const char* dosPath, std::string* provenance, size_t* imageLength);
 
 // --- Searches (image_find.cpp)
 

@@ -16,6 +16,13 @@ void PosixRequireTerminal();
 // files.cpp: closes every file the program still has open (at exit and on
 // SIGINT, SIGTERM and SIGHUP), keeping what was written.
 void PosixCloseAllFiles();
+// reader_processes.cpp: the container reader processes alive (noted when
+// started, forgotten when reaped), so that an end by a signal kills them too
+// (kill() only: safe wherever the program ends); a stopped one would
+// otherwise stay behind.
+void NoteReaderProcess(int pid);
+void ForgetReaderProcess(int pid);
+void PosixEndContainerReaders();
 // terminal.cpp: gives the terminal back (endwin, clear and home, cursor
 // shape); safe to call more than once and when the screen never opened.
 void PosixRestoreTerminal();
@@ -25,6 +32,15 @@ int64_t PosixMonotonicMillis();
 // terminal.cpp: console text written while the screen is open is kept and
 // shown after the terminal is restored.
 void PosixFlushConsole();
+// console.cpp: standard input, output and error that were closed when the
+// program started are held by /dev/null, so no file it opens takes their
+// numbers; text written to a standard output that was closed is a failed
+// write.
+void PosixGuardStandardStreams();
+// console.cpp: writes out and closes standard output; the exit status to
+// end with: after a write that failed, the status of a failure (a one-line
+// message on standard error), or the end by SIGPIPE when its reader left.
+int PosixCheckStandardOutput(int status);
 // console.cpp: a warning already written to stderr before the screen
 // opened, written there once more after the terminal is given back (when
 // stderr is the terminal, whose screen wiped it).

@@ -44,6 +44,7 @@ void GiveBackAtExit() {
 }  // namespace
 
 void PlatformStart() {
+  PosixGuardStandardStreams();
   PosixLoadDriveMap();
   PosixStartDisketteSeries();
   if (!commandLine.batch) PosixRequireTerminal();  // a run without the screen needs none
@@ -58,6 +59,9 @@ void PlatformStart() {
   // A listing on a pipe whose reader left must fail its write (and reach the
   // fatal error report), not kill the program with the terminal still raw.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) is a full disk to the program: the write
+  // fails with EFBIG and the fatal error report follows, with whole lines.
+  ::signal(SIGXFSZ, SIG_IGN);
   std::atexit(GiveBackAtExit);
 }
 
@@ -72,6 +76,8 @@ bool PosixTakeResize() {
 }
 
 void PosixEndBySignal(int signalNumber) {
+  pendingSignal = 0;  // what follows may wait on a write again: not twice
+  PosixEndContainerReaders();
   PosixCloseAllFiles();
   PosixRestoreTerminal();
   ErrorStreamClearLine();  // a batch run's progress line
@@ -98,6 +104,7 @@ void DosExit(int status) {
   PosixCloseAllFiles();
   PosixRestoreTerminal();
   PosixFlushConsole();
-  std::fflush(stdout);
-  std::exit(status);
+  // A signal that cut a write of the totals short ends the run as the signal.
+  PosixActOnSignals();
+  std::exit(PosixCheckStandardOutput(status));
 }

@@ -131,6 +131,7 @@ struct Pc {
   // file system apart from its drives: a host path is looked up on them as
   // a DOS path would be.
   std::vector<std::string> hostPathsOpened;
+  std::vector<std::string> deleted;    // names DosDeleteFile (or HostPathDelete) removed, in order
   std::vector<std::string> diskettes;  // "A:1" for each DosDisketteInserted, in order
   int openFiles = 0;
   uint64_t farthestRead = 0;  // where the farthest read of any file ended

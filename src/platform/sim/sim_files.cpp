@@ -153,6 +153,13 @@ bool HostPathHolds(const char* hostPath) {
   return node && !(node->attribute & kAttrDirectory) && node->Size() > 0;
 }
 
+bool HostPathExists(const char* hostPath) {
+  const sim::Node* node = sim::FindPath(hostPath);
+  return node && !(node->attribute & kAttrDirectory);
+}
+
+bool HostPathDelete(const char* hostPath) { return DosDeleteFile(hostPath); }
+
 long DosWriteFile(int handle, const void* data, size_t n) {
   sim::NoteStatusLine();
   sim::OpenFile* file = sim::Handle(handle);
@@ -217,4 +224,27 @@ int DosCloseFile(int handle) {
   file->node = nullptr;
   --pc.openFiles;
   return 0;
+}
+
+bool DosSetFileLength(int handle, uint64_t length) {
+  sim::OpenFile* file = sim::Handle(handle);
+  if (!file) return false;
+  if (!file->writing) {
+    errorNumber = kDosErrAccessDenied;
+    return false;
+  }
+  file->node->content.resize(length);
+  file->position = length;
+  return true;
+}
+
+bool DosDeleteFile(const char* name) {
+  sim::SimPath where = sim::ResolveSimPath(name, false);
+  if (!where.node || !where.parent || (where.node->attribute & kAttrDirectory)) {
+    errorNumber = where.node ? kDosErrAccessDenied : kDosErrFileNotFound;
+    return false;
+  }
+  where.parent->children.remove_if([&](const sim::Node& child) { return &child == where.node; });
+  pc.deleted.push_back(name);
+  return true;
 }

@@ -1,4 +1,6 @@
 // Standard error, the clock and host paths of the simulated PC.
+#include <strings.h>
+
 #include <cstring>
 
 #include "platform/host.h"
@@ -32,13 +34,26 @@ int64_t MonotonicMillis() {
 }
 
 // The drive's host root and the path's components below it, joined by '/'.
-bool HostPathOf(const char* dosPath, char* out, size_t size) {
+bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   out[0] = '\0';
+  *hostLength = 0;
   sim::SimPath path = sim::ResolveSimPath(dosPath, false);
   if (!path.node || path.drive < 1 || pc.hostRoots[path.drive - 1].empty()) return false;
   std::string host = pc.hostRoots[path.drive - 1];
   for (const std::string& part : path.parts) host += "/" + part;
   if (host.size() >= size) return false;
   std::memcpy(out, host.c_str(), host.size() + 1);
+  *hostLength = host.size();
+  return true;
+}
+
+// The simulated PC's host paths are looked up on its drives as DOS paths are.
+bool HostSameFile(const char* hostPath, const char* listingName, bool) {
+  sim::SimPath path = sim::ResolveSimPath(hostPath, false);
+  sim::SimPath other = sim::ResolveSimPath(listingName, false);
+  if (path.node || other.node) return path.node == other.node;
+  if (path.drive != other.drive || path.parts.size() != other.parts.size()) return false;
+  for (size_t i = 0; i < path.parts.size(); ++i)
+    if (strcasecmp(path.parts[i].c_str(), other.parts[i].c_str()) != 0) return false;
   return true;
 }
