@@ -141,11 +141,9 @@ void DistrustDirectoryViews();
 
 // --- Searches (dos_find.cpp)
 
-// The serials of the views that searches which have not ended read (one per
-// search, so repeats are possible); such views are kept in the cache before
-// others. Writes at most room of them (one per search slot is all there
-// are) and returns how many.
-size_t ViewsSearchesRead(uint64_t* serials, size_t room);
+// Whether a search that has not ended reads the view of that serial: such
+// views are kept in the cache before others.
+bool SearchReadsView(uint64_t serial);
 
 // --- DOS paths (dos_path.cpp)
 

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix/dos_view.h"
 #include "platform/posix/drives.h"
 
 constexpr size_t kViewLimit = 12;
-constexpr size_t kSearchSlots = 64;
+// A search keeps its slot while it has not reached its end, so every level
+// of a walk keeps its place however deep the walk goes; there are as many
+// slots as searches under way. Searches left before their end (a list cut
+// at the screen's last row) give theirs away only past this many.
+constexpr size_t kSearchSlotLimit = 4096;
 constexpr int kOpenLimit = 16;
 constexpr size_t kFileBufferSize = 8192;
 constexpr int kHandleLimit = 32;  // files open through all backends together
@@ -77,7 +82,7 @@ struct SearchSlot {
   uint64_t viewSerial = 0;  // the view its searches read, while it is cached
 };
 struct SearchState {
-  std::array<SearchSlot, kSearchSlots> slots;
+  std::vector<SearchSlot> slots;
   uint32_t generationClock = 0;
   uint64_t slotClock = 0;
   uint32_t lastTaken = 0;  // the slot a Find First took last
