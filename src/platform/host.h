@@ -18,6 +18,13 @@ void ErrorStreamWrite(const char* text);
 // the last text written ended its line.
 void ErrorStreamClearLine();
 
+// A report line for standard error that must be seen (a part of a disk that
+// could not be read): written at once, after a progress line standing there
+// gives way; while the screen is open on the terminal that standard error
+// goes to, kept and written once the terminal is given back, however the
+// program ends.
+void ErrorStreamReport(const char* line);
+
 // Ends the program as SIGINT, SIGTERM or SIGHUP ask, when one has come since
 // the last call: files closed with their whole lines, standard error's line
 // cleared. A run without the screen calls it between files, where the screen
@@ -29,9 +36,20 @@ int64_t MonotonicMillis();
 
 // The host path of the file a DOS path names (C:\UTIL\TOOLS.ZIP), into out;
 // for a file inside a disk image, the image as it was named and the DOS path
-// in it ("disks/d07.img::\UTIL\X.EXE"). False, with out empty, when it
-// cannot be resolved or does not fit.
+// in it ("disks/d07.img::\UTIL\X.EXE"). A path ending in a backslash names
+// its directory (C:\UTIL\). False, with out empty, when it cannot be
+// resolved or does not fit.
 bool HostPathOf(const char* dosPath, char* out, size_t size);
+
+// What stands behind a drive letter (1 = A:), for messages: the directory
+// or image the drive map names, the mounted file system's directory, the
+// image in a diskette drive ("/srv/pc/c", "disks/d07.img"); false, with out
+// empty, when the letter is no drive of this host.
+bool HostDriveSource(int drive, char* out, size_t size);
+// Why a drive of this host cannot be read, in the host's words ("No such
+// file or directory", a disk image's problem); nullptr when it can be read
+// or the letter is no drive. Valid until the next call.
+const char* HostDriveProblem(int drive);
 
 // DOS text in the host's character set: CP437 bytes from 80h become their
 // UTF-8 characters; bytes below 80h stay as they are. Cut at a character

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -18,6 +19,11 @@ namespace {
 char keptText[64 * 1024];  // text beyond this is dropped
 size_t keptLength;
 std::vector<std::string> repeatedWarnings;  // written once more after the screen
+// Report lines that came while the screen was on standard error's terminal;
+// past the limit only counted.
+constexpr size_t kKeptReportLimit = 1 << 20;
+std::string keptReports;
+size_t reportsDropped;
 
 // Without output processing a line feed alone does not return the carriage.
 bool TerminalNeedsCarriageReturns() {
@@ -69,10 +75,29 @@ void PosixFlushConsole() {
     keptLength = 0;
     std::fflush(stdout);
   }
-  if (!terminal.started || repeatedWarnings.empty()) return;
-  if (isatty(STDERR_FILENO))
-    for (const std::string& line : repeatedWarnings) std::fprintf(stderr, "%s\n", line.c_str());
-  repeatedWarnings.clear();
+  if (terminal.started && !repeatedWarnings.empty()) {
+    if (isatty(STDERR_FILENO))
+      for (const std::string& line : repeatedWarnings) std::fprintf(stderr, "%s\n", line.c_str());
+    repeatedWarnings.clear();
+    std::fflush(stderr);
+  }
+  if (reportsDropped > 0) {
+    keptReports += "talvikon: " + std::to_string(reportsDropped) + " more such lines not shown\n";
+    reportsDropped = 0;
+  }
+  if (!keptReports.empty()) ErrorStreamWrite(keptReports.c_str(), keptReports.size());
+  keptReports.clear();
+}
+
+void ErrorStreamReport(const char* line) {
+  if (!terminal.open || !isatty(STDERR_FILENO)) {
+    ErrorStreamClearLine();
+    ErrorStreamWrite(line);
+  } else if (keptReports.size() + std::strlen(line) <= kKeptReportLimit) {
+    keptReports += line;
+  } else {
+    ++reportsDropped;
+  }
 }
 
 void PosixRepeatAfterScreen(const std::string& line) { repeatedWarnings.push_back(line); }

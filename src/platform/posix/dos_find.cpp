@@ -82,10 +82,25 @@ bool PositionHolds(const DirectoryView& view, const FindRecord& record) {
          (last.attribute & kAttrLabel) == (record.attribute & kAttrLabel);
 }
 
-bool EndOfSearch(SearchSlot* slot) {
+// The end of a search: "no more files", or the host's error when the
+// directory could not be read to its end (its entries before that were
+// returned).
+bool EndOfSearch(SearchSlot* slot, const DirectoryView* view = nullptr) {
   if (slot) slot->live = false;
-  errorNumber = kDosErrNoMoreFiles;
+  if (view && view->readError)
+    SetFaultFromHost(view->readError);
+  else
+    errorNumber = kDosErrNoMoreFiles;
   return false;
+}
+
+// A directory that is gone is no fault; one that is there but cannot be
+// read is.
+void DirectoryUnreadable(int hostError) {
+  if (hostError == ENOENT || hostError == ENOTDIR)
+    errorNumber = kDosErrPathNotFound;
+  else
+    SetFaultFromHost(hostError);
 }
 
 // A name without wildcards is the one file that an open of that name
@@ -139,8 +154,7 @@ bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* recor
   int hostError = 0;
   const DirectoryView* view = ViewForSearch(dir, key, &hostError);
   if (!view) {
-    errorNumber = hostError == ENOENT || hostError == ENOTDIR ? kDosErrPathNotFound
-                                                              : DosErrorFromHost(hostError);
+    DirectoryUnreadable(hostError);
     return false;
   }
   uint32_t slot = TakeSlot(dir, view->dirHash);
@@ -149,8 +163,9 @@ bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* recor
   record->searchGeneration = slots[slot].generation;
   DosSearchPattern(last, record->searchPattern);
   if (DosSearchNext(view->entries, record)) return true;
-  EndOfSearch(&slots[slot]);
-  if (last.find_first_of("*?") == std::string::npos) errorNumber = kDosErrFileNotFound;
+  EndOfSearch(&slots[slot], view);
+  if (!view->readError && last.find_first_of("*?") == std::string::npos)
+    errorNumber = kDosErrFileNotFound;
   return false;
 }
 
@@ -164,12 +179,17 @@ bool HostFindNext(FindRecord* record) {
   if (!view) {
     int hostError = 0;
     view = ViewForLookup(slot.hostDir, "", &hostError);
-    if (!view) return EndOfSearch(&slot);
+    if (!view) {
+      slot.live = false;
+      DirectoryUnreadable(hostError);
+      if (errorNumber == kDosErrPathNotFound) errorNumber = kDosErrNoMoreFiles;
+      return false;
+    }
     slot.viewSerial = view->serial;
   }
   if (!PositionHolds(*view, *record))
     record->position = PositionAfter(*view, record->name, record->attribute);
-  return DosSearchNext(view->entries, record) || EndOfSearch(&slot);
+  return DosSearchNext(view->entries, record) || EndOfSearch(&slot, view);
 }
 
 bool SearchReadsView(uint64_t serial) {

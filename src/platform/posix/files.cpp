@@ -53,7 +53,10 @@ std::string DirectoryOf(const std::string& hostPath) {
 // 0, or the DOS error for a file that cannot be used in this mode.
 int CheckOpened(int fd, bool writing) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return DosErrorFromHost(errno);
+  if (::fstat(fd, &st) != 0) {
+    SetFaultFromHost(errno);
+    return errorNumber;
+  }
   if (S_ISDIR(st.st_mode)) return kDosErrAccessDenied;
   // Archives are read only from regular files: a fifo or device named X.ZIP
   // is refused.
@@ -66,9 +69,10 @@ int CheckOpened(int fd, bool writing) {
 int OpenHost(const std::string& hostPath, int flags, bool writing) {
   int fd = ::open(hostPath.c_str(), flags, 0666);
   if (fd < 0) {
+    SetFaultFromHost(errno);
     // The directory was there a moment ago; a missing name now means a
     // dangling link into a directory that is not.
-    errorNumber = writing && errno == ENOENT ? kDosErrPathNotFound : DosErrorFromHost(errno);
+    if (writing && errno == ENOENT) errorNumber = kDosErrPathNotFound;
     return -1;
   }
   if (int error = CheckOpened(fd, writing)) {

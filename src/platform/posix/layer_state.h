@@ -39,8 +39,9 @@ struct BackendState {
 
 // drives.cpp: the drive table and what it was read from.
 struct DriveState {
-  bool mapGiven = false;      // TALVIKON_DRIVES replaces the mount table
-  DriveTable mapDrives;       // from the map; `exists` checked at mapCheckedAt
+  bool mapGiven = false;                 // TALVIKON_DRIVES replaces the mount table
+  DriveTable mapDrives;                  // from the map; `exists` checked at mapCheckedAt
+  std::array<std::string, 26> mapRoots;  // each letter's directory or image as the map names it
   int64_t mapCheckedAt = -1;  // monotonic ms of the last check, -1: check at the next lookup
   DriveTable mountDrives;
   bool mountsRead = false;
