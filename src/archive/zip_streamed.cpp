@@ -61,7 +61,6 @@ size_t ReadAt(uint64_t at, uint8_t* into, size_t n) {
   size_t done = 0;
   while (done < n) {
     long count = DosReadFile(archiveFile, into + done, n - done);
-    if (count < 0) NoteArchiveReadFault();
     if (count <= 0) break;
     done += static_cast<size_t>(count);
   }

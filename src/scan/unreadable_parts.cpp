@@ -25,13 +25,16 @@ void MakeOneLine(char* text) {
 }
 
 // "talvikon: NAME (SOURCE): REASON", without the parenthesis when there is
-// no source, without ": REASON" when there is no reason.
+// no source, without ": REASON" when there is no reason; a drive's name
+// ends in its colon already ("talvikon: Q: not a drive...").
 void Report(const char* name, const char* source, const char* reason) {
   static char line[kLineCapacity];
   bool sourced = source && source[0];
+  size_t length = std::strlen(name);
+  const char* colon = !sourced && length > 0 && name[length - 1] == ':' ? " " : ": ";
   // Room is kept for the line feed.
   std::snprintf(line, sizeof line - 1, "talvikon: %s%s%s%s%s%s", name, sourced ? " (" : "",
-                sourced ? source : "", sourced ? ")" : "", reason ? ": " : "",
+                sourced ? source : "", sourced ? ")" : "", reason ? colon : "",
                 reason ? reason : "");
   MakeOneLine(line);
   std::strcat(line, "\n");
