@@ -345,5 +345,10 @@ bool ImageProvenance(const char* dosPath, std::string* provenance) {
   ImagePath path;
   if (ResolveImagePath(dosPath, &path) != 0) return false;
   *provenance = ImageDriveAt(path.drive)->imagePath + "::" + path.dosPath;
+  // A path that ends in a separator names a directory, and says so.
+  size_t length = std::strlen(dosPath);
+  if (length > 0 && (dosPath[length - 1] == '\\' || dosPath[length - 1] == '/') &&
+      provenance->back() != '\\')
+    *provenance += '\\';
   return true;
 }
