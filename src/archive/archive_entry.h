@@ -13,8 +13,12 @@
 bool OpenArchive(const char* path, const char* namePart, const char* extension,
                  int32_t AuditCounters::*typeCounter);
 void CloseArchive();
-// Reads exactly n bytes of archiveFile; false when the archive ends first.
+// Reads exactly n bytes of archiveFile; false when the archive ends first
+// or a read fails.
 bool ReadArchiveBytes(void* data, size_t n);
+// After a read of archiveFile that failed: the archive is named as a part
+// that could not be read, once however many of its reads fail.
+void NoteArchiveReadFault();
 
 inline uint16_t Le16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);

@@ -11,6 +11,7 @@
 #include "report/page_layout.h"
 #include "scan/file_types.h"
 #include "scan/scan_report.h"
+#include "scan/unreadable_parts.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 constexpr char kFixedColumns[] = "%-8s %-3s %8" PRIu64 "  %8s  %6s  ????  ";
 constexpr char kLocation[] = ">  %s%s.%s";
 constexpr char kLineEnd[] = "\r\n";
+
+bool archiveFaultNamed;  // the archive open now was named as one that could not be read
 
 void WriteMemberLine(const char* path, const char* namePart, const char* extension,
                      const char* memberPart, const char* memberExtension, uint64_t size,
@@ -55,7 +58,13 @@ bool OpenArchive(const char* path, const char* namePart, const char* extension,
   if (length >= sizeof fullNameBuffer) return false;
   archiveFile = DosOpenFile(fullNameBuffer, "rb");
   CsvArchiveOpened();
+  if (archiveFile < 0) NoteReadFault(fullNameBuffer);
+  archiveFaultNamed = false;
   return archiveFile >= 0;
+}
+
+void NoteArchiveReadFault() {
+  if (!archiveFaultNamed) archiveFaultNamed = NoteReadFault(fullNameBuffer);
 }
 
 void CloseArchive() {
@@ -67,6 +76,7 @@ bool ReadArchiveBytes(void* data, size_t n) {
   uint8_t* at = static_cast<uint8_t*>(data);
   while (n > 0) {
     long count = DosReadFile(archiveFile, at, n);
+    if (count < 0) NoteArchiveReadFault();
     if (count <= 0) return false;
     at += count;
     n -= static_cast<size_t>(count);

@@ -80,5 +80,5 @@ int BatchAudit(const RunRequest& request) {
   CloseListing();
   CloseCsvListing();
   PrintRunTotals(startTime);
-  return 0;
+  return AuditStatus();
 }

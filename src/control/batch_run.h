@@ -8,7 +8,8 @@
 #include "control/run_state.h"
 
 // One audit run after start-up (StartProgram) with the request's answers,
-// each as its prompt would have accepted it; returns the exit status (0), or
+// each as its prompt would have accepted it; returns the exit status (0, or
+// 1 when a part of a disk could not be read or a drive was not audited), or
 // ends the program with status 1 when a file is refused or cannot be opened
 // or a listing write fails.
 int BatchAudit(const RunRequest& request);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-// The program entry; returns the exit status of a normal end.
+// The program entry; returns the exit status of a normal end (AuditStatus).
 int ProgramMain();
 // What every run of the program does first: the run state, the DOS version
 // (DOS 1 is refused: messages and exit status 0) and the banner's version.

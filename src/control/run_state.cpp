@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/version.h"
+#include "scan/unreadable_parts.h"
 
 RunOptions runOptions;
 RunRequest runRequest;
@@ -45,6 +46,7 @@ void SetRow(char* row, const char* text) {
 }  // namespace
 
 void ResetRunState() {
+  ResetUnreadableParts();
   std::memset(&runOptions, 0, sizeof runOptions);
   // The prompts' own offers; the command line may replace them.
   std::memset(&runRequest, 0, sizeof runRequest);

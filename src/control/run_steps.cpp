@@ -10,6 +10,7 @@
 #include "report/page_layout.h"
 #include "scan/drive_scan.h"
 #include "scan/tree_walk.h"
+#include "scan/unreadable_parts.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -19,6 +20,7 @@ constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr char kRefused[] =
     "talvikon: '%s' already exists; --overwrite or --append says what to do with it\n";
 constexpr char kFailed[] = "talvikon: Unable to %s %s (error %d: %s)";
+constexpr char kNoHardDisk[] = "no drive is a local hard disk";
 constexpr char kLocked[] = "talvikon: %s: locked by another program; nothing was written\n";
 
 // A name as a message line may show it: control characters as '?'.
@@ -122,13 +124,20 @@ void StartListing() {
 }
 
 void ScanHardDisks() {
+  int16_t disksBefore = diskNumber;
+  int namedBefore = UnreadablePartCount();
   if (runOptions.drive[0] == '\0') {
     for (int n = 1; n <= 26; ++n)
       if (driveTable[n - 1].removable == 0 && driveTable[n - 1].remote == 0) ScanDrive(n);
   } else {
     ScanDrive(static_cast<unsigned char>(runOptions.drive[0]) - 64);
   }
+  // The drives passed over were named already; when none was, say why.
+  if (diskNumber == disksBefore)
+    NoteNothingAudited(UnreadablePartCount() > namedBefore ? nullptr : kNoHardDisk);
 }
+
+int AuditStatus() { return UnreadablePartCount() > 0 ? 1 : 0; }
 
 void WalkDiskette() {
   std::snprintf(scanPath, sizeof scanPath, "%s\\", runOptions.drive);

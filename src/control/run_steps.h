@@ -38,8 +38,13 @@ int32_t StartRunClock();
 bool DisketteMode();
 // The run's first page and the MachineSnapshot.
 void StartListing();
-// Hard-disk mode: ScanDrive for the drive named, or for every local fixed one.
+// Hard-disk mode: ScanDrive for the drive named, or for every local fixed
+// one; a run that scans none says so on standard error.
 void ScanHardDisks();
+// The exit status of a normal end: 1 when the runs named a part of a disk
+// they could not read or a drive they did not audit (scan/unreadable_parts.h),
+// 0 when they audited everything they were to.
+int AuditStatus();
 // One diskette, counted in diskNumber by the caller: the drive's tree walked.
 void WalkDiskette();
 // The 12 texts of the run totals, the elapsed time since startTime among

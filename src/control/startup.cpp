@@ -8,8 +8,30 @@
 #include "platform/bios.h"
 #include "platform/command_line.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/screen.h"
 #include "report/csv_listing.h"
+
+namespace {
+
+// A drive letter the command line gives must be a drive of this run, or the
+// run would audit nothing; A: and B:, the diskette drives, always are.
+void CheckDriveOption() {
+  char letter = runRequest.answers.drive[0];
+  if (!commandLine.drive || letter == '\0' || letter == 'A' || letter == 'B') return;
+  int drive = static_cast<unsigned char>(letter) - 64;
+  char source[8];
+  if (drive >= 1 && drive <= 26 && HostDriveSource(drive, source, sizeof source)) return;
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "talvikon: option '--drive' names %c:, which is not a drive of this run\n"
+                "Try 'talvikon --help' for more information.\n",
+                letter);
+  ErrorStreamWrite(line);
+  DosExit(2);
+}
+
+}  // namespace
 
 void StartProgram() {
   ResetRunState();
@@ -30,6 +52,7 @@ void StartProgram() {
 int ProgramMain() {
   StartProgram();
   TakeCommandLineAnswers();
+  CheckDriveOption();
   if (commandLine.batch) return BatchAudit(runRequest);
   // The CSV companion takes the rows of every run of this invocation.
   CheckExistingFile(runRequest.csvName, true, runRequest.existing);
@@ -44,5 +67,5 @@ int ProgramMain() {
   ScreenFlush();
   ScreenClose();
   CloseCsvListing();
-  return 0;
+  return AuditStatus();
 }

@@ -30,6 +30,14 @@ enum : int {
 // The fatal error report adds them to its DOS texts.
 const char* DosHostErrorText(int number);
 
+// Why the latest Find First, Find Next, open or read that failed could not
+// read what is there, in the host's own words ("Permission denied",
+// "Input/output error", or a disk image reader's: "QCOW image: the library
+// crashed on this container (signal 9)"); nullptr when that failure found
+// nothing to read: the end of a search, a name that is gone, or a device,
+// fifo or socket, which is never read as a file. Valid until the next call.
+const char* DosReadFault();
+
 // Prepares the host services before anything else runs. On Linux this reads
 // TALVIKON_DRIVES and ends the program with status 2 when it is malformed.
 void PlatformStart();

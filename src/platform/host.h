@@ -19,6 +19,13 @@ void ErrorStreamWrite(const char* text);
 // the last text written ended its line.
 void ErrorStreamClearLine();
 
+// A report line for standard error that must be seen (a part of a disk that
+// could not be read): written at once, after a progress line standing there
+// gives way; while the screen is open on the terminal that standard error
+// goes to, kept and written once the terminal is given back, however the
+// program ends.
+void ErrorStreamReport(const char* line);
+
 // Ends the program as SIGINT, SIGTERM or SIGHUP ask, when one has come since
 // the last call: files closed with their whole lines, standard error's line
 // cleared. A run without the screen calls it between files, where the screen
@@ -59,7 +66,8 @@ constexpr size_t kHostPathCapacity = 4096 + 2048 * 256;
 
 // The host path of the file a DOS path names (C:\UTIL\TOOLS.ZIP), into out;
 // for a file inside a disk image, the image as it was named and the DOS path
-// in it ("disks/d07.img::\UTIL\X.EXE"). *hostLength is how many of its first
+// in it ("disks/d07.img::\UTIL\X.EXE"); a path ending in a backslash names
+// its directory (C:\UTIL\). *hostLength is how many of its first
 // bytes are the host's own (the path, or the image's); what follows is the
 // program's text and DOS's (CP437). False, with out empty, when it cannot be
 // resolved or does not fit.
@@ -71,6 +79,16 @@ bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength)
 // inode) where both exist, through a link or another spelling of its path;
 // the same resolved path where either is still to be made.
 bool HostSameFile(const char* hostPath, const char* listingName, bool listingIsHostPath);
+
+// What stands behind a drive letter (1 = A:), for messages: the directory
+// or image the drive map names, the mounted file system's directory, the
+// image in a diskette drive ("/srv/pc/c", "disks/d07.img"); false, with out
+// empty, when the letter is no drive of this host.
+bool HostDriveSource(int drive, char* out, size_t size);
+// Why a drive of this host cannot be read, in the host's words ("No such
+// file or directory", a disk image's problem); nullptr when it can be read
+// or the letter is no drive. Valid until the next call.
+const char* HostDriveProblem(int drive);
 
 // DOS text in the host's character set: CP437 bytes from 80h become their
 // UTF-8 characters; bytes below 80h stay as they are. Cut at a character

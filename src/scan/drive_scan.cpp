@@ -5,10 +5,35 @@
 
 #include "control/run_state.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "report/page_layout.h"
 #include "scan/tree_walk.h"
+#include "scan/unreadable_parts.h"
 
 namespace {
+
+constexpr char kOneSectorClusters[] =
+    "clusters of one sector each, as on diskettes and RAM disks: the drive was passed over";
+constexpr char kNotAudited[] = "%s; the drive was not audited";
+constexpr char kNoSuchDrive[] = "not a drive of this run";
+
+// A drive passed over is named: one whose clusters are single sectors
+// (DOS-era audits left diskettes and RAM disks out), one that the host has
+// but cannot read, and one asked for by letter that is no drive at all.
+// Letters that are no drive are passed over without a word when every
+// local hard disk was asked for.
+void NoteDrivePassedOver(int drive, const DiskFreeSpace& space) {
+  if (space.sectorsPerCluster != kInvalidDrive) {
+    NoteDriveNotAudited(drive, kOneSectorClusters);
+    return;
+  }
+  const char* why = HostDriveProblem(drive);
+  if (!why && runOptions.drive[0] != '\0') why = kNoSuchDrive;
+  if (!why) return;
+  char reason[512];
+  std::snprintf(reason, sizeof reason, kNotAudited, why);
+  NoteDriveNotAudited(drive, reason);
+}
 
 void SubtractBaseline() {
   for (auto field : kCounterFields) driveBaseline.*field = runTotals.*field - driveBaseline.*field;
@@ -44,8 +69,11 @@ void WriteDriveSummary(const char* driveName, const DiskFreeSpace& space) {
 
 void ScanDrive(int drive) {
   DiskFreeSpace space = DosGetDiskFreeSpace(drive);
-  if (space.sectorsPerCluster == kInvalidDrive || static_cast<int16_t>(space.sectorsPerCluster) < 2)
+  if (space.sectorsPerCluster == kInvalidDrive ||
+      static_cast<int16_t>(space.sectorsPerCluster) < 2) {
+    NoteDrivePassedOver(drive, space);
     return;
+  }
   StartPage(kHeadingsCode);
   std::snprintf(volumeLabel, sizeof volumeLabel, "No label");
   ++diskNumber;

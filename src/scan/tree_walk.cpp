@@ -9,6 +9,7 @@
 #include "scan/file_types.h"
 #include "scan/program_entry.h"
 #include "scan/scan_report.h"
+#include "scan/unreadable_parts.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr char kPattern[] = "*.*";
 constexpr size_t kPatternLength = sizeof kPattern - 1;
 constexpr size_t kEntryNamePartSize = 16;
+constexpr size_t kRootLength = 3;  // "C:\\"
+constexpr char kNoDisk[] = "no disk in the drive";
 
 bool IsDotEntry(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -42,15 +45,36 @@ void HandleFile(const FindRecord& record) {
   ReportRunningCounts();
 }
 
+// A subdirectory whose path would not fit the walk's buffers is named, not
+// entered.
+void NoteTooDeep(size_t length, const char* name) {
+  char path[kPathCapacity + kEntryNamePartSize];
+  std::snprintf(path, sizeof path, "%.*s%s\\", static_cast<int>(length), scanPath, name);
+  char reason[80];
+  std::snprintf(reason, sizeof reason, "path too long to walk (over %zu characters)",
+                sizeof scanPath - kPatternLength - 1);
+  NoteUnreadablePart(path, reason);
+}
+
 // Enters one subdirectory of the level: scanPath holds the level's path and
 // the pattern; the pattern gives way to the entry's name and a backslash,
-// and comes back after the deeper walk. A directory whose path would not fit
-// the buffers is not entered.
+// and comes back after the deeper walk.
 void Descend(const char* name) {
   size_t length = std::strlen(scanPath) - kPatternLength;
-  if (length + std::strlen(name) + 1 + kPatternLength >= sizeof scanPath) return;
+  if (length + std::strlen(name) + 1 + kPatternLength >= sizeof scanPath) {
+    NoteTooDeep(length, name);
+    return;
+  }
   std::snprintf(scanPath + length, sizeof scanPath - length, "%s\\", name);
   WalkDirectory();
+  std::memcpy(scanPath + length, kPattern, kPatternLength + 1);
+}
+
+// The level's directory pass ended on a fault that its file pass did not
+// meet: the level is named by its path, scanPath before the pattern.
+void NoteDirectoryPassFault(size_t length) {
+  scanPath[length] = '\0';
+  NoteReadFault(scanPath);
   std::memcpy(scanPath + length, kPattern, kPatternLength + 1);
 }
 
@@ -78,11 +102,17 @@ void WalkDirectory() {
   if (length + kPatternLength >= sizeof scanPath) return;
   std::memcpy(scanPath + length, kPattern, kPatternLength + 1);
 
+  // A search that ends on a fault names the level once; a drive whose root
+  // cannot be searched at all holds no disk.
   FindRecord record;
-  for (bool found = DosFindFirst(scanPath, 0xFF, &record); found; found = DosFindNext(&record))
-    HandleFile(record);
+  bool found = DosFindFirst(scanPath, 0xFF, &record);
+  bool named =
+      !found && length == kRootLength && errorNumber != kDosErrNoMoreFiles && !DosReadFault();
+  if (named) NoteUnreadablePart(dirPath, kNoDisk);
+  for (; found; found = DosFindNext(&record)) HandleFile(record);
+  named = NoteReadFault(dirPath) || named;
 
-  bool found = DosFindFirst(scanPath, kAttrDirectory, &record);
+  found = DosFindFirst(scanPath, kAttrDirectory, &record);
   while (found && record.name[0] == '.') found = DosFindNext(&record);
   for (; found; found = DosFindNext(&record)) {
     // DOS enters a directory with the read-only or archive bit too (Windows
@@ -95,4 +125,5 @@ void WalkDirectory() {
     Descend(saved.name);
     record = saved;
   }
+  if (!named) NoteDirectoryPassFault(length);
 }

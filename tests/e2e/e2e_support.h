@@ -268,8 +268,9 @@ inline bool WaitStopped(pid_t pid) {
 // One whole run through the five prompts to the run-again question, which is
 // answered N.
 struct AuditResult {
-  bool reachedEnd = false;        // the run-again question came
-  std::vector<std::string> rows;  // the screen at that question
+  bool reachedEnd = false;                 // the run-again question came
+  std::vector<std::string> rows;           // the screen at that question
+  std::vector<std::string> rowsAfterExit;  // the terminal the program left behind
   int exitStatus = -1;
   std::string listing;
   std::string terminalBytes;  // everything the program wrote to the terminal
@@ -284,6 +285,7 @@ inline AuditResult RunAudit(const Launch& launch, const Answers& answers,
   if (result.reachedEnd) {
     screen->type("n");
     result.exitStatus = screen->waitExit(10000);
+    result.rowsAfterExit = ScreenRows(*screen);
   }
   result.terminalBytes = screen->raw;
   std::string name = answers.outputName.empty() ? "TALVIKON.TK!" : answers.outputName;

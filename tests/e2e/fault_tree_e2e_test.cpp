@@ -85,8 +85,9 @@ class TreeFaultsE2e : public ::testing::Test {
 
 // As an ordinary user: LOCKED (000) can be neither read nor entered, NOREAD (0311)
 // entered but not read, SECRET.ZIP not opened. Each is counted, none ends
-// the walk, and OPEN after them is scanned.
-TEST_F(TreeFaultsE2e, DirectoriesAndArchivesThatCannotBeReadAreCountedAndPassed) {
+// the walk, and OPEN after them is scanned; each is named with the host's
+// reason once the terminal is given back, and the run ends with status 1.
+TEST_F(TreeFaultsE2e, DirectoriesAndArchivesThatCannotBeReadAreCountedNamedAndPassed) {
   drive.write("LOCKED/X.COM", "x");
   drive.write("NOREAD/Y.COM", "y");
   drive.write("OPEN/Z.COM", "zz");
@@ -100,7 +101,14 @@ TEST_F(TreeFaultsE2e, DirectoriesAndArchivesThatCannotBeReadAreCountedAndPassed)
 
   e2e::AuditResult run = e2e::RunAudit(LaunchOn(true), AllAnswers("Y"));
   ASSERT_TRUE(run.reachedEnd) << run.rows[24];
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::vector<std::string> named = {
+      "talvikon: C:\\SECRET.ZIP (" + (drive / "SECRET.ZIP") + "): Permission denied",
+      "talvikon: C:\\LOCKED\\ (" + (drive / "LOCKED") + "): Permission denied",
+      "talvikon: C:\\NOREAD\\ (" + (drive / "NOREAD") + "): Permission denied"};
+  for (size_t i = 0; i < named.size(); ++i)
+    EXPECT_EQ(run.rowsAfterExit[i], e2e::Row(named[i])) << i;
+  EXPECT_EQ(run.rowsAfterExit[named.size()], e2e::Row(""));
   ExpectTotals(run.rows, {"No of disks=1, directories=4, files=2", "",
                           "File types: EXE=0, COM=1, BAT=0, PIF=0, APP=0, ACC=0",
                           "            ZIP=1, ARC=0, PAK=0, Others=0", "",

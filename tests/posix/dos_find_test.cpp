@@ -134,27 +134,46 @@ TEST_F(DosFind, RecordResumesAfterItsViewWasEvictedAndTheDirectoryChanged) {
             (NameList{"M.TXT", "README", "README.TXT", "RUN.TK!", "TOOL.COM", "X.T"}));
 }
 
-TEST_F(DosFind, WalkLikeNestingKeepsEverySearchAlive) {
-  // Twenty nested levels, each searched with a record kept while the deeper
-  // ones run, as the tree walk does.
+TEST_F(DosFind, WalkLikeNestingKeepsEverySearchAliveAtAnyDepth) {
+  // Nested levels, each searched with a record kept while the deeper ones
+  // run, as the tree walk does: far more of them than a walk of DOS paths
+  // could reach.
+  constexpr int kLevels = 300;
   std::string dir;
-  for (int i = 0; i < 20; ++i) {
-    dir += (i ? "/" : "") + std::string("l") + std::to_string(i);
+  for (int i = 0; i < kLevels; ++i) {
+    dir += (i ? "/" : "") + std::string("l") + std::to_string(i % 10);
     MakeDir(dir);
     MakeFile(dir + "/f1");
     MakeFile(dir + "/f2");
   }
-  std::vector<FindRecord> records(20);
+  std::vector<FindRecord> records(kLevels);
   std::string dosDir = "C:\\";
-  for (int i = 0; i < 20; ++i) {
-    dosDir += "L" + std::to_string(i) + "\\";
+  for (int i = 0; i < kLevels; ++i) {
+    dosDir += "L" + std::to_string(i % 10) + "\\";
     ASSERT_TRUE(DosFindFirst((dosDir + "*.*").c_str(), 0, &records[i]));
     EXPECT_STREQ(records[i].name, "F1");
   }
-  for (int i = 19; i >= 0; --i) {
+  for (int i = kLevels - 1; i >= 0; --i) {
     ASSERT_TRUE(DosFindNext(&records[i])) << "level " << i;
     EXPECT_STREQ(records[i].name, "F2");
+    EXPECT_FALSE(DosFindNext(&records[i])) << "level " << i;
+    EXPECT_EQ(errorNumber, kDosErrNoMoreFiles);
   }
+}
+
+TEST_F(DosFind, SearchesThatEndGiveTheirPlaceToTheNext) {
+  // A flat walk of many directories, each searched to its end, holds no
+  // more search state than its deepest level needs.
+  for (int i = 0; i < 200; ++i) {
+    std::string dir = "d" + std::to_string(i);
+    MakeDir(dir);
+    MakeFile(dir + "/f");
+    FindRecord record;
+    ASSERT_TRUE(DosFindFirst(("C:\\" + dir + "\\*.*").c_str(), 0, &record));
+    while (DosFindNext(&record)) {
+    }
+  }
+  EXPECT_LE(layer.searches.slots.size(), 2u);
 }
 
 }  // namespace

@@ -55,20 +55,68 @@ TEST_F(ArchiveMember, ExplodeOffCountsAndShowsTheArchiveWithoutOpeningIt) {
   }
 }
 
-TEST_F(ArchiveMember, ArchiveThatCannotBeOpenedIsOnlyCounted) {
+// An archive that cannot be opened is counted and named with the host's
+// reason; one that is gone since the walk found it is only counted.
+TEST_F(ArchiveMember, ArchiveThatCannotBeOpenedIsCountedAndNamed) {
+  sim::pc.hostRoots[2] = "/srv/c";
+  const std::pair<int, std::string> cases[] = {
+      {kDosErrAccessDenied, "Permission denied"},
+      {kDosErrFileNotFound, ""},
+  };
   for (const Reader& reader : kReaders) {
-    SetUp();
-    std::string name = std::string("TOOLS.") + reader.extension;
-    PutArchive(name, reader.bytes).openError = kDosErrAccessDenied;
-    reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
-    AuditCounters expected{};
-    expected.files = 1;
-    expected.*reader.counter = 1;
-    ExpectCounters(expected);
-    ExpectWindowEndsWith({"", "C:\\UTIL\\" + name});
-    EXPECT_EQ(Listing(), "");
-    EXPECT_EQ(archiveFile, -1);
-    EXPECT_EQ(sim::pc.openFiles, 1);
+    for (const auto& [error, reason] : cases) {
+      SCOPED_TRACE(std::string(reader.extension) + " error " + std::to_string(error));
+      SetUp();
+      sim::pc.hostRoots[2] = "/srv/c";
+      std::string name = std::string("TOOLS.") + reader.extension;
+      PutArchive(name, reader.bytes).openError = error;
+      reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+      AuditCounters expected{};
+      expected.files = 1;
+      expected.*reader.counter = 1;
+      ExpectCounters(expected);
+      ExpectWindowEndsWith({"", "C:\\UTIL\\" + name});
+      EXPECT_EQ(Listing(), "");
+      EXPECT_EQ(archiveFile, -1);
+      EXPECT_EQ(sim::pc.openFiles, 1);
+      EXPECT_EQ(sim::pc.errorStream, reason.empty()
+                                         ? ""
+                                         : "talvikon: C:\\UTIL\\" + name + " (/srv/c/UTIL/" + name +
+                                               "): " + reason + "\n");
+    }
+  }
+}
+
+// A read that fails is no end of the archive: the members read before it
+// are listed, and the archive is named once with the host's reason,
+// however many reads fail after.
+TEST_F(ArchiveMember, ReadFaultKeepsTheMembersBeforeAndNamesTheArchiveOnce) {
+  for (const Reader& reader : kReaders) {
+    std::string bytes = Member(reader, "SETUP.EXE", 30) + Member(reader, "INSTALL.BAT", 20) +
+                        Member(reader, "EDIT.COM", 10) + reader.end;
+    const size_t second = reader.local("SETUP.EXE", 30, 30).size() + 30;
+    const struct {
+      int64_t faultAt;
+      std::vector<std::string> listed;
+    } cases[] = {
+        {0, {}},
+        {static_cast<int64_t>(second + 3), {"SETUP    EXE       30"}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(reader.extension) + " fault at " + std::to_string(c.faultAt));
+      SetUp();
+      std::string name = std::string("TOOLS.") + reader.extension;
+      sim::Node& archive = PutArchive(name, bytes);
+      archive.readFaultAt = c.faultAt;
+      archive.faultText = "Input/output error";
+      reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+      std::vector<std::string> fixed;
+      for (const std::string& line : ListingLines()) fixed.push_back(line.substr(0, 21));
+      EXPECT_EQ(fixed, c.listed);
+      EXPECT_EQ(MembersCounted(), static_cast<int32_t>(c.listed.size()));
+      EXPECT_EQ(sim::pc.errorStream, "talvikon: C:\\UTIL\\" + name + ": Input/output error\n");
+      EXPECT_EQ(sim::pc.openFiles, 1);
+    }
   }
 }
 
@@ -114,6 +162,7 @@ TEST_F(ArchiveMember, EveryTruncationEndsCleanly) {
           << length;
       ASSERT_EQ(sim::pc.openFiles, 1) << length;
       ASSERT_EQ(archiveFile, -1) << length;
+      ASSERT_EQ(sim::pc.errorStream, "") << "an archive that ends is no fault: " << length;
     }
   }
 }

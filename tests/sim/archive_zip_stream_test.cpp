@@ -237,3 +237,21 @@ TEST_F(ArchiveZipStream, SizedMemberWithFlagBitThreeIsFollowedPastItsDescriptor)
 }
 
 }  // namespace
+
+namespace {
+
+// A central directory that cannot be read is a fault, named once however
+// many of the reads that look for the streamed member's sizes meet it (the
+// directory's, then the descriptor's, whose window reaches the fault too);
+// the member is listed as its local header shows it.
+TEST_F(ArchiveZipStream, DirectoryThatCannotBeReadNamesTheArchiveOnce) {
+  StreamZip zip = Tools();
+  sim::Node& archive = PutArchive("TOOLS.ZIP", zip.Whole());
+  archive.readFaultAt = static_cast<int64_t>(zip.DirectoryStart() + 2);
+  ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+  EXPECT_EQ(ListingLines(), (Lines{kSetupLineSizeZero}));
+  EXPECT_EQ(sim::pc.errorStream, "talvikon: C:\\UTIL\\TOOLS.ZIP: Input/output error\n");
+  EXPECT_EQ(sim::pc.openFiles, 1);
+}
+
+}  // namespace

@@ -175,29 +175,6 @@ TEST_F(TreeWalk, RefreshesTheRunningCountsAfterEveryFile) {
                                  }));
 }
 
-TEST_F(TreeWalk, AnUnreadableDirectoryCountsButShowsNothingInside) {
-  sim::Node& locked = Root().AddDirectory("LOCKED");
-  locked.AddFile("X.COM");
-  locked.unreadable = true;
-  Walk();
-  EXPECT_EQ(runTotals.directories, 2);
-  EXPECT_EQ(runTotals.files, 0);
-}
-
-TEST_F(TreeWalk, DeepTreesAreWalkedAndPathsNeverOverrunTheBuffers) {
-  sim::Node* node = &Root();
-  for (int depth = 0; depth < 600; ++depth) {
-    node = &node->AddDirectory("LEVEL" + std::to_string(depth % 100));
-    node->AddFile("P.COM");
-  }
-  Walk();
-  // Each level adds 8 or 9 characters: the levels whose path still fits are walked.
-  EXPECT_GT(runTotals.directories, 400);
-  EXPECT_LT(runTotals.directories, 601);
-  EXPECT_EQ(runTotals.com, runTotals.directories - 1);
-  EXPECT_STREQ(scanPath, "D:\\*.*");
-}
-
 // A disk image may store control bytes in its names. The listing and the
 // CSV rows show them as '?', as they show an archive member's, so no name
 // breaks a line or acts on a terminal; a directory of such a name is

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
 
@@ -29,6 +30,12 @@ bool outputWasClosed;
 void NoteOutputResult(bool failed) {
   if (failed && outputError == 0) outputError = errno ? errno : EIO;
 }
+
+// Report lines that came while the screen was on standard error's terminal;
+// past the limit only counted.
+constexpr size_t kKeptReportLimit = 1 << 20;
+std::string keptReports;
+size_t reportsDropped;
 
 // Without output processing a line feed alone does not return the carriage.
 bool TerminalNeedsCarriageReturns() {
@@ -113,10 +120,29 @@ void PosixFlushConsole() {
     keptLength = 0;
     std::fflush(stdout);
   }
-  if (!terminal.started || repeatedWarnings.empty()) return;
-  if (isatty(STDERR_FILENO))
-    for (const std::string& line : repeatedWarnings) std::fprintf(stderr, "%s\n", line.c_str());
-  repeatedWarnings.clear();
+  if (terminal.started && !repeatedWarnings.empty()) {
+    if (isatty(STDERR_FILENO))
+      for (const std::string& line : repeatedWarnings) std::fprintf(stderr, "%s\n", line.c_str());
+    repeatedWarnings.clear();
+    std::fflush(stderr);
+  }
+  if (reportsDropped > 0) {
+    keptReports += "talvikon: " + std::to_string(reportsDropped) + " more such lines not shown\n";
+    reportsDropped = 0;
+  }
+  if (!keptReports.empty()) ErrorStreamWrite(keptReports.c_str(), keptReports.size());
+  keptReports.clear();
+}
+
+void ErrorStreamReport(const char* line) {
+  if (!terminal.open || !isatty(STDERR_FILENO)) {
+    ErrorStreamClearLine();
+    ErrorStreamWrite(line);
+  } else if (keptReports.size() + std::strlen(line) <= kKeptReportLimit) {
+    keptReports += line;
+  } else {
+    ++reportsDropped;
+  }
 }
 
 void PosixRepeatAfterScreen(const std::string& line) { repeatedWarnings.push_back(line); }

@@ -17,7 +17,19 @@ int OpenContainerSource(const std::string& path, int fd, ImageSource* source) {
   return 0;
 }
 
-size_t ReadContainerSource(ContainerImage* container, uint64_t offset, uint8_t* out, size_t n) {
+namespace {
+
+// A reader's reason names the container's file first; the messages that
+// use it name the file already.
+std::string WithoutPath(const std::string& path, const std::string& reason) {
+  const std::string named = path + ": ";
+  return reason.compare(0, named.size(), named) == 0 ? reason.substr(named.size()) : reason;
+}
+
+}  // namespace
+
+size_t ReadContainerSource(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
+  ContainerImage* container = source->container;
   std::string reason;
   int64_t got = ReadContainer(*container, offset, out, n, &reason);
   if (got >= 0) return static_cast<size_t>(got);
@@ -31,6 +43,8 @@ size_t ReadContainerSource(ContainerImage* container, uint64_t offset, uint8_t* 
     }
     done += count;
   }
+  ++source->faults;
+  source->fault = WithoutPath(source->path, reason);
   return done;
 }
 
@@ -54,7 +68,6 @@ const char* ContainerProblem(const std::string& path) {
   uint8_t first[512];
   if (image && ReadContainer(*image, 0, first, sizeof first, &reason) >= 0) return nullptr;
   // The warning names the file already.
-  const std::string named = path + ": ";
-  problem = reason.compare(0, named.size(), named) == 0 ? reason.substr(named.size()) : reason;
+  problem = WithoutPath(path, reason);
   return problem.c_str();
 }

@@ -16,9 +16,11 @@ struct ImageSource;
 // when so; EIO for a container that cannot be read (ContainerProblem says
 // why); -1 when the file is no container.
 int OpenContainerSource(const std::string& path, int fd, ImageSource* source);
-// Up to n bytes of the disk from offset: fewer at its end, or where the
-// container cannot be read (the bytes before that point).
-size_t ReadContainerSource(ContainerImage* container, uint64_t offset, uint8_t* out, size_t n);
+// Up to n bytes of the source's container's disk from offset: fewer at its
+// end, or where the container cannot be read (the bytes before that point;
+// the failure is counted in the source's faults, its reason without the
+// file's path).
+size_t ReadContainerSource(ImageSource* source, uint64_t offset, uint8_t* out, size_t n);
 // The disk will soon be read at these offsets: its reader reads them ahead.
 void ReadContainerSourceAhead(ContainerImage* container, const uint64_t* offsets, size_t count);
 void CloseContainerSource(ImageSource* source);

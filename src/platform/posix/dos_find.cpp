@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
 #include "platform/posix/dos_view.h"
+#include "platform/posix/drive_backend.h"
 #include "platform/posix/host_drive.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/layer_state.h"
@@ -20,7 +20,10 @@
 namespace {
 
 SearchState& searches = layer.searches;
-std::array<SearchSlot, kSearchSlots>& slots = searches.slots;
+std::vector<SearchSlot>& slots = searches.slots;
+
+// The slot of a record that names no search (a search for one name).
+constexpr uint32_t kNoSlot = kBackendSlotBits;
 
 // Which of two slots to give away first: an unused one, then one whose
 // searches have ended, then the one used least recently.
@@ -30,7 +33,8 @@ bool GivenAwayBefore(const SearchSlot& a, const SearchSlot& b) {
   return a.lastUse < b.lastUse;
 }
 
-// The slot that already reads hostDir, else the one given away first.
+// The slot that already reads hostDir, else one whose searches have ended,
+// else a new one; a search under way loses its slot only past the limit.
 uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
   // The directory pass of a walk level searches the directory that the
   // file pass searched: the slot taken last is tried first.
@@ -38,7 +42,7 @@ uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
     return slot.generation != 0 && slot.dirHash == dirHash && slot.hostDir == hostDir;
   };
   uint32_t choice = searches.lastTaken;
-  if (!reads(slots[choice])) {
+  if (choice >= slots.size() || !reads(slots[choice])) {
     choice = 0;
     for (uint32_t i = 0; i < slots.size(); ++i) {
       if (reads(slots[i])) {
@@ -46,6 +50,11 @@ uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
         break;
       }
       if (GivenAwayBefore(slots[i], slots[choice])) choice = i;
+    }
+    if ((slots.empty() || (slots[choice].live && !reads(slots[choice]))) &&
+        slots.size() < kSearchSlotLimit) {
+      choice = static_cast<uint32_t>(slots.size());
+      slots.emplace_back();
     }
   }
   SearchSlot& slot = slots[choice];
@@ -73,10 +82,25 @@ bool PositionHolds(const DirectoryView& view, const FindRecord& record) {
          (last.attribute & kAttrLabel) == (record.attribute & kAttrLabel);
 }
 
-bool EndOfSearch(SearchSlot* slot) {
+// The end of a search: "no more files", or the host's error when the
+// directory could not be read to its end (its entries before that were
+// returned).
+bool EndOfSearch(SearchSlot* slot, const DirectoryView* view = nullptr) {
   if (slot) slot->live = false;
-  errorNumber = kDosErrNoMoreFiles;
+  if (view && view->readError)
+    SetFaultFromHost(view->readError);
+  else
+    errorNumber = kDosErrNoMoreFiles;
   return false;
+}
+
+// A directory that is gone is no fault; one that is there but cannot be
+// read is.
+void DirectoryUnreadable(int hostError) {
+  if (hostError == ENOENT || hostError == ENOTDIR)
+    errorNumber = kDosErrPathNotFound;
+  else
+    SetFaultFromHost(hostError);
 }
 
 // A name without wildcards is the one file that an open of that name
@@ -84,7 +108,7 @@ bool EndOfSearch(SearchSlot* slot) {
 // agree on every name, DOS names, host names and aliases alike. The entry
 // is described as it stands now. A search that has nothing more to give.
 bool FindOneName(const std::string& dir, const std::string& name, FindRecord* record) {
-  record->searchSlot = static_cast<uint32_t>(kSearchSlots);
+  record->searchSlot = kNoSlot;
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st;
   if (dirFd < 0 || ::fstat(dirFd, &st) != 0) {
@@ -130,8 +154,7 @@ bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* recor
   int hostError = 0;
   const DirectoryView* view = ViewForSearch(dir, key, &hostError);
   if (!view) {
-    errorNumber = hostError == ENOENT || hostError == ENOTDIR ? kDosErrPathNotFound
-                                                              : DosErrorFromHost(hostError);
+    DirectoryUnreadable(hostError);
     return false;
   }
   uint32_t slot = TakeSlot(dir, view->dirHash);
@@ -140,8 +163,9 @@ bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* recor
   record->searchGeneration = slots[slot].generation;
   DosSearchPattern(last, record->searchPattern);
   if (DosSearchNext(view->entries, record)) return true;
-  EndOfSearch(&slots[slot]);
-  if (last.find_first_of("*?") == std::string::npos) errorNumber = kDosErrFileNotFound;
+  EndOfSearch(&slots[slot], view);
+  if (!view->readError && last.find_first_of("*?") == std::string::npos)
+    errorNumber = kDosErrFileNotFound;
   return false;
 }
 
@@ -155,17 +179,21 @@ bool HostFindNext(FindRecord* record) {
   if (!view) {
     int hostError = 0;
     view = ViewForLookup(slot.hostDir, "", &hostError);
-    if (!view) return EndOfSearch(&slot);
+    if (!view) {
+      slot.live = false;
+      DirectoryUnreadable(hostError);
+      if (errorNumber == kDosErrPathNotFound) errorNumber = kDosErrNoMoreFiles;
+      return false;
+    }
     slot.viewSerial = view->serial;
   }
   if (!PositionHolds(*view, *record))
     record->position = PositionAfter(*view, record->name, record->attribute);
-  return DosSearchNext(view->entries, record) || EndOfSearch(&slot);
+  return DosSearchNext(view->entries, record) || EndOfSearch(&slot, view);
 }
 
-size_t ViewsSearchesRead(uint64_t* serials, size_t room) {
-  size_t count = 0;
+bool SearchReadsView(uint64_t serial) {
   for (const SearchSlot& slot : slots)
-    if (slot.live && count < room) serials[count++] = slot.viewSerial;
-  return count;
+    if (slot.live && slot.viewSerial == serial) return true;
+  return false;
 }

@@ -240,6 +240,7 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   view->subdirectories.clear();
   view->nextSubdirectory = 0;
   view->serial = view->epoch = 0;
+  view->readError = 0;
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   view->fd =
       HostFd(parentFd >= 0 ? ::openat(parentFd, name, kFlags) : ::open(hostDir.c_str(), kFlags));
@@ -264,7 +265,8 @@ int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name
   found.clear();
   view->hostNames.reserve(512);
   int error = ReadEntries(fd, static_cast<dev_t>(view->stamp.device), view, &found);
-  if (error != 0) return error;
+  // A directory removed while it is read has no more entries to give.
+  if (error != 0 && error != ENOENT) view->readError = error;
   AddHead(view->stamp.modified[0], root, label, view);
   view->entries.reserve(view->headCount + found.size());
   AddNamed(found, view);

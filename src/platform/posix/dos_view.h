@@ -81,13 +81,16 @@ struct DirectoryView {
   uint32_t nextSubdirectory = 0;  // where the next look for a stamp starts: the walk's order
   uint64_t serial = 0;            // given by the cache, never reused: names this reading
   uint64_t epoch = 0;             // the cache's epoch when read or last proved unchanged
+  int readError = 0;  // errno of a reading that failed part-way: the entries before it are here
 };
 
 // Reads hostDir: one getdents64 pass, one fstatat per entry. A root has the
 // label entry (when label is not empty) instead of "." and "..". The
 // directory is opened as name in parentFd when that is given (>= 0), as
 // hostDir otherwise; its identity and times are stamp when that is given
-// (its parent's reading of it), else those of an fstat. 0 or errno.
+// (its parent's reading of it), else those of an fstat. 0 or errno; a
+// reading that fails after the directory was opened keeps the entries read
+// before the failure, and its errno in view->readError.
 int ReadDirectoryView(const std::string& hostDir, int parentFd, const char* name, bool root,
                       const std::string& label, const DirectoryStamp* stamp, DirectoryView* view);
 // The stamp of the subdirectory called name (a host name) in view, looked
@@ -141,11 +144,9 @@ void DistrustDirectoryViews();
 
 // --- Searches (dos_find.cpp)
 
-// The serials of the views that searches which have not ended read (one per
-// search, so repeats are possible); such views are kept in the cache before
-// others. Writes at most room of them (one per search slot is all there
-// are) and returns how many.
-size_t ViewsSearchesRead(uint64_t* serials, size_t room);
+// Whether a search that has not ended reads the view of that serial: such
+// views are kept in the cache before others.
+bool SearchReadsView(uint64_t serial);
 
 // --- DOS paths (dos_path.cpp)
 

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/posix/host_drive.h"
+#include "platform/posix/host_errors.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
@@ -89,6 +90,7 @@ void DistrustDrives() {
 // --- Searches
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+  ForgetReadFault();
   const DriveBackend& backend = DriveBackendOfPath(pattern);
   bool found = backend.findFirst(pattern, attributeMask, record);
   record->searchSlot = (record->searchSlot & kBackendSlotBits) | TagOf(&backend) << kTagShift;
@@ -96,6 +98,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
 }
 
 bool DosFindNext(FindRecord* record) {
+  ForgetReadFault();
   uint32_t tagBits = record->searchSlot & ~kBackendSlotBits;
   const DriveBackend* backend = BackendOfTag(tagBits >> kTagShift);
   if (!backend) {
@@ -123,6 +126,7 @@ int FreeHandle() {
 }  // namespace
 
 int DosOpenFile(const char* name, const char* mode) {
+  ForgetReadFault();
   if (!IsOpenMode(mode)) {
     errorNumber = kDosErrGeneralFailure;
     return -1;
@@ -169,6 +173,7 @@ long DosWriteFile(int handle, const void* data, size_t n) {
 }
 
 long DosReadFile(int handle, void* data, size_t n) {
+  ForgetReadFault();
   OpenHandle* open = HandleOf(handle);
   return open ? open->backend->read(open->file, data, n) : -1;
 }

@@ -114,6 +114,7 @@ void PosixLoadDriveMap() {
   RecheckMappedDrives();
   mapGiven = false;
   mapDrives = DriveTable{};
+  state.mapRoots = {};
   // --drives wins over the variable.
   const char* option = commandLine.drives;
   const char* text = option ? option : std::getenv("TALVIKON_DRIVES");
@@ -125,6 +126,7 @@ void PosixLoadDriveMap() {
     std::exit(2);
   }
   mapGiven = true;
+  for (int i = 0; i < 26; ++i) state.mapRoots[i] = mapDrives[i].root;
   // The images first: the warnings then need not open again those that
   // became drives.
   AttachImageDrives(&mapDrives);

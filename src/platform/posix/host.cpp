@@ -111,10 +111,11 @@ bool HostSameFile(const char* hostPath, const char* listingName, bool listingIsH
 // The directory and the entry through the views the walk has just read and
 // may still trust: no host call for a file the walk found, so the CSV
 // companion costs the scan little.
+// A path that ends in a separator names the directory itself.
 bool HostFilePath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   std::string hostDir, last, dosKey;
-  if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0 || last.empty()) return false;
-  std::string hostPath = HostPathFor(hostDir, last);
+  if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0) return false;
+  std::string hostPath = last.empty() ? hostDir : HostPathFor(hostDir, last);
   if (hostPath.size() >= size) return false;
   std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
   *hostLength = hostPath.size();

@@ -30,5 +30,6 @@ bool HostIoctlRemovable(int drive, uint8_t* al);
 bool HostIoctlRemote(int drive, uint16_t* dx);
 DiskFreeSpace HostDiskFreeSpace(int drive);
 
-// The host path of the file a DOS path names.
+// The host path of the file (or, for a path ending in a separator, the
+// directory) a DOS path names.
 bool HostFilePath(const char* dosPath, char* out, size_t size, size_t* hostLength);

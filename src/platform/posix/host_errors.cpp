@@ -13,6 +13,11 @@ namespace {
 // The host error behind each DOS number the host gave, the latest one.
 int hostErrorOf[kDosErrFileExists + 1];
 
+// The latest read fault and the DOS number it came with: it stands while
+// errorNumber is that number.
+std::string readFault;
+int readFaultNumber;
+
 }  // namespace
 
 int DosErrorFromHost(int hostError) {
@@ -48,11 +53,33 @@ int DosErrorFromHost(int hostError) {
   }
 }
 
+void SetFaultFromHost(int hostError) { SetFaultFromHost(hostError, DosErrorFromHost(hostError)); }
+
+void SetFaultFromHost(int hostError, int dosNumber) {
+  errorNumber = dosNumber;
+  if (hostError != 0 && hostError != ENOENT && hostError != ENOTDIR) {
+    readFault = std::strerror(hostError);
+    readFaultNumber = errorNumber;
+  }
+}
+
 void SetErrorFromHost(int hostError) { SetErrorFromHost(hostError, DosErrorFromHost(hostError)); }
 
 void SetErrorFromHost(int hostError, int dosNumber) {
-  errorNumber = dosNumber;
+  SetFaultFromHost(hostError, dosNumber);
   if (dosNumber >= 0 && dosNumber <= kDosErrFileExists) hostErrorOf[dosNumber] = hostError;
+}
+
+void SetReadFault(int dosNumber, const std::string& words) {
+  errorNumber = dosNumber;
+  readFault = words;
+  readFaultNumber = dosNumber;
+}
+
+void ForgetReadFault() { readFault.clear(); }
+
+const char* DosReadFault() {
+  return !readFault.empty() && readFaultNumber == errorNumber ? readFault.c_str() : nullptr;
 }
 
 const char* DosHostErrorText(int number) {

@@ -1,6 +1,6 @@
 // What the parts of the image drives share: the drive records, the cache of
 // directory listings and DOS path resolution on an image volume. Only for
-// image_drives.cpp, image_find.cpp and image_files.cpp.
+// image_drives.cpp, image_find.cpp, image_files.cpp and drive_account.cpp.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -26,8 +26,11 @@ ImageDrive* ImageDriveAt(int drive);
 const ImageVolume* VolumeOf(const ImageDrive& drive);
 
 // The entries of a directory of the drive's volume, from a small cache
-// keyed by drive, disk and directory. Valid until the next call.
-const std::vector<DosEntry>& ImageListing(int drive, uint32_t key);
+// keyed by drive, disk and directory. Valid until the next call. When the
+// image could not be read (a read failed, or the container's reader did)
+// while the directory was listed, *fault gets why, else nullptr: the
+// entries are those read before.
+const std::vector<DosEntry>& ImageListing(int drive, uint32_t key, const char** fault = nullptr);
 
 // A DOS path on an image drive, resolved through the directories.
 struct ImagePath {

@@ -54,6 +54,7 @@ struct CachedListing {
   uint32_t generation = 0, key = 0;
   uint64_t lastUse = 0;
   std::vector<DosEntry> entries;
+  std::string fault;  // why the listing stopped short, "" when it did not
 };
 std::array<CachedListing, 16> listings;
 uint64_t listingClock = 0;
@@ -232,8 +233,9 @@ void InsertDisketteImage(int drive, const std::string& hostPath) {
   slot.remote = slot.image && slot.image->kind == ImageKind::cd;
 }
 
-const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
+const std::vector<DosEntry>& ImageListing(int drive, uint32_t key, const char** fault) {
   static const std::vector<DosEntry> none;
+  if (fault) *fault = nullptr;
   ImageDrive* d = ImageDriveAt(drive);
   const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
   if (!volume) return none;
@@ -241,6 +243,7 @@ const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
   for (CachedListing& c : listings) {
     if (c.drive == drive && c.generation == d->generation && c.key == key && c.lastUse) {
       c.lastUse = ++listingClock;
+      if (fault && !c.fault.empty()) *fault = c.fault.c_str();
       return c.entries;
     }
     if (c.lastUse < oldest->lastUse) oldest = &c;
@@ -249,7 +252,11 @@ const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
   oldest->generation = d->generation;
   oldest->key = key;
   oldest->lastUse = ++listingClock;
+  const ImageSource& source = *d->image->source;
+  uint64_t faults = source.faults;
   ListVolumeDirectory(*volume, key, &oldest->entries);
+  oldest->fault = source.faults != faults ? source.fault : "";
+  if (fault && !oldest->fault.empty()) *fault = oldest->fault.c_str();
   if (key == kRootDirectory) ApplyLabel(d->label, &oldest->entries);
   for (DosEntry& e : oldest->entries) DosPaddedName(e.name, e.padded);
   return oldest->entries;
@@ -352,5 +359,10 @@ bool ImageProvenance(const char* dosPath, std::string* provenance, size_t* image
   if (ResolveImagePath(dosPath, &path) != 0) return false;
   *provenance = ImageDriveAt(path.drive)->imagePath + "::" + path.dosPath;
   *imageLength = ImageDriveAt(path.drive)->imagePath.size();
+  // A path that ends in a separator names a directory, and says so.
+  size_t length = std::strlen(dosPath);
+  if (length > 0 && (dosPath[length - 1] == '\\' || dosPath[length - 1] == '/') &&
+      provenance->back() != '\\')
+    *provenance += '\\';
   return true;
 }

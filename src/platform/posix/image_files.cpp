@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/posix/host_errors.h"
 #include "platform/posix/image_drive_state.h"
 #include "platform/posix/image_drives.h"
 
@@ -77,11 +78,20 @@ int ImageOpenFile(const char* name, const char* mode) {
   return kFirstImageHandle + static_cast<int>(slot - files.begin());
 }
 
+// A read that stops short where the image could not be read gives the
+// bytes before that point; the next read, which meets it first, fails
+// with the reason.
 long ImageReadFile(int handle, void* data, size_t n) {
   ImageFile* file = FileOf(handle);
   if (!file) return -1;
+  const ImageSource& source = *file->image->source;
+  uint64_t faults = source.faults;
   size_t got = ReadVolumeFile(file->image->volumes[file->volume], file->entry, &file->cursor,
                               file->offset, data, n);
+  if (source.faults != faults && got == 0 && n > 0) {
+    SetReadFault(kDosErrGeneralFailure, source.fault);
+    return -1;
+  }
   file->offset += got;
   return static_cast<long>(got);
 }

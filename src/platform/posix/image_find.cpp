@@ -8,7 +8,9 @@
 
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
+#include "platform/host.h"
 #include "platform/posix/drive_backend.h"
+#include "platform/posix/host_errors.h"
 #include "platform/posix/image_drive_state.h"
 #include "platform/posix/image_drives.h"
 
@@ -22,9 +24,15 @@ uint32_t SlotOf(int drive, uint32_t generation) {
   return static_cast<uint32_t>(drive) << kDriveShift | (generation & ((1u << kDriveShift) - 1));
 }
 
-bool Advance(const std::vector<DosEntry>& entries, FindRecord* record) {
-  if (DosSearchNext(entries, record)) return true;
-  errorNumber = kDosErrNoMoreFiles;
+// The next entry; at the end "no more files", or the reason the image
+// could not be read when the listing stopped short of the directory's end.
+bool Advance(int drive, uint32_t key, FindRecord* record) {
+  const char* fault = nullptr;
+  if (DosSearchNext(ImageListing(drive, key, &fault), record)) return true;
+  if (fault)
+    SetReadFault(kDosErrGeneralFailure, fault);
+  else
+    errorNumber = kDosErrNoMoreFiles;
   return false;
 }
 
@@ -35,14 +43,19 @@ bool ImageFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* reco
   ImagePath path;
   if (int error = ResolveImagePath(pattern, &path)) {
     errorNumber = error;
+    // A drive whose image holds no disk that can be read says why.
+    const ImageDrive* drive = ImageDriveAt(path.drive);
+    const char* why = drive && !VolumeOf(*drive) ? HostDriveProblem(path.drive) : nullptr;
+    if (why) SetReadFault(error, why);
     return false;
   }
   record->searchSlot = SlotOf(path.drive, ImageDriveAt(path.drive)->generation);
   record->searchGeneration = path.directory;
   record->searchMask = attributeMask;
   DosSearchPattern(path.last, record->searchPattern);
-  if (Advance(ImageListing(path.drive, path.directory), record)) return true;
-  if (path.last.find_first_of("*?") == std::string::npos) errorNumber = kDosErrFileNotFound;
+  if (Advance(path.drive, path.directory, record)) return true;
+  if (!DosReadFault() && path.last.find_first_of("*?") == std::string::npos)
+    errorNumber = kDosErrFileNotFound;
   return false;
 }
 
@@ -54,5 +67,5 @@ bool ImageFindNext(FindRecord* record) {
     errorNumber = kDosErrNoMoreFiles;
     return false;
   }
-  return Advance(ImageListing(drive, record->searchGeneration), record);
+  return Advance(drive, record->searchGeneration, record);
 }

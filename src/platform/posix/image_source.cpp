@@ -14,12 +14,17 @@
 
 namespace {
 
-// pread in full, retried after signals; the count read.
-size_t ReadHost(int fd, uint64_t offset, uint8_t* out, size_t n) {
+// pread in full, retried after signals; the count read. A read that fails
+// is the source's fault.
+size_t ReadHost(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
   size_t done = 0;
   while (done < n) {
-    ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+    ssize_t got = ::pread(source->fd, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ++source->faults;
+      source->fault = std::strerror(errno);
+    }
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
@@ -33,8 +38,8 @@ size_t ReadRaw(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
     std::memcpy(out, source->memory + offset, n);
     return n;
   }
-  if (source->container) return ReadContainerSource(source->container, offset, out, n);
-  return ReadHost(source->fd, offset, out, n);
+  if (!source->container) return ReadHost(source, offset, out, n);
+  return ReadContainerSource(source, offset, out, n);
 }
 
 const ImageBlock* CachedBlock(ImageSource* source, uint64_t number) {
@@ -48,7 +53,10 @@ const ImageBlock* CachedBlock(ImageSource* source, uint64_t number) {
   }
   oldest->number = number;
   oldest->lastUse = ++source->useClock;
+  uint64_t faults = source->faults;
   oldest->length = ReadRaw(source, number * kImageBlockSize, oldest->bytes, kImageBlockSize);
+  // A block that could not be read whole is read again when it is wanted.
+  if (source->faults != faults) oldest->number = UINT64_MAX, oldest->lastUse = 0;
   return oldest;
 }
 
@@ -60,6 +68,7 @@ int OpenImageFile(const std::string& path, ImageSource* source) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
   if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
+  source->path = path;
   struct stat st;
   int error = ::fstat(fd, &st) != 0                        ? errno
               : S_ISDIR(st.st_mode)                        ? EISDIR
@@ -94,6 +103,9 @@ void CloseImage(ImageSource* source) {
   source->fd = -1;
   source->memory = nullptr;
   source->size = 0;
+  source->path.clear();
+  source->faults = 0;
+  source->fault.clear();
   for (ImageBlock& block : source->cache) block.number = UINT64_MAX, block.lastUse = 0;
 }
 

@@ -24,10 +24,15 @@ struct ImageSource {
   int fd = -1;                      // host image, opened O_RDONLY; -1 for memory
   const uint8_t* memory = nullptr;  // bytes in memory, or nullptr
   uint64_t size = 0;                // bytes in the image
+  std::string path;                 // the host file as it was named; "" for memory
   uint64_t useClock = 0;
 
   // The disk inside a VHD, VMDK, QCOW or E01 file (container_source.h).
   ContainerImage* container = nullptr;
+  // Reads that failed (the host's read, or a container's reader), not ends
+  // of the image: how many so far, and why the last one did.
+  uint64_t faults = 0;
+  std::string fault;
   std::array<ImageBlock, kImageCacheBlocks> cache;
   ImageSource() = default;
   // Closes the image file, or ends the container's reader process.
@@ -45,7 +50,8 @@ void UseImageMemory(const uint8_t* bytes, size_t n, ImageSource* source);
 void CloseImage(ImageSource* source);
 
 // Up to n bytes from offset: fewer at the end of the image or when the host
-// read fails (the bytes that could be read).
+// read fails (the bytes that could be read; the failure is counted in the
+// source's faults).
 size_t ReadImage(ImageSource* source, uint64_t offset, void* out, size_t n);
 // Tells that the image will soon be read at these offsets, in this order:
 // the disk inside a container is read ahead by its reader meanwhile; a

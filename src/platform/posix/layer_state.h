@@ -14,7 +14,11 @@
 #include "platform/posix/drives.h"
 
 constexpr size_t kViewLimit = 12;
-constexpr size_t kSearchSlots = 64;
+// A search keeps its slot while it has not reached its end, so every level
+// of a walk keeps its place however deep the walk goes; there are as many
+// slots as searches under way. Searches left before their end (a list cut
+// at the screen's last row) give theirs away only past this many.
+constexpr size_t kSearchSlotLimit = 4096;
 constexpr int kOpenLimit = 16;
 constexpr size_t kFileBufferSize = 8192;
 constexpr int kHandleLimit = 32;  // files open through all backends together
@@ -35,8 +39,9 @@ struct BackendState {
 
 // drives.cpp: the drive table and what it was read from.
 struct DriveState {
-  bool mapGiven = false;      // TALVIKON_DRIVES replaces the mount table
-  DriveTable mapDrives;       // from the map; `exists` checked at mapCheckedAt
+  bool mapGiven = false;                 // TALVIKON_DRIVES replaces the mount table
+  DriveTable mapDrives;                  // from the map; `exists` checked at mapCheckedAt
+  std::array<std::string, 26> mapRoots;  // each letter's directory or image as the map names it
   int64_t mapCheckedAt = -1;  // monotonic ms of the last check, -1: check at the next lookup
   DriveTable mountDrives;
   bool mountsRead = false;
@@ -78,7 +83,7 @@ struct SearchSlot {
   uint64_t viewSerial = 0;  // the view its searches read, while it is cached
 };
 struct SearchState {
-  std::array<SearchSlot, kSearchSlots> slots;
+  std::vector<SearchSlot> slots;
   uint32_t generationClock = 0;
   uint64_t slotClock = 0;
   uint32_t lastTaken = 0;  // the slot a Find First took last

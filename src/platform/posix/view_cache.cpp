@@ -46,18 +46,12 @@ CachedView* Cached(std::string_view hostDir, size_t hash) {
 CachedView* PlaceFor() {
   for (CachedView& slot : views.slots)
     if (!slot.view) return &slot;
-  uint64_t live[kSearchSlots];
-  size_t liveCount = ViewsSearchesRead(live, kSearchSlots);
-  auto read = [&](uint64_t serial) {
-    for (size_t i = 0; i < liveCount; ++i)
-      if (live[i] == serial) return true;
-    return false;
-  };
   CachedView* idle = nullptr;
   CachedView* oldest = nullptr;
   for (CachedView& slot : views.slots) {
     if (!oldest || slot.lastUse < oldest->lastUse) oldest = &slot;
-    if ((!idle || slot.lastUse < idle->lastUse) && !read(slot.view->serial)) idle = &slot;
+    if ((!idle || slot.lastUse < idle->lastUse) && !SearchReadsView(slot.view->serial))
+      idle = &slot;
   }
   return idle ? idle : oldest;
 }

@@ -25,8 +25,16 @@ struct Node {
   std::string content;  // file bytes; size is content.size() unless sizeOverride
   int64_t sizeOverride = -1;
   std::list<Node> children;  // for directories
-  bool unreadable = false;   // Find First inside fails with errorNumber 5
+  bool unreadable = false;   // Find First inside fails with errorNumber 5, "Permission denied"
   int openError = 0;         // when set, opening the file fails with it
+  // Read faults, as a failing disk gives them, with errorNumber 31 and
+  // faultText as the host's words (DosReadFault): a search of this
+  // directory fails once it has passed its first searchFaultAfter entries
+  // ("." and ".." among them); a read of this file fails from byte
+  // readFaultAt on (a read that starts before it gives the bytes up to it).
+  int searchFaultAfter = -1;
+  int64_t readFaultAt = -1;
+  std::string faultText = "Input/output error";
 
   uint64_t Size() const {
     return sizeOverride >= 0 ? static_cast<uint64_t>(sizeOverride) : content.size();
@@ -48,6 +56,9 @@ struct Drive {
   DiskFreeSpace space{kInvalidDrive, 0, 0, 0};
   std::string label;  // empty: none; otherwise the label entry of the root
   Node root;
+  // Why the host cannot read the drive (HostDriveProblem), as for a drive
+  // map entry whose directory is missing: the letter is a drive all the same.
+  std::string problem;
 };
 
 // What a test can say about the listing and other written files.
@@ -113,6 +124,9 @@ struct Pc {
   Mouse mouse;
 
   WriteFault writeFault;
+  // The host's words for the latest find, open or read that failed on a
+  // fault (DosReadFault); "" when it found nothing to read.
+  std::string readFault;
   // What DosHostErrorText gives for the write fault's number ("" for nullptr).
   std::string hostErrorText;
   long bytesWritten = 0;

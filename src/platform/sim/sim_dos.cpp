@@ -35,9 +35,8 @@ struct Entry {
 
 // The entries DOS returns for a directory: "." and ".." in subdirectories,
 // the label entry first in the root.
-std::vector<Entry> EntriesOf(const std::string& dirPath) {
+std::vector<Entry> EntriesOf(const SimPath& where) {
   std::vector<Entry> entries;
-  SimPath where = ResolveSimPath(dirPath, true);
   if (!where.node) return entries;
   bool root = where.parts.empty();
   Drive& drive = pc.drives[where.drive - 1];
@@ -58,8 +57,14 @@ bool Advance(FindRecord* record) {
     errorNumber = kDosErrNoMoreFiles;
     return false;
   }
-  std::vector<Entry> entries = EntriesOf(searchDirs[record->searchSlot]);
+  SimPath where = ResolveSimPath(searchDirs[record->searchSlot], true);
+  std::vector<Entry> entries = EntriesOf(where);
+  int faultAt = where.node ? where.node->searchFaultAfter : -1;
   while (record->position < entries.size()) {
+    if (faultAt >= 0 && record->position >= static_cast<uint32_t>(faultAt)) {
+      SetSimReadFault(kDosErrGeneralFailure, where.node->faultText);
+      return false;
+    }
     const Entry& e = entries[record->position++];
     char padded[11];
     DosPaddedName(e.name, padded);
@@ -76,6 +81,10 @@ bool Advance(FindRecord* record) {
     record->name[length] = '\0';
     return true;
   }
+  if (faultAt >= 0 && record->position >= static_cast<uint32_t>(faultAt)) {
+    SetSimReadFault(kDosErrGeneralFailure, where.node->faultText);
+    return false;
+  }
   errorNumber = kDosErrNoMoreFiles;
   return false;
 }
@@ -89,6 +98,8 @@ void ForgetSimSearches() { searchDirs.clear(); }
 using sim::pc;
 
 void PlatformStart() {}
+
+const char* DosReadFault() { return pc.readFault.empty() ? nullptr : pc.readFault.c_str(); }
 
 const char* DosHostErrorText(int number) {
   if (pc.hostErrorText.empty() || number != pc.writeFault.errorNumber) return nullptr;
@@ -123,6 +134,7 @@ DiskFreeSpace DosGetDiskFreeSpace(int drive) {
 
 bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
   sim::NoteStatusLine();
+  pc.readFault.clear();
   std::string text = pattern;
   size_t cut = text.find_last_of("\\/");
   std::string dir = cut == std::string::npos
@@ -137,7 +149,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
     return false;
   }
   if (where.node->unreadable) {
-    errorNumber = kDosErrAccessDenied;
+    sim::SetSimReadFault(kDosErrAccessDenied, "Permission denied");
     return false;
   }
   std::memset(record, 0, sizeof *record);
@@ -146,8 +158,9 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
   record->searchMask = attributeMask;
   DosSearchPattern(name, record->searchPattern);
   if (!sim::Advance(record)) {
-    errorNumber =
-        name.find_first_of("*?") == std::string::npos ? kDosErrFileNotFound : kDosErrNoMoreFiles;
+    if (pc.readFault.empty())
+      errorNumber =
+          name.find_first_of("*?") == std::string::npos ? kDosErrFileNotFound : kDosErrNoMoreFiles;
     return false;
   }
   return true;
@@ -155,6 +168,7 @@ bool DosFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record
 
 bool DosFindNext(FindRecord* record) {
   sim::NoteStatusLine();
+  pc.readFault.clear();
   return sim::Advance(record);
 }
 

@@ -79,6 +79,11 @@ SimPath ResolveSimPath(const std::string& path, bool asDirectory) {
   return result;
 }
 
+void SetSimReadFault(int dosNumber, const std::string& words) {
+  errorNumber = dosNumber;
+  pc.readFault = words;
+}
+
 void CloseAllSimFiles() {
   handles.clear();
   pc.openFiles = 0;
@@ -99,6 +104,7 @@ using sim::pc;
 namespace {
 
 int OpenSimFile(const char* name, const char* mode) {
+  pc.readFault.clear();
   sim::SimPath where = sim::ResolveSimPath(name, false);
   bool reading = mode[0] == 'r';
   if (where.parts.empty() || (!where.node && !where.parent)) {
@@ -115,6 +121,11 @@ int OpenSimFile(const char* name, const char* mode) {
   }
   if (node && node->openError) {
     errorNumber = node->openError;
+    // A name that is gone is no fault of the disk.
+    if (node->openError != kDosErrFileNotFound && node->openError != kDosErrPathNotFound)
+      sim::SetSimReadFault(node->openError, node->openError == kDosErrAccessDenied
+                                                ? "Permission denied"
+                                                : node->faultText);
     return -1;
   }
   if (reading && !node) {
@@ -185,12 +196,20 @@ long DosWriteFile(int handle, const void* data, size_t n) {
 }
 
 long DosReadFile(int handle, void* data, size_t n) {
+  pc.readFault.clear();
   sim::OpenFile* file = sim::Handle(handle);
   if (!file) return -1;
-  const std::string& content = file->node->content;
+  const sim::Node& node = *file->node;
+  const std::string& content = node.content;
+  if (node.readFaultAt >= 0 && file->position >= static_cast<uint64_t>(node.readFaultAt)) {
+    sim::SetSimReadFault(kDosErrGeneralFailure, node.faultText);
+    return -1;
+  }
   if (file->position >= content.size()) return 0;
   size_t count = content.size() - file->position;
   if (count > n) count = n;
+  if (node.readFaultAt >= 0 && file->position + count > static_cast<uint64_t>(node.readFaultAt))
+    count = static_cast<size_t>(node.readFaultAt - static_cast<int64_t>(file->position));
   std::memcpy(data, content.data() + file->position, count);
   file->position += count;
   if (file->position > pc.farthestRead) pc.farthestRead = file->position;

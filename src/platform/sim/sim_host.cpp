@@ -25,6 +25,11 @@ void ErrorStreamClearLine() {
   if (width > 0) pc.errorStream += "\r" + std::string(width, ' ') + "\r";
 }
 
+void ErrorStreamReport(const char* line) {
+  ErrorStreamClearLine();
+  ErrorStreamWrite(line);
+}
+
 void ActOnPendingSignals() {}
 
 int64_t MonotonicMillis() {
@@ -56,4 +61,19 @@ bool HostSameFile(const char* hostPath, const char* listingName, bool) {
   for (size_t i = 0; i < path.parts.size(); ++i)
     if (strcasecmp(path.parts[i].c_str(), other.parts[i].c_str()) != 0) return false;
   return true;
+}
+
+bool HostDriveSource(int drive, char* out, size_t size) {
+  out[0] = '\0';
+  if (drive < 1 || drive > 26) return false;
+  const sim::Drive& d = pc.drives[drive - 1];
+  if (!d.exists && !d.removableOk && d.problem.empty()) return false;
+  const std::string& root = pc.hostRoots[drive - 1];
+  if (root.size() < size) std::memcpy(out, root.c_str(), root.size() + 1);
+  return true;
+}
+
+const char* HostDriveProblem(int drive) {
+  if (drive < 1 || drive > 26 || pc.drives[drive - 1].problem.empty()) return nullptr;
+  return pc.drives[drive - 1].problem.c_str();
 }

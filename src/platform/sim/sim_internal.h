@@ -17,6 +17,8 @@ struct SimPath {
 // name means the directory itself.
 SimPath ResolveSimPath(const std::string& path, bool asDirectory);
 void CloseAllSimFiles();
+// The latest failure was a fault of the disk, in these words.
+void SetSimReadFault(int dosNumber, const std::string& words);
 void ForgetSimSearches();
 
 }  // namespace sim
