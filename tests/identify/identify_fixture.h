@@ -49,6 +49,12 @@ class IdentifyTest : public ::testing::Test {
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
+  // A shell word of any text.
+  static std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
   static bool HaveTool(const std::string& tool) {
     std::string check = "command -v '" + tool + "' >/dev/null 2>&1";
     return std::system(check.c_str()) == 0;
