@@ -105,6 +105,17 @@ TEST_F(RdsFolderTest, LinesThatAreNotRowsAreCountedInTheBuildLine) {
             "WordPerfect | 5.1 for Windows | WordPerfect Corporation | crc32+size+name");
 }
 
+// A CD of the set, mounted as ISO 9660 without its long names, shows them in
+// upper case.
+TEST_F(RdsFolderTest, TheFilesAreFoundWhateverTheCaseOfTheirNames) {
+  for (const char* name : {"NSRLFile.txt", "NSRLProd.txt", "NSRLMfg.txt"})
+    std::filesystem::rename(Path(std::string("rds/") + name), Path("rds/" + Upper(name)));
+  std::string error;
+  std::unique_ptr<KnownSource> source = Open(&error);
+  ASSERT_NE(source, nullptr) << error;
+  EXPECT_EQ(Answer(*source, FactsOf(edit)), "MS-DOS | 5.0 | Microsoft | crc32+size+name");
+}
+
 TEST_F(RdsFolderTest, AFolderWithoutItsOtherFilesIsRefused) {
   std::filesystem::remove(Path("rds/NSRLMfg.txt"));
   std::string error;
