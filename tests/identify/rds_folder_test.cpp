@@ -146,6 +146,25 @@ TEST_F(RdsFolderTest, AnIndexDirectoryThatCannotBeWrittenIsNamed) {
                        ": the index cannot be made there: unable to open database file");
 }
 
+// A build cut short (the machine stopped) left its file; the next build
+// clears it away, and a build that fails leaves nothing behind.
+TEST_F(RdsFolderTest, BuildsThatDidNotFinishLeaveNothingBehind) {
+  const std::string name = std::filesystem::path(IndexFile()).filename().string();
+  Write("out/" + name + ".building-12345", "half an index");
+  std::string error;
+  ASSERT_NE(Open(&error), nullptr) << error;
+  EXPECT_EQ(Shell("ls out"), name);
+
+  std::filesystem::remove(IndexFile());
+  std::filesystem::rename(Path("rds/NSRLFile.txt"), Path("rds/old.txt"));
+  std::filesystem::create_directories(Path("rds/NSRLFile.txt"));  // cannot be read
+  EXPECT_EQ(Open(&error), nullptr);
+  EXPECT_EQ(error, IndexFile() + ": the index cannot be built: " + Path("rds/NSRLFile.txt") +
+                       ": read error");
+  EXPECT_EQ(notices.substr(notices.size() - 8), " failed\n");
+  EXPECT_EQ(Shell("ls out"), "");
+}
+
 // Audits started together (GNU parallel over a fleet) share one build: one
 // builds it while the others wait, and all of them use it.
 TEST_F(RdsFolderTest, AuditsStartedTogetherBuildTheIndexOnce) {
