@@ -146,8 +146,9 @@ struct Pc {
   std::vector<KnownEntry> knownEntries;
   std::string knownRefusal;
   std::string knownLookupError;
-  std::string knownOpened;          // the source and index directory of the last open,
-  std::string knownIndexDirectory;  // "" before one
+  // What the last open was given ("" before one).
+  std::string knownOpened;
+  std::string knownIndexDirectory;
 };
 extern Pc pc;
 
