@@ -6,7 +6,10 @@ PLAIN_BUILD ?= build-no-containers
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
            libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev lintian parallel python3 \
-           mtools dosfstools fdisk genisoimage sleuthkit sqlite3
+           mtools dosfstools fdisk genisoimage sleuthkit
+# Content digests and the known-software sources, and the tool that makes
+# their test databases.
+PACKAGES += libssl-dev zlib1g-dev libsqlite3-dev sqlite3
 # Disk images inside containers, and the tools that make their test fixtures.
 PACKAGES += libvhdi-dev libvmdk-dev libqcow-dev libewf-dev qemu-utils ewf-tools
 

@@ -4,6 +4,7 @@
 
 #include "control/run_state.h"
 #include "platform/command_line.h"
+#include "platform/known_software.h"
 #include "platform/screen.h"
 
 int errorNumber;
@@ -48,6 +49,7 @@ Node* Node::Find(const std::string& dosName) {
 
 void Reset() {
   CloseAllSimFiles();
+  CloseKnownSoftware();
   pc = Pc{};
   errorNumber = 0;
   ScreenReset();

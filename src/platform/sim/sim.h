@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "identify/known_table.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 
@@ -157,6 +158,17 @@ struct Pc {
   int64_t millis = 0;  // the monotonic clock; each read adds millisStep
   int64_t millisStep = 0;
   std::string hostRoots[26];  // host directory of each drive; "" = no host path
+
+  // The known-software source (platform/known_software.h): opening any name
+  // gives a table of knownEntries, in their order, unless knownRefusal is
+  // set (then every open is refused with it); while knownLookupError is set
+  // every lookup fails with it.
+  std::vector<KnownEntry> knownEntries;
+  std::string knownRefusal;
+  std::string knownLookupError;
+  // What the last open was given ("" before one).
+  std::string knownOpened;
+  std::string knownIndexDirectory;
 };
 extern Pc pc;
 

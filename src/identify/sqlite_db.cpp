@@ -1,0 +1,90 @@
+#include "identify/sqlite_db.h"
+
+#include <filesystem>
+
+std::string SqliteMessage(sqlite3* db) {
+  const char* text = db ? sqlite3_errmsg(db) : nullptr;
+  return text ? text : "unknown error";
+}
+
+namespace {
+
+// A path as a file: URI, every byte that could be read as URI syntax escaped.
+std::string FileUri(const std::string& path, bool immutable) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string uri = "file://";  // an empty authority: the path follows
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kDigits[c >> 4];
+      uri += kDigits[c & 15];
+    }
+  }
+  uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+  return uri;
+}
+
+}  // namespace
+
+SqliteDb OpenSqliteReadOnly(const std::string& path, bool immutable, std::string* error) {
+  std::error_code code;
+  std::string anchored = std::filesystem::absolute(path, code).string();
+  if (code) {
+    *error = code.message();
+    return nullptr;
+  }
+  sqlite3* raw = nullptr;
+  int status = sqlite3_open_v2(FileUri(anchored, immutable).c_str(), &raw,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  SqliteDb db(raw);
+  if (status != SQLITE_OK) {
+    *error = SqliteMessage(raw);
+    return nullptr;
+  }
+  return db;
+}
+
+bool SqliteExec(sqlite3* db, const char* sql, std::string* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  *error = message ? message : SqliteMessage(db);
+  sqlite3_free(message);
+  return false;
+}
+
+bool SqliteStatement::Prepare(sqlite3* db, const char* sql, std::string* error) {
+  sqlite3_finalize(statement_);
+  statement_ = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK) return true;
+  *error = SqliteMessage(db);
+  return false;
+}
+
+void SqliteStatement::Clear() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
+void SqliteStatement::BindText(int index, std::string_view text) {
+  sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                    SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::BindBlob(int index, const void* bytes, size_t length) {
+  sqlite3_bind_blob(statement_, index, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::BindInt(int index, int64_t value) {
+  sqlite3_bind_int64(statement_, index, value);
+}
+
+std::string SqliteStatement::Text(int column) {
+  const unsigned char* text = sqlite3_column_text(statement_, column);
+  int length = sqlite3_column_bytes(statement_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length))
+              : std::string();
+}

@@ -1,0 +1,59 @@
+// Which known product a program file or an archive member is, from a
+// known-software source named on the command line (an RDS version 3
+// database, an RDS 2.x folder, or the CSV of an earlier audit made with
+// --hash). The source is a host file: posix reads it (src/identify), sim
+// answers from the table a test fills. One source is open at a time.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kKnownTextSize = 128;  // product, version, maker: cut at a character's end
+
+// What the walk knows of one file. Digests in hex, of either case; "" when
+// not known: an archive member has only the CRC-32 its header stores, a file
+// that could not be read whole has none.
+struct KnownFacts {
+  const char* dosName;  // NAME.EXT; for a member, the last part of its name
+  uint64_t size;
+  const char* crc32;  // 8 digits
+  const char* md5;    // 32
+  const char* sha1;   // 40
+};
+
+enum class KnownMatch : uint8_t {
+  kNone,
+  kSha1,         // by the file's SHA-1
+  kCrcSizeName,  // by CRC-32, size and name (members, and lists without SHA-1)
+};
+// The CSV's match cell: "sha1", "crc32+size+name" or "".
+constexpr const char* KnownMatchText(KnownMatch match) {
+  return match == KnownMatch::kSha1          ? "sha1"
+         : match == KnownMatch::kCrcSizeName ? "crc32+size+name"
+                                             : "";
+}
+
+// Texts in UTF-8 without control characters; all empty when unknown.
+struct KnownProduct {
+  char product[kKnownTextSize];
+  char version[kKnownTextSize];
+  char maker[kKnownTextSize];
+  KnownMatch match;
+};
+
+// Opens the source, closing one open before. indexDirectory: where an RDS
+// 2.x folder's index is kept (the audit's output folder); building it
+// writes one line to standard error, so open before the screen does. False,
+// with a one-line reason (naming the source) in message, when the source is
+// none of the three kinds or cannot be used.
+bool OpenKnownSoftware(const char* source, const char* indexDirectory, char* message, size_t size);
+
+enum class KnownLookup : uint8_t {
+  kUnknown,  // not in the source (or no source open)
+  kFound,    // product filled
+  kFailed,   // the source could not be read: KnownSoftwareError says why
+};
+// Which product the file is. An empty file is never matched.
+KnownLookup LookUpKnownSoftware(const KnownFacts& facts, KnownProduct* product);
+const char* KnownSoftwareError();
+
+void CloseKnownSoftware();

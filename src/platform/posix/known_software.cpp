@@ -1,0 +1,23 @@
+// Known-software sources are host files and folders, opened by src/identify;
+// an index build's line goes to standard error.
+#include "platform/known_software.h"
+
+#include <string>
+
+#include "identify/known_source.h"
+#include "identify/known_text.h"
+#include "platform/host.h"
+#include "platform/known_backend.h"
+
+bool OpenKnownSoftware(const char* source, const char* indexDirectory, char* message, size_t size) {
+  CloseKnownSoftware();
+  OpenOptions options;
+  options.indexDirectory = indexDirectory && *indexDirectory ? indexDirectory : ".";
+  options.notice = [](const std::string& text) { ErrorStreamWrite(text.data(), text.size()); };
+  std::string error;
+  std::unique_ptr<KnownSource> opened = OpenKnownSource(source, options, &error);
+  bool ok = opened != nullptr;
+  KnownSoftwareUse(std::move(opened));
+  CopyCut(message, size, ok ? "" : error);
+  return ok;
+}

@@ -1,0 +1,80 @@
+// Shared set-up for the tests of the content digests and the known-software
+// sources: a temporary directory removed at the end, files written into it,
+// and shell commands run in it (in UTC, no standard input) whose output is
+// the expected value.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class IdentifyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/talvikon-identify-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(dir, ignored);
+  }
+  std::string Path(const std::string& relative) const { return dir + "/" + relative; }
+  void Write(const std::string& relative, const std::string& bytes) const {
+    std::filesystem::path file = Path(relative);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(Path(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Standard output of a command run in the directory, without its last line
+  // feed; "" with ok false when it failed.
+  std::string Shell(const std::string& command, bool* ok = nullptr) const {
+    std::string line = "cd '" + dir + "' && { export TZ=UTC; " + command + "; } </dev/null";
+    std::FILE* pipe = ::popen(line.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t got;
+    while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    int status = pipe ? ::pclose(pipe) : -1;
+    if (ok) *ok = status == 0;
+    if (status != 0) return "";
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // A shell word of any text.
+  static std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  static bool HaveTool(const std::string& tool) {
+    std::string check = "command -v '" + tool + "' >/dev/null 2>&1";
+    return std::system(check.c_str()) == 0;
+  }
+  // A hash tool's digest of a file in the directory ("sha1sum", "md5sum"...).
+  std::string ToolDigest(const std::string& tool, const std::string& relative) const {
+    std::string out = Shell(tool + " '" + relative + "'");
+    return out.substr(0, out.find(' '));
+  }
+  // zlib's CRC-32 of a file as Python computes it, 8 lower-case digits.
+  std::string PythonCrc32(const std::string& relative) const {
+    return Shell(
+        "python3 -c 'import sys, zlib; print(\"%08x\" % zlib.crc32(open(sys.argv[1], "
+        "\"rb\").read()))' '" +
+        relative + "'");
+  }
+
+  std::string dir;
+};
+
+#define REQUIRE_TOOLS(...)               \
+  for (const char* tool : {__VA_ARGS__}) \
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed"
