@@ -27,13 +27,14 @@ inline bool SameEntries(const std::vector<DosEntry>& a, const std::vector<DosEnt
   return true;
 }
 
-inline void WalkVolume(const ImageVolume& volume, uint32_t key, ImageWalk* walk) {
+inline void WalkVolume(const ImageVolume& volume, VolumeDirectory directory, ImageWalk* walk) {
+  uint32_t key = directory.key;
   if (++walk->directories > 200) return;  // enough for one input
   for (uint32_t earlier : walk->path)
     if (earlier == key) return;
   std::vector<DosEntry> entries, again;
-  ListVolumeDirectory(volume, key, &entries);
-  ListVolumeDirectory(volume, key, &again);
+  ListVolumeDirectory(volume, directory, &entries);
+  ListVolumeDirectory(volume, directory, &again);
   Require(SameEntries(entries, again), "a directory lists the same entries every time");
   Require(entries.size() <= kFatDirectoryLimit + 1, "a listing is bounded");
   walk->path.push_back(key);
@@ -43,7 +44,7 @@ inline void WalkVolume(const ImageVolume& volume, uint32_t key, ImageWalk* walk)
             "long-name slots are never entries");
     if (e.name[0] == '.') continue;
     if (e.attribute & kAttrDirectory) {
-      WalkVolume(volume, DirectoryKey(volume, e), walk);
+      WalkVolume(volume, DirectoryOf(volume, e), walk);
       continue;
     }
     VolumeCursor cursor;
@@ -75,7 +76,7 @@ inline void CheckVolume(const ImageVolume& volume) {
             "chains are bounded by the cluster count");
   }
   ImageWalk walk;
-  WalkVolume(volume, kRootDirectory, &walk);
+  WalkVolume(volume, {}, &walk);
 }
 
 inline void FuzzImage(const uint8_t* data, size_t size) {

@@ -87,7 +87,7 @@ TEST_F(ImageDrives, SearchesReturnTheDiskettesEntriesInOnDiskOrderByMask) {
   EXPECT_EQ(record.size, 7u);
   // A copy of the record resumes where it stood, after searches elsewhere.
   FindRecord aside = record;
-  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;");
+  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0x10), ". 10;.. 10;TOOL.EXE 20;");
   ASSERT_TRUE(DosFindNext(&aside));
   EXPECT_STREQ(aside.name, "README");
   errorNumber = 0;
@@ -287,7 +287,10 @@ TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree)
   EXPECT_EQ(Found("Y:\\*.*", 0x08), "LOGICAL1 08;");
 }
 
-TEST_F(ImageDrives, ADirectoryPointingAtItselfOrAnAncestorIsNotEnteredAgain) {
+// UTIL gets entries that name itself (SELF, and one of 11 blanks, as a
+// "." entry with its dot lost reads) and the root (BACK): a path through
+// them, or through an empty part, "." or "..", would pass a directory twice.
+TEST_F(ImageDrives, PathsThatWouldPassADirectoryTwiceAreNotPaths) {
   DiskImage image;
   ASSERT_EQ(OpenDiskImage(Path("fd.img"), &image), 0);
   const FatVolume& fat = image.volumes[0].fat;
@@ -297,23 +300,51 @@ TEST_F(ImageDrives, ADirectoryPointingAtItselfOrAnAncestorIsNotEnteredAgain) {
   for (const DosEntry& e : root)
     if (std::strcmp(e.name, "UTIL") == 0) util = e.start;
   ASSERT_NE(util, 0u);
-  // In UTIL, after ".", ".." and TOOL.EXE: SELF (UTIL's own cluster) and
-  // BACK (cluster 0, the root).
   uint64_t utilBytes = fat.dataOffset + uint64_t{util - 2} * fat.clusterBytes;
-  std::string self("SELF       \x10", 12), back("BACK       \x10", 12);
-  self += std::string(14, '\0') + static_cast<char>(util & 0xFF) + static_cast<char>(util >> 8) +
-          std::string(4, '\0');
-  back += std::string(20, '\0');
-  Patch("fd.img", utilBytes + 3 * 32, self + back);
+  auto entry = [](const char* name, uint32_t cluster) {
+    std::string bytes = std::string(name, 11) + '\x10' + std::string(14, '\0');
+    return bytes + static_cast<char>(cluster & 0xFF) + static_cast<char>(cluster >> 8) +
+           std::string(4, '\0');
+  };
+  Patch("fd.img", utilBytes + 3 * 32,
+        entry("SELF       ", util) + entry("BACK       ", 0) + entry("           ", util));
   UseDrives("A=" + Path("fd.img"));
-  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;SELF 10;BACK 10;");
+  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;SELF 10;BACK 10; 10;");
+  // Directories that are no way in: searched, and a file opened there.
+  const char* const refused[] = {
+      "A:\\UTIL\\SELF\\", "A:\\UTIL\\BACK\\", "A:\\UTIL\\\\",         "A:\\\\UTIL\\",
+      "A:\\UTIL\\.\\",    "A:\\UTIL\\..\\",   "A:\\UTIL\\..\\UTIL\\", "A:/UTIL//",
+  };
+  for (const char* directory : refused) {
+    FindRecord record;
+    errorNumber = 0;
+    EXPECT_FALSE(DosFindFirst((directory + std::string("*.*")).c_str(), 0xFF, &record))
+        << directory;
+    EXPECT_EQ(errorNumber, kDosErrPathNotFound) << directory;
+    EXPECT_EQ(ReadWhole((directory + std::string("TOOL.EXE")).c_str()), "error 3") << directory;
+  }
+  EXPECT_EQ(ReadWhole("A:\\UTIL\\TOOL.EXE"), "MZ-tool");
+  EXPECT_EQ(ReadWhole("A:UTIL/TOOL.EXE"), "MZ-tool");
+}
+
+// A walk searches a directory once for its files and once for its
+// subdirectories: the same search again, before the program waits for the
+// operator, is a second way into that directory. The root is never reached
+// twice, and may be searched at any time.
+TEST_F(ImageDrives, ASearchRepeatedBeforeTheProgramWaitsIsRefused) {
+  UseDrives("A=" + Path("fd.img"));
+  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;");
+  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0x10), ". 10;.. 10;TOOL.EXE 20;");
+  EXPECT_EQ(Found("A:\\UTIL\\*.EXE", 0xFF), "TOOL.EXE 20;");
   FindRecord record;
   errorNumber = 0;
-  EXPECT_FALSE(DosFindFirst("A:\\UTIL\\SELF\\*.*", 0xFF, &record));
+  EXPECT_FALSE(DosFindFirst("a:\\util\\*.*", 0xFF, &record));
   EXPECT_EQ(errorNumber, kDosErrPathNotFound);
-  EXPECT_FALSE(DosFindFirst("A:\\UTIL\\BACK\\*.*", 0xFF, &record));
-  EXPECT_EQ(errorNumber, kDosErrPathNotFound);
-  EXPECT_EQ(Found("A:\\UTIL\\..\\UTIL\\*.EXE", 0xFF), "TOOL.EXE 20;");
+  EXPECT_EQ(ReadWhole("A:\\UTIL\\TOOL.EXE"), "MZ-tool");  // files open as before
+  EXPECT_EQ(Found("A:\\*.*", 0x10), "ZZ.COM 20;README 20;UTIL 10;");
+  EXPECT_EQ(Found("A:\\*.*", 0x10), "ZZ.COM 20;README 20;UTIL 10;");
+  DistrustDrives();  // as after every key the operator types
+  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;");
 }
 
 TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {

@@ -34,9 +34,9 @@ class IsoImage : public ImageFixture {
     ASSERT_EQ(image.kind, ImageKind::cd);
     ASSERT_EQ(image.volumes.size(), 1u);
   }
-  std::vector<DosEntry> List(uint32_t key = kRootDirectory) const {
+  std::vector<DosEntry> List(VolumeDirectory directory = {}) const {
     std::vector<DosEntry> entries;
-    ListVolumeDirectory(image.volumes[0], key, &entries);
+    ListVolumeDirectory(image.volumes[0], directory, &entries);
     return entries;
   }
   static std::string Shown(const std::vector<DosEntry>& entries) {
@@ -71,11 +71,11 @@ TEST_F(IsoImage, PrimaryNamesAsDosSawThemThroughItsCdRomExtension) {
     char expected[256];
     std::snprintf(expected, sizeof expected, kRoot, label);
     EXPECT_EQ(Shown(root), expected);
-    std::vector<DosEntry> dos = List(DirectoryKey(image.volumes[0], root[1]));
+    std::vector<DosEntry> dos = List(DirectoryOf(image.volumes[0], root[1]));
     ASSERT_EQ(dos.size(), 4u);
     EXPECT_STREQ(dos[0].name, ".");
     EXPECT_STREQ(dos[1].name, "..");
-    EXPECT_EQ(DirectoryKey(image.volumes[0], dos[1]), kRootDirectory);
+    EXPECT_EQ(DirectoryOf(image.volumes[0], dos[1]).key, kRootDirectory);
     EXPECT_STREQ(dos[2].name, "FORMAT.COM");
     EXPECT_STREQ(dos[3].name, "SUB");
     char bytes[16] = {};
@@ -83,7 +83,7 @@ TEST_F(IsoImage, PrimaryNamesAsDosSawThemThroughItsCdRomExtension) {
     EXPECT_EQ(ReadVolumeFile(image.volumes[0], dos[2], &cursor, 0, bytes, sizeof bytes), 4u);
     EXPECT_STREQ(bytes, "MZ..");
     EXPECT_EQ(ReadVolumeFile(image.volumes[0], dos[2], &cursor, 2, bytes, sizeof bytes), 2u);
-    std::vector<DosEntry> sub = List(DirectoryKey(image.volumes[0], dos[3]));
+    std::vector<DosEntry> sub = List(DirectoryOf(image.volumes[0], dos[3]));
     ASSERT_EQ(sub.size(), 3u);
     EXPECT_STREQ(sub[2].name, "DEEP.TXT");
   }
@@ -118,7 +118,7 @@ TEST_F(IsoImage, DamagedRecordsEndTheirSectorAndTruncationEndsTheListing) {
   ASSERT_EQ(OpenDiskImage(Path("cd.iso"), &image), 0);
   std::vector<DosEntry> patched = List();
   ASSERT_EQ(patched.size(), 5u);
-  EXPECT_TRUE(List(DirectoryKey(image.volumes[0], patched[1])).empty());
+  EXPECT_TRUE(List(DirectoryOf(image.volumes[0], patched[1])).empty());
   ASSERT_TRUE(Run("truncate -s " + std::to_string(rootStart + third) + " cd.iso"));
   ASSERT_EQ(OpenDiskImage(Path("cd.iso"), &image), 0);
   EXPECT_EQ(List().size(), 1u);

@@ -26,16 +26,16 @@ class SleuthKitOracle : public ImageFixture {
 
 // "PATH SIZE" of every file and "PATH/" of every directory below key, depth
 // first in on-disk order, as fls -r -p walks (no label, no "." or "..").
-void Walk(const ImageVolume& volume, uint32_t key, const std::string& prefix,
+void Walk(const ImageVolume& volume, VolumeDirectory directory, const std::string& prefix,
           std::vector<std::string>* out) {
   std::vector<DosEntry> entries;
-  ListVolumeDirectory(volume, key, &entries);
+  ListVolumeDirectory(volume, directory, &entries);
   for (const DosEntry& e : entries) {
     std::string name = e.name;
     if ((e.attribute & kAttrLabel) || name == "." || name == "..") continue;
     if (e.attribute & kAttrDirectory) {
       out->push_back(prefix + name + "/");
-      Walk(volume, DirectoryKey(volume, e), prefix + name + "/", out);
+      Walk(volume, DirectoryOf(volume, e), prefix + name + "/", out);
     } else {
       out->push_back(prefix + name + " " + std::to_string(e.size));
     }
@@ -82,7 +82,7 @@ TEST_F(SleuthKitOracle, Fat16AndFat32ListTheSameEntriesAndSizesInTheSameOrder) {
     ASSERT_EQ(OpenDiskImage(Path("hd.img"), &image), 0);
     ASSERT_EQ(image.volumes.size(), 1u);
     std::vector<std::string> ours;
-    Walk(image.volumes[0], kRootDirectory, "", &ours);
+    Walk(image.volumes[0], {}, "", &ours);
     std::vector<std::string> theirs = FlsLines(Output("fls -r -p -l hd.img"));
     EXPECT_EQ(ours.size(), 8u);
     EXPECT_EQ(ours, theirs);

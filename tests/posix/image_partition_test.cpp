@@ -49,7 +49,7 @@ TEST_F(PartitionImage, DosPartitionsComeInDosLetterOrderWithTheirOwnVolumes) {
     ASSERT_EQ(image.volumes[i].format, VolumeFormat::fat);
     EXPECT_EQ(image.volumes[i].fat.fatBits, bits[i]);
     std::vector<DosEntry> root;
-    ListVolumeDirectory(image.volumes[i], kRootDirectory, &root);
+    ListVolumeDirectory(image.volumes[i], {}, &root);
     ASSERT_FALSE(root.empty());
     // mkfs.fat cuts the label into the 8.3 form of a directory entry.
     std::string label = labels[i];
@@ -60,7 +60,7 @@ TEST_F(PartitionImage, DosPartitionsComeInDosLetterOrderWithTheirOwnVolumes) {
               MdirBytesFree("hd.img@@" + std::to_string(starts[i] * 512)));
   }
   std::vector<DosEntry> root;
-  ListVolumeDirectory(image.volumes[1], kRootDirectory, &root);
+  ListVolumeDirectory(image.volumes[1], {}, &root);
   ASSERT_EQ(root.size(), 2u);
   EXPECT_STREQ(root[1].name, "IN32.TXT");
 }

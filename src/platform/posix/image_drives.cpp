@@ -84,11 +84,6 @@ void Place(int index, const std::shared_ptr<DiskImage>& image, size_t volume,
   drive.generation = ++generationClock;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = DosUpper(c);
-  return text;
-}
-
 // The label entry of a root listing replaced by the map's label.
 void ApplyLabel(const std::string& label, std::vector<DosEntry>* entries) {
   if (label.empty()) return;
@@ -187,7 +182,11 @@ void AttachImageDrives(DriveTable* table) {
   PlaceMapImages();
 }
 
-void DistrustImageDrives() { RecheckMapImages(); }
+void DistrustImageDrives() {
+  // A new walk may enter every directory again.
+  for (ImageDrive& drive : imageDrives) drive.walk = VolumeWalk{};
+  RecheckMapImages();
+}
 
 const char* ImageProblem(const std::string& hostPath) {
   if (!IsImageFile(hostPath)) return nullptr;
@@ -219,11 +218,13 @@ void InsertDisketteImage(int drive, const std::string& hostPath) {
   slot.remote = slot.image && slot.image->kind == ImageKind::cd;
 }
 
-const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
+const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory) {
   static const std::vector<DosEntry> none;
   ImageDrive* d = ImageDriveAt(drive);
   const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
   if (!volume) return none;
+  directory.length = d->lengths.emplace(directory.key, directory.length).first->second;
+  uint32_t key = directory.key;
   CachedListing* oldest = &listings[0];
   for (CachedListing& c : listings) {
     if (c.drive == drive && c.generation == d->generation && c.key == key && c.lastUse) {
@@ -236,17 +237,10 @@ const std::vector<DosEntry>& ImageListing(int drive, uint32_t key) {
   oldest->generation = d->generation;
   oldest->key = key;
   oldest->lastUse = ++listingClock;
-  ListVolumeDirectory(*volume, key, &oldest->entries);
+  ListVolumeDirectory(*volume, directory, &oldest->entries);
   if (key == kRootDirectory) ApplyLabel(d->label, &oldest->entries);
   for (DosEntry& e : oldest->entries) DosPaddedName(e.name, e.padded);
   return oldest->entries;
-}
-
-bool SameDosName(const std::string& typed, const char* stored) {
-  size_t i = 0;
-  for (; i < typed.size() && stored[i]; ++i)
-    if (DosUpper(typed[i]) != DosUpper(stored[i])) return false;
-  return i == typed.size() && stored[i] == '\0';
 }
 
 int ImageDriveOfPath(const char* dosPath) {
@@ -261,49 +255,11 @@ int ResolveImagePath(const char* dosPath, ImagePath* path) {
   if (!drive) return kDosErrInvalidDrive;
   const ImageVolume* volume = VolumeOf(*drive);
   if (!volume) return kDosErrPathNotFound;
-  // Each drive's current directory is its root.
-  std::vector<std::string> parts;
-  std::string part;
-  for (const char* p = dosPath + 2;; ++p) {
-    if (*p == '\\' || *p == '/' || *p == '\0') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-      if (*p == '\0') break;
-    } else {
-      part += *p;
-    }
-  }
-  if (!parts.empty()) {
-    path->last = parts.back();
-    parts.pop_back();
-  }
-  std::vector<uint32_t> ancestors{kRootDirectory};
-  std::vector<std::string> names;
-  for (const std::string& name : parts) {
-    if (name == ".") continue;
-    if (name == "..") {
-      if (ancestors.size() > 1) ancestors.pop_back(), names.pop_back();
-      continue;
-    }
-    const DosEntry* found = nullptr;
-    for (const DosEntry& e : ImageListing(path->drive, ancestors.back()))
-      if ((e.attribute & kAttrDirectory) && !(e.attribute & kAttrLabel) && e.name[0] != '.' &&
-          SameDosName(name, e.name)) {
-        found = &e;
-        break;
-      }
-    if (!found) return kDosErrPathNotFound;
-    uint32_t key = DirectoryKey(*volume, *found);
-    // A directory that points back at itself or an ancestor is not entered.
-    for (uint32_t earlier : ancestors)
-      if (earlier == key) return kDosErrPathNotFound;
-    names.push_back(found->name);
-    ancestors.push_back(key);
-  }
-  path->directory = ancestors.back();
-  for (const std::string& name : names) path->dosPath += "\\" + name;
-  path->dosPath += "\\" + Upper(path->last);
-  return 0;
+  auto list = [](void* context, VolumeDirectory directory) -> const std::vector<DosEntry>& {
+    return ImageListing(*static_cast<int*>(context), directory);
+  };
+  int number = path->drive;
+  return ResolveVolumePath(*volume, dosPath + 2, list, &number, path);
 }
 
 bool ImageIoctlRemovable(int drive, uint8_t* al) {

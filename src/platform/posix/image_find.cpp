@@ -37,10 +37,17 @@ bool ImageFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* reco
     errorNumber = error;
     return false;
   }
-  record->searchSlot = SlotOf(path.drive, ImageDriveAt(path.drive)->generation);
-  record->searchGeneration = path.directory;
+  ImageDrive* drive = ImageDriveAt(path.drive);
+  record->searchSlot = SlotOf(path.drive, drive->generation);
+  record->searchGeneration = path.directory.key;
   record->searchMask = attributeMask;
   DosSearchPattern(path.last, record->searchPattern);
+  // A second way into a directory already walked, met on a damaged disk.
+  if (!MaySearch(&drive->walk, path.directory.key, attributeMask, record->searchPattern)) {
+    std::memset(record, 0, sizeof *record);
+    errorNumber = kDosErrPathNotFound;
+    return false;
+  }
   if (Advance(ImageListing(path.drive, path.directory), record)) return true;
   if (path.last.find_first_of("*?") == std::string::npos) errorNumber = kDosErrFileNotFound;
   return false;
@@ -54,5 +61,5 @@ bool ImageFindNext(FindRecord* record) {
     errorNumber = kDosErrNoMoreFiles;
     return false;
   }
-  return Advance(ImageListing(drive, record->searchGeneration), record);
+  return Advance(ImageListing(drive, {record->searchGeneration, 0}), record);
 }
