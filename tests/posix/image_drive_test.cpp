@@ -252,23 +252,39 @@ TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree)
       "mkfs.fat -F 16 -s 1 -n LOGICAL1 --offset 20480 hd.img 8192 && "
       "mkfs.fat -F 12 -s 4 -n LOGICAL2 --offset 38912 hd.img 8192 && "
       "mkfs.fat -F 16 -s 1 -n LAST --offset 59392 hd.img 8192 && mkdir dir"));
+  // A second disk: a primary, a logical drive, another primary.
+  ASSERT_TRUE(
+      Run("truncate -s 20M hdb.img && printf 'label: dos\\nstart=2048, size=8192, type=6\\n"
+          "start=10240, size=12288, type=5\\nstart=22528, size=8192, type=6\\n"
+          "start=12288, size=8192, type=6\\n' | sfdisk hdb.img && "
+          "mkfs.fat -F 12 -n B1ST --offset 2048 hdb.img 4096 && "
+          "mkfs.fat -F 12 -n BLOG1 --offset 12288 hdb.img 4096 && "
+          "mkfs.fat -F 12 -n BLAST --offset 22528 hdb.img 4096"));
   struct Case {
     std::string map;
-    const char* labels;  // the label of each drive A: to H:
+    const char* labels;  // the label of each drive A: to J:
   };
   // A letter the map names keeps its own entry (here a missing directory,
-  // so an invalid drive) and is passed over.
+  // so an invalid drive) and is passed over. Over two disks, DOS's order:
+  // the first primary of each disk, the logical drives of the first disk,
+  // then of the second, the other primaries of the first, then of the second.
   const Case cases[] = {
-      {"C=" + Path("hd.img"), "-;-;FIRST;LOGICAL1;LOGICAL2;LAST;-;-;"},
-      {"C=" + Path("hd.img") + ";E=" + Path("gone"), "-;-;FIRST;LOGICAL1;-;LOGICAL2;LAST;-;"},
+      {"C=" + Path("hd.img"), "-;-;FIRST;LOGICAL1;LOGICAL2;LAST;-;-;-;-;"},
+      {"C=" + Path("hd.img") + ";E=" + Path("gone"), "-;-;FIRST;LOGICAL1;-;LOGICAL2;LAST;-;-;-;"},
       {"D=" + Path("gone") + ";C=" + Path("hd.img") + ";F=" + Path("fd.img"),
-       "-;-;FIRST;-;LOGICAL1;TOOLDISK;LOGICAL2;LAST;"},
-      {"X=" + Path("hd.img") + ";Z=" + Path("gone"), "-;-;-;-;-;-;-;-;"},
+       "-;-;FIRST;-;LOGICAL1;TOOLDISK;LOGICAL2;LAST;-;-;"},
+      {"X=" + Path("hd.img") + ";Z=" + Path("gone"), "-;-;-;-;-;-;-;-;-;-;"},
+      {"C=" + Path("hd.img") + ";D=" + Path("hdb.img"),
+       "-;-;FIRST;B1ST;LOGICAL1;LOGICAL2;BLOG1;LAST;BLAST;-;"},
+      {"D=" + Path("hd.img") + ";C=" + Path("hdb.img"),
+       "-;-;B1ST;FIRST;BLOG1;LOGICAL1;LOGICAL2;BLAST;LAST;-;"},
+      {"C=" + Path("hd.img") + ";F=" + Path("hdb.img"),
+       "-;-;FIRST;LOGICAL1;LOGICAL2;B1ST;BLOG1;LAST;BLAST;-;"},
   };
   for (const Case& c : cases) {
     UseDrives(c.map);
     std::string labels;
-    for (int drive = 1; drive <= 8; ++drive) {
+    for (int drive = 1; drive <= 10; ++drive) {
       uint8_t al;
       char pattern[] = "?:\\*.*";
       pattern[0] = static_cast<char>('A' + drive - 1);
@@ -327,6 +343,48 @@ TEST_F(ImageDrives, PathsThatWouldPassADirectoryTwiceAreNotPaths) {
   EXPECT_EQ(ReadWhole("A:UTIL/TOOL.EXE"), "MZ-tool");
 }
 
+// A typed name matches a stored one whole: BIN is not BINX, made before it.
+TEST_F(ImageDrives, NamesAreMatchedWhole) {
+  ASSERT_TRUE(
+      Run("mformat -i names.img -C -f 1440 :: && mmd -i names.img ::/BINX ::/BIN && "
+          "mcopy -i names.img t ::/BINX/X.EXE && mcopy -i names.img r ::/BIN/RUN.EXE"));
+  UseDrives("A=" + Path("names.img"));
+  EXPECT_EQ(Found("A:\\BIN\\*.*", 0xFF), ". 10;.. 10;RUN.EXE 20;");
+  EXPECT_EQ(Found("A:\\BINX\\*.*", 0xFF), ". 10;.. 10;X.EXE 20;");
+  EXPECT_EQ(ReadWhole("A:\\BIN\\RUN.EXE"), "read me");
+  for (const char* missing : {"A:\\BI\\RUN.EXE", "A:\\BINXY\\X.EXE"})
+    EXPECT_EQ(ReadWhole(missing), "error 3") << missing;
+  for (const char* missing : {"A:\\BIN\\RUN.EX", "A:\\BIN\\RUN.EXEC", "A:\\BIN\\RU"})
+    EXPECT_EQ(ReadWhole(missing), "error 2") << missing;
+}
+
+// A FAT32 entry naming the root's cluster (LOOP) names the root, which no
+// path enters again.
+TEST_F(ImageDrives, AFat32EntryNamingTheRootClusterIsNotEnteredAgain) {
+  REQUIRE_TOOL("mkfs.fat");
+  ASSERT_TRUE(Run("mkfs.fat -C -F 32 -s 1 -n ROOTLOOP hd.img 40960 && mcopy -i hd.img t ::/R.EXE"));
+  DiskImage image;
+  ASSERT_EQ(OpenDiskImage(Path("hd.img"), &image), 0);
+  const FatVolume& fat = image.volumes[0].fat;
+  ASSERT_EQ(fat.fatBits, 32);
+  uint64_t root = fat.dataOffset + uint64_t{fat.rootCluster - 2} * fat.clusterBytes;
+  std::string loop = "LOOP       \x10" + std::string(8, '\0');
+  loop += static_cast<char>(fat.rootCluster >> 16 & 0xFF);
+  loop += static_cast<char>(fat.rootCluster >> 24);
+  loop += std::string(4, '\0');
+  loop += static_cast<char>(fat.rootCluster & 0xFF);
+  loop += static_cast<char>(fat.rootCluster >> 8 & 0xFF);
+  loop += std::string(4, '\0');
+  Patch("hd.img", root + 2 * 32, loop);  // after the label and R.EXE
+  UseDrives("C=" + Path("hd.img"));
+  EXPECT_EQ(Found("C:\\*.*", 0xFF), "ROOTLOOP 08;R.EXE 20;LOOP 10;");
+  FindRecord record;
+  errorNumber = 0;
+  EXPECT_FALSE(DosFindFirst("C:\\LOOP\\*.*", 0xFF, &record));
+  EXPECT_EQ(errorNumber, kDosErrPathNotFound);
+  EXPECT_EQ(ReadWhole("C:\\LOOP\\R.EXE"), "error 3");
+}
+
 // A walk searches a directory once for its files and once for its
 // subdirectories: the same search again, before the program waits for the
 // operator, is a second way into that directory. The root is never reached
@@ -366,6 +424,39 @@ TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   EXPECT_EQ(std::string(out), "");
   EXPECT_FALSE(HostPathOf("A:\\NOWHERE\\X.EXE", out, sizeof out));
   EXPECT_EQ(std::string(out), "");
+}
+
+// On a partitioned disk the host path names the partition as Linux numbers
+// it (sfdisk -d): 1-4 the MBR slot, 5 on the logical partitions in chain
+// order, a Linux one among them included.
+TEST_F(ImageDrives, ProvenanceOnAPartitionedDiskNamesThePartitionAsLinuxNumbersIt) {
+  REQUIRE_TOOL("sfdisk");
+  REQUIRE_TOOL("mkfs.fat");
+  ASSERT_TRUE(
+      Run("truncate -s 32M hd.img && printf 'label: dos\\nstart=2048, size=16384, type=6\\n"
+          "start=18432, size=20480, type=5\\nstart=40960, size=20480, type=6\\n"
+          "start=20480, size=8192, type=6\\nstart=30720, size=4096, type=83\\n"
+          "start=36864, size=2047, type=1\\n' | sfdisk hd.img && echo x > f && "
+          "for at in 2048 20480 36864 40960; do mkfs.fat -F 12 --offset $at hd.img 1023 && "
+          "mcopy -i hd.img@@$((at * 512)) f ::/AT$at.EXE; done"));
+  std::map<uint64_t, int> numbers = SfdiskNumbers("hd.img");
+  UseDrives("C=" + Path("hd.img") + ";A=" + Path("fd.img"));
+  const std::pair<const char*, uint64_t> files[] = {{"C:\\AT2048.EXE", 2048},
+                                                    {"D:\\AT20480.EXE", 20480},
+                                                    {"E:\\AT36864.EXE", 36864},
+                                                    {"F:\\AT40960.EXE", 40960}};
+  for (const auto& [dosPath, start] : files) {
+    std::string provenance;
+    ASSERT_TRUE(ImageProvenance(dosPath, &provenance)) << dosPath;
+    EXPECT_EQ(provenance,
+              Path("hd.img") + ":" + std::to_string(numbers[start]) + "::" + (dosPath + 2))
+        << dosPath;
+  }
+  EXPECT_EQ(numbers[36864], 7);
+  // A diskette keeps IMAGE::PATH.
+  std::string provenance;
+  ASSERT_TRUE(ImageProvenance("A:\\ZZ.COM", &provenance));
+  EXPECT_EQ(provenance, Path("fd.img") + "::\\ZZ.COM");
 }
 
 // Every search, read and free-space call over a whole image, as a scan makes them.

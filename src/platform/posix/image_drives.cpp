@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -111,26 +112,43 @@ void ServeImageLetters() {
   }
 }
 
+// The first free letter after this one, or 26.
+int NextFreeLetter(int after, uint32_t taken) {
+  int letter = after + 1;
+  while (letter < 26 && (taken >> letter & 1)) ++letter;
+  return letter;
+}
+
+// The map's disks in letter order, as the BIOS numbers hard disks: each
+// entry's letter to its disk's first volume (the first primary partition),
+// then the following free letters to the logical drives of each disk in
+// turn, then to the other primary partitions of each disk in turn.
 void PlaceMapImages() {
   for (ImageDrive& drive : imageDrives)
     if (drive.fromMap) drive = ImageDrive{};
-  uint32_t taken = mapLetters;
+  std::vector<std::pair<const MapImage*, std::shared_ptr<DiskImage>>> disks;
   for (MapImage& m : mapImages) {
     m.seen = IdentityOf(m.given.root);
     auto image = std::make_shared<DiskImage>();
     int error = OpenDiskImage(m.given.root, image.get());
     if (error || image->kind == ImageKind::none) continue;
     Place(m.index, image, 0, m.given);
-    // A partitioned disk's further drives take the next letters free.
-    int letter = m.index;
-    for (size_t v = 1; v < image->volumes.size(); ++v) {
-      while (++letter < 26 && (taken >> letter & 1)) {
+    disks.emplace_back(&m, image);
+  }
+  uint32_t taken = mapLetters;
+  int last = -1;  // the letter given last: the next follows it
+  for (bool logicals : {true, false}) {
+    for (const auto& [m, image] : disks) {
+      for (size_t v = 1; v < image->volumes.size(); ++v) {
+        if ((image->volumes[v].partition >= 5) != logicals) continue;
+        int letter = NextFreeLetter(std::max(last, m->index), taken);
+        if (letter >= 26) break;
+        taken |= 1u << letter;
+        last = letter;
+        HostDrive partition = m->given;
+        partition.labelGiven = false;
+        Place(letter, image, v, partition);
       }
-      if (letter >= 26) break;
-      taken |= 1u << letter;
-      HostDrive partition = m.given;
-      partition.labelGiven = false;
-      Place(letter, image, v, partition);
     }
   }
   ServeImageLetters();
@@ -293,6 +311,11 @@ DiskFreeSpace ImageDiskFreeSpace(int drive) {
 bool ImageProvenance(const char* dosPath, std::string* provenance) {
   ImagePath path;
   if (ResolveImagePath(dosPath, &path) != 0) return false;
-  *provenance = ImageDriveAt(path.drive)->imagePath + "::" + path.dosPath;
+  const ImageDrive& drive = *ImageDriveAt(path.drive);
+  *provenance = drive.imagePath;
+  // A partition as Linux numbers it: "hd.img:5::\L1.EXE".
+  if (uint8_t partition = VolumeOf(drive)->partition)
+    *provenance += ":" + std::to_string(partition);
+  *provenance += "::" + path.dosPath;
   return true;
 }
