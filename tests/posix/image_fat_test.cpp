@@ -207,34 +207,85 @@ TEST_F(FatImage, DisketteWithoutBpbIsKnownByItsMediaByte) {
   }
 }
 
+// Without a BPB, the media byte and the two FFh bytes after it open the
+// FAT: zeros with only the first FFh are no diskette.
+TEST_F(FatImage, ZerosAreADisketteOnlyWithTheMediaByteAndBothFFhAfterIt) {
+  struct Case {
+    std::string fat;
+    ImageKind kind;
+  };
+  const Case cases[] = {{"\xFD\xFF\xFF", ImageKind::diskette},
+                        {std::string("\xFD\xFF\x00", 3), ImageKind::none},
+                        {std::string("\xFD\x00\xFF", 3), ImageKind::none},
+                        {"\xFE\xFF\xFF", ImageKind::diskette},
+                        {"\xF9\xFF\xFF", ImageKind::none}};
+  for (const Case& c : cases) {
+    std::string bytes(368640, '\0');
+    bytes.replace(512, 3, c.fat);
+    WriteHost("zeros.img", bytes);
+    ASSERT_EQ(OpenDiskImage(Path("zeros.img"), &image), 0);
+    EXPECT_EQ(image.kind, c.kind) << ImageKindName(image.kind);
+  }
+}
+
+// The type follows the cluster count: fewer than 4,085 FAT12, fewer than
+// 65,525 FAT16, else FAT32. mkfs.fat never makes the counts at the limits:
+// there the BPB's total sectors are patched to give them, and fsck.fat -n
+// checks the volume and gives its figures.
 TEST_F(FatImage, Fat16AndFat32ByClusterCountWithFsckFigures) {
   REQUIRE_TOOL("mkfs.fat");
   struct Case {
     const char* format;
-    int megabytes;
+    int kilobytes;
+    uint32_t clusters;  // patched to this count; 0 keeps mkfs.fat's
     int bits;
     ImageKind kind;
   };
-  const Case cases[] = {{"-F 16 -s 4", 16, 16, ImageKind::fixedDisk},
-                        {"-F 32 -s 1", 40, 32, ImageKind::fixedDisk},
-                        {"-F 12 -s 8", 2, 12, ImageKind::diskette}};
+  const Case cases[] = {{"-F 16 -s 4", 16384, 0, 16, ImageKind::fixedDisk},
+                        {"-F 32 -s 1", 40960, 0, 32, ImageKind::fixedDisk},
+                        {"-F 12 -s 8", 2048, 0, 12, ImageKind::diskette},
+                        {"-F 16 -s 1", 2100, 4085, 16, ImageKind::diskette},
+                        {"-F 32 -s 1", 34000, 65525, 32, ImageKind::fixedDisk}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.clusters));
     ASSERT_TRUE(Run("rm -f hd.img && mkfs.fat -C " + std::string(c.format) +
-                    " -n HARDDISK hd.img " + std::to_string(c.megabytes * 1024) +
+                    " -n HARDDISK hd.img " + std::to_string(c.kilobytes) +
                     " && mmd -i hd.img ::/D1 && mmd -i hd.img ::/D1/D2 && echo hi > f && "
                     "mcopy -i hd.img f ::/D1/D2/F.TXT && mcopy -i hd.img f ::/ROOT.TXT"));
+    if (c.clusters) {
+      // "Data area starts at byte 34304 (sector 67)"
+      std::string area = Output("fsck.fat -n -v hd.img | grep 'Data area'");
+      uint32_t total = std::stoul(area.substr(area.find("(sector ") + 8)) + c.clusters;
+      std::string field(reinterpret_cast<const char*>(&total), c.bits == 32 ? 4 : 2);
+      if (c.bits == 32) {
+        // In the backup boot sector too, and FSInfo's free count made unknown.
+        Patch("hd.img", 0x20, field);
+        Patch("hd.img", 6 * 512 + 0x20, field);
+        Patch("hd.img", 512 + 0x1E8, std::string(4, '\xFF'));
+      } else {
+        Patch("hd.img", 0x13, field);
+      }
+      ASSERT_TRUE(Run("fsck.fat -n hd.img"));
+    }
     Open("hd.img", c.kind);
     EXPECT_EQ(Volume().fatBits, c.bits);
+    std::string entries = Output("fsck.fat -n -v hd.img | grep 'bit entries'");
+    EXPECT_NE(entries.find(std::to_string(c.bits) + " bit entries"), std::string::npos) << entries;
     std::string fsck = Output("fsck.fat -n -v hd.img | tail -1");
     size_t slash = fsck.rfind('/'), comma = fsck.rfind(", ");
     uint32_t used = std::stoul(fsck.substr(comma + 2, slash - comma - 2));
     uint32_t total = std::stoul(fsck.substr(slash + 1));
+    if (c.clusters) {
+      EXPECT_EQ(total, c.clusters);
+    }
     DiskFreeSpace space = FatFreeSpace(Volume());
     EXPECT_EQ(space.totalClusters, total);
     EXPECT_EQ(space.freeClusters, total - used);
-    EXPECT_EQ(uint64_t{space.freeClusters} * space.sectorsPerCluster * space.bytesPerSector,
-              MdirBytesFree("hd.img"));
+    // mtools counts a patched FAT32's clusters from its FAT's size.
+    if (!(c.clusters && c.bits == 32)) {
+      EXPECT_EQ(uint64_t{space.freeClusters} * space.sectorsPerCluster * space.bytesPerSector,
+                MdirBytesFree("hd.img"));
+    }
     std::vector<DosEntry> root = List();
     ASSERT_NE(Named(root, "HARDDISK"), nullptr);
     const DosEntry* d1 = Named(root, "D1");
@@ -268,6 +319,8 @@ TEST_F(FatImage, TruncatedImageGivesTheEntriesThatCanBeRead) {
       Run("mformat -i fd.img -C -f 1440 :: && head -c 20000 /dev/zero > z && "
           "mcopy -i fd.img z ::/A.ZIP && mcopy -i fd.img z ::/B.ZIP"));
   Open("fd.img");
+  // The FAT comes before the cuts: the free space mdir gives the whole image.
+  uint64_t free = MdirBytesFree("fd.img");
   uint64_t cut = Volume().dataOffset + 512 * 10;  // inside A.ZIP's data
   ASSERT_TRUE(Run("truncate -s " + std::to_string(cut) + " fd.img"));
   Open("fd.img");
@@ -275,11 +328,12 @@ TEST_F(FatImage, TruncatedImageGivesTheEntriesThatCanBeRead) {
   ASSERT_EQ(root.size(), 2u);
   EXPECT_EQ(ReadAll(root[0]).size(), 512u * 10);
   EXPECT_EQ(ReadAll(root[1]).size(), 0u);
-  FatFreeSpace(Volume());
+  EXPECT_EQ(FatFreeSpace(Volume()).freeClusters * 512u, free);
   // Cut inside the root directory: the entries before the cut.
   ASSERT_TRUE(Run("truncate -s " + std::to_string(Volume().rootOffset + 32 + 16) + " fd.img"));
   Open("fd.img");
   EXPECT_EQ(List().size(), 1u);
+  EXPECT_EQ(FatFreeSpace(Volume()).freeClusters * 512u, free);
 }
 
 TEST_F(FatImage, LoopingChainsEndWhereTheyComeBack) {
