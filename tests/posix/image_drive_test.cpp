@@ -280,6 +280,9 @@ TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree)
        "-;-;B1ST;FIRST;BLOG1;LOGICAL1;LOGICAL2;BLAST;LAST;-;"},
       {"C=" + Path("hd.img") + ";F=" + Path("hdb.img"),
        "-;-;FIRST;LOGICAL1;LOGICAL2;B1ST;BLOG1;LAST;BLAST;-;"},
+      // Each drive after the one before it, in that order: E: stays free.
+      {"F=" + Path("hd.img") + ";C=" + Path("hdb.img"),
+       "-;-;B1ST;BLOG1;-;FIRST;LOGICAL1;LOGICAL2;BLAST;LAST;"},
   };
   for (const Case& c : cases) {
     UseDrives(c.map);

@@ -1,4 +1,4 @@
-// Path resolution on an image volume and the walk's one-run rule.
+// Path resolution on an image volume, and each search of a walk made once.
 #include "platform/posix/image_path.h"
 
 #include <cstring>
@@ -26,6 +26,8 @@ bool SplitPath(const char* path, std::vector<std::string>* parts) {
   return true;
 }
 
+// The "." and ".." entries are no way in: a path never comes back to a
+// directory it has passed.
 const DosEntry* SubdirectoryNamed(const std::vector<DosEntry>& entries, const std::string& name) {
   for (const DosEntry& e : entries)
     if ((e.attribute & kAttrDirectory) && !(e.attribute & kAttrLabel) && e.name[0] != '.' &&
@@ -55,8 +57,6 @@ int ResolveVolumePath(const ImageVolume& volume, const char* path, DirectoryList
   std::vector<uint32_t> passed{kRootDirectory};
   VolumeDirectory here;
   for (const std::string& name : parts) {
-    // "." and ".." would come back to a directory already passed.
-    if (name == "." || name == "..") return kDosErrPathNotFound;
     const DosEntry* found = SubdirectoryNamed(list(context, here), name);
     if (!found) return kDosErrPathNotFound;
     here = DirectoryOf(volume, *found);

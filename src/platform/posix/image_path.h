@@ -1,8 +1,8 @@
 // DOS paths on one volume of a disk image, resolved through its directories
 // by their DOS names, and the rules that keep a walk of a damaged or hostile
 // image from going round in circles: a path never passes a directory twice,
-// and each directory is searched in one run per walk. Used by the image
-// drives and the disk-image fuzz targets, which walk as the program does.
+// and a walk makes each search of a directory once. Used by the image drives
+// and the disk-image fuzz targets, which walk as the program does.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,7 +24,9 @@ struct VolumePath {
 // "UTIL\TOOL.EXE"; each drive's current directory is its root). 0, or DOS
 // error 3 (path not found) for a directory that is not there and for parts
 // that cannot make a path: an empty one ("A\\B"), "." and "..", an entry
-// naming a directory the path has passed (itself or an ancestor).
+// naming a directory the path has passed (itself or an ancestor). The
+// directories are matched by name whole, case aside; a name holding a
+// separator is taken as the parts it makes.
 int ResolveVolumePath(const ImageVolume& volume, const char* path, DirectoryLister list,
                       void* context, VolumePath* out);
 
