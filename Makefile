@@ -50,7 +50,7 @@ deps:
 	fi
 
 fuzz: deps
-	bash fuzz/run.sh
+	JOBS=$(JOBS) bash fuzz/run.sh
 
 bench: all
 	bash bench/run.sh
