@@ -20,6 +20,12 @@ namespace {
 
 class ImageLoopE2e : public ::testing::Test {
  protected:
+  // The tools, looked for where the sbin ones are too.
+  static bool Have(const std::string& tools) {
+    return std::system(("PATH=$PATH:/usr/sbin:/sbin; for t in " + tools +
+                        "; do command -v $t >/dev/null || exit 1; done")
+                           .c_str()) == 0;
+  }
   bool Run(const std::string& command) { return e2e::ShellInUtc(work.path(), command, true); }
   std::string Bytes(const std::string& name) { return work.read(name); }
   std::string Bytes(const std::string& name, uint64_t offset, size_t length) {
@@ -83,7 +89,7 @@ const char kSubLine[] = "A        EXE        2   2-01-90   3:04a  ---a     A:\\S
 
 // Such a directory is counted and shown as the walk finds it, but not entered.
 TEST_F(ImageLoopE2e, DirectoriesWhoseNamesCannotMakeAPathAreCountedAndNotEntered) {
-  if (std::system("command -v mformat >/dev/null") != 0) GTEST_SKIP() << "mtools is needed";
+  if (!Have("mformat")) GTEST_SKIP() << "mtools is not installed";
   ASSERT_TRUE(Run(kDiskette));
   ASSERT_TRUE(Run("cp fd.img dot.img && cp fd.img blanks.img && cp fd.img slashes.img"));
   // SUB's "." entry with 2Eh changed to 20h: 11 blanks naming SUB itself.
@@ -117,7 +123,7 @@ TEST_F(ImageLoopE2e, DirectoriesWhoseNamesCannotMakeAPathAreCountedAndNotEntered
 // "."), or whose root records give a length far past the root: every
 // directory is entered once at most.
 TEST_F(ImageLoopE2e, CdDirectoriesWithoutANameOrLengthAreEnteredOnceAtMost) {
-  if (std::system("command -v genisoimage >/dev/null") != 0) GTEST_SKIP() << "genisoimage";
+  if (!Have("genisoimage")) GTEST_SKIP() << "genisoimage is not installed";
   ASSERT_TRUE(Run(
       "mkdir -p tree/SUB/DEEP && printf MZ > tree/ROOT.EXE && printf MZ > tree/SUB/A.EXE && "
       "printf MZ > tree/SUB/DEEP/B.EXE && find tree -exec touch -d '1996-05-04 10:20:30' {} + && "
@@ -189,7 +195,7 @@ TEST_F(ImageLoopE2e, CdDirectoriesWithoutANameOrLengthAreEnteredOnceAtMost) {
 // every way would make 2^16 visits; each directory is entered once and each
 // B counted, so X.EXE at the bottom is listed once.
 TEST_F(ImageLoopE2e, ADirectoryReachedThroughTwoEntriesIsEnteredOnce) {
-  if (std::system("command -v mformat >/dev/null") != 0) GTEST_SKIP() << "mtools is needed";
+  if (!Have("mformat")) GTEST_SKIP() << "mtools is not installed";
   std::string make =
       "mformat -i fd.img -C -f 1440 :: && printf MZ > x && "
       "touch -d '1990-01-02 03:04:00' x";
@@ -223,8 +229,7 @@ TEST_F(ImageLoopE2e, ADirectoryReachedThroughTwoEntriesIsEnteredOnce) {
 // claims FFFFFFFFh sectors: the chain is read once round, so the member is
 // listed once.
 TEST_F(ImageLoopE2e, AFileWhoseChainComesBackIsReadOnceRound) {
-  if (std::system("command -v mkfs.fat >/dev/null && command -v zip >/dev/null") != 0)
-    GTEST_SKIP() << "dosfstools and zip are needed";
+  if (!Have("mkfs.fat mcopy zip")) GTEST_SKIP() << "dosfstools, mtools and zip are needed";
   // 16 KiB clusters; FILL.EXE's local header (30 bytes and its name) and
   // data fill the first one exactly.
   ASSERT_TRUE(
