@@ -241,7 +241,6 @@ const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory) 
   ImageDrive* d = ImageDriveAt(drive);
   const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
   if (!volume) return none;
-  directory.length = d->lengths.emplace(directory.key, directory.length).first->second;
   uint32_t key = directory.key;
   CachedListing* oldest = &listings[0];
   for (CachedListing& c : listings) {
@@ -255,6 +254,8 @@ const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory) 
   oldest->generation = d->generation;
   oldest->key = key;
   oldest->lastUse = ++listingClock;
+  // A directory two entries name has the length the first gave.
+  directory.length = d->lengths.emplace(key, directory.length).first->second;
   ListVolumeDirectory(*volume, directory, &oldest->entries);
   if (key == kRootDirectory) ApplyLabel(d->label, &oldest->entries);
   for (DosEntry& e : oldest->entries) DosPaddedName(e.name, e.padded);

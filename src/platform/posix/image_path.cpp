@@ -74,9 +74,7 @@ int ResolveVolumePath(const ImageVolume& volume, const char* path, DirectoryList
 
 bool MaySearch(VolumeWalk* walk, uint32_t key, uint8_t mask, const char pattern[11]) {
   if (key == kRootDirectory) return true;
-  char search[4 + 1 + 11];
-  std::memcpy(search, &key, 4);
-  search[4] = static_cast<char>(mask);
-  std::memcpy(search + 5, pattern, 11);
-  return walk->searched.emplace(search, sizeof search).second;
+  VolumeSearch search{key, mask, {}};
+  std::memcpy(search.pattern, pattern, sizeof search.pattern);
+  return walk->searched.insert(search).second;
 }

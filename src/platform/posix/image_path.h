@@ -5,7 +5,10 @@
 // and the disk-image fuzz targets, which walk as the program does.
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -39,8 +42,21 @@ bool SameDosName(const std::string& typed, const char* stored);
 // its subdirectories; the same search again (directory, attribute mask and
 // pattern) is the walk coming into that directory a second time, by a second
 // entry naming it or a second path to it, and is refused.
+struct VolumeSearch {
+  uint32_t key;
+  uint8_t mask;
+  char pattern[11];
+  bool operator==(const VolumeSearch& o) const {
+    return key == o.key && mask == o.mask && std::memcmp(pattern, o.pattern, 11) == 0;
+  }
+};
+struct VolumeSearchHash {
+  size_t operator()(const VolumeSearch& s) const {
+    return std::hash<std::string_view>()({s.pattern, 11}) ^ (size_t{s.key} << 8 | s.mask);
+  }
+};
 struct VolumeWalk {
-  std::unordered_set<std::string> searched;  // key, mask and pattern of each search
+  std::unordered_set<VolumeSearch, VolumeSearchHash> searched;
 };
 // Whether this search may be made; notes it. The root may be searched at any
 // time: no path comes back to it.
