@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -119,6 +120,14 @@ TEST_F(ImageLoopE2e, DirectoriesWhoseNamesCannotMakeAPathAreCountedAndNotEntered
   }
 }
 
+// A copy of the CD with bytes changed, and what its audit gives.
+struct CdCase {
+  const char* image;
+  std::vector<std::pair<uint64_t, std::string>> patches;  // offset, bytes
+  const char* summary;
+  std::vector<std::string> lines;
+};
+
 // A CD whose SUB record has an identifier DOS cannot name (NULs, ";1",
 // "."), or whose root records give a length far past the root: every
 // directory is entered once at most.
@@ -133,58 +142,27 @@ TEST_F(ImageLoopE2e, CdDirectoriesWithoutANameOrLengthAreEnteredOnceAtMost) {
   size_t sub = iso.find(std::string("\x03SUB", 4));
   ASSERT_NE(sub, std::string::npos);
   uint32_t rootExtent = ReadLe(iso, 32768 + 156 + 2, 4);
-  struct Case {
-    const char* image;
-    uint64_t offset;
-    std::string bytes;
-    uint64_t offset2;
-    std::string bytes2;
-    const char* summary;
-    std::vector<std::string> lines;
-  };
   const std::string root = "ROOT     EXE        2   4-05-96  10:20a  r---     E:\\";
   const std::string a = "A        EXE        2   4-05-96  10:20a  r---     E:\\";
   const std::string b = "B        EXE        2   4-05-96  10:20a  r---     E:\\";
   const std::string garbage = Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF);
-  const Case cases[] = {
-      {"nul.iso",
-       sub + 1,
-       std::string(3, '\0'),
-       0,
-       "",
-       "No of disks=1, directories=2, files=1",
-       {root}},
-      {"version.iso",
-       sub,
-       std::string("\x02;1", 3),
-       0,
-       "",
-       "No of disks=1, directories=2, files=1",
-       {root}},
-      {"dot.iso",
-       sub,
-       std::string("\x01.", 2),
-       0,
-       "",
-       "No of disks=1, directories=2, files=1",
-       {root}},
+  const CdCase cases[] = {
+      {"nul.iso", {{sub + 1, std::string(3, '\0')}}, "directories=2, files=1", {root}},
+      {"version.iso", {{sub, std::string("\x02;1", 3)}}, "directories=2, files=1", {root}},
+      {"dot.iso", {{sub, std::string("\x01.", 2)}}, "directories=2, files=1", {root}},
       // Both the volume descriptor's root record and the root's own "."
       // record: the root reads on into SUB's and DEEP's records, and DEEP,
       // reached from the root and from SUB, is entered once.
       {"length.iso",
-       32768 + 156 + 10,
-       garbage,
-       uint64_t{rootExtent} * 2048 + 10,
-       garbage,
-       "No of disks=1, directories=4, files=8",
+       {{32768 + 156 + 10, garbage}, {uint64_t{rootExtent} * 2048 + 10, garbage}},
+       "directories=4, files=8",
        {root, a, b, a + "SUB\\", b + "SUB\\DEEP\\"}},
   };
-  for (const Case& c : cases) {
+  for (const CdCase& c : cases) {
     ASSERT_TRUE(Run(std::string("cp cd.iso ") + c.image));
-    Patch(c.image, c.offset, c.bytes);
-    if (!c.bytes2.empty()) Patch(c.image, c.offset2, c.bytes2);
+    for (const auto& [offset, bytes] : c.patches) Patch(c.image, offset, bytes);
     Audit audit = AuditWith(std::string("--drives 'E=") + (work / c.image) + "' --drive E");
-    EXPECT_EQ(audit.summary, c.summary) << c.image;
+    EXPECT_EQ(audit.summary, std::string("No of disks=1, ") + c.summary) << c.image;
     EXPECT_EQ(audit.lines, c.lines) << c.image;
     EXPECT_LT(audit.seconds, 5.0) << c.image;
   }

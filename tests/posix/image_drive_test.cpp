@@ -192,6 +192,22 @@ TEST_F(ImageDrives, KindComesFromContentAndTheMapCanOverrideIt) {
   EXPECT_EQ(DosGetDiskFreeSpace(10).sectorsPerCluster, kInvalidDrive);
 }
 
+// "-;-;FIRST;..." : the label of each drive A: to J:, "-" for none.
+std::string LabelsOfAToJ() {
+  std::string labels;
+  for (int drive = 1; drive <= 10; ++drive) {
+    uint8_t al;
+    char pattern[] = "?:\\*.*";
+    pattern[0] = static_cast<char>('A' + drive - 1);
+    FindRecord record;
+    if (!DosIoctlRemovable(drive, &al))
+      labels += "-;";
+    else
+      labels += (DosFindFirst(pattern, 0x08, &record) ? record.name : "?") + std::string(";");
+  }
+  return labels;
+}
+
 TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree) {
   REQUIRE_TOOL("sfdisk");
   REQUIRE_TOOL("mkfs.fat");
@@ -237,18 +253,7 @@ TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree)
   };
   for (const Case& c : cases) {
     UseDrives(c.map);
-    std::string labels;
-    for (int drive = 1; drive <= 10; ++drive) {
-      uint8_t al;
-      char pattern[] = "?:\\*.*";
-      pattern[0] = static_cast<char>('A' + drive - 1);
-      FindRecord record;
-      if (!DosIoctlRemovable(drive, &al))
-        labels += "-;";
-      else
-        labels += (DosFindFirst(pattern, 0x08, &record) ? record.name : "?") + std::string(";");
-    }
-    EXPECT_EQ(labels, c.labels) << c.map;
+    EXPECT_EQ(LabelsOfAToJ(), c.labels) << c.map;
   }
   // X: gets the first partition, Y: the second; Z: is named, and there are
   // no letters after it for the rest.

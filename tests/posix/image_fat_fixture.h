@@ -61,5 +61,18 @@ class FatImage : public ImageFixture {
                        : static_cast<uint16_t>((word & 0xF000) | value);
     Patch("fd.img", at, std::string{static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)});
   }
+  // Patches the BPB's total sectors of a volume mkfs.fat made so that it
+  // has this many clusters (fsck.fat gives where its data starts); on FAT32
+  // the backup boot sector too, and FSInfo's free count made unknown.
+  void SetClusterCount(const std::string& name, uint32_t clusters, bool fat32) {
+    // "Data area starts at byte 34304 (sector 67)"
+    std::string area = Output("fsck.fat -n -v " + name + " | grep 'Data area'");
+    uint32_t total = std::stoul(area.substr(area.find("(sector ") + 8)) + clusters;
+    std::string field(reinterpret_cast<const char*>(&total), fat32 ? 4 : 2);
+    if (!fat32) return Patch(name, 0x13, field);
+    Patch(name, 0x20, field);
+    Patch(name, 6 * 512 + 0x20, field);
+    Patch(name, 512 + 0x1E8, std::string(4, '\xFF'));
+  }
   DiskImage image;
 };

@@ -198,18 +198,7 @@ TEST_F(FatImage, Fat16AndFat32ByClusterCountWithFsckFigures) {
                     " && mmd -i hd.img ::/D1 && mmd -i hd.img ::/D1/D2 && echo hi > f && "
                     "mcopy -i hd.img f ::/D1/D2/F.TXT && mcopy -i hd.img f ::/ROOT.TXT"));
     if (c.clusters) {
-      // "Data area starts at byte 34304 (sector 67)"
-      std::string area = Output("fsck.fat -n -v hd.img | grep 'Data area'");
-      uint32_t total = std::stoul(area.substr(area.find("(sector ") + 8)) + c.clusters;
-      std::string field(reinterpret_cast<const char*>(&total), c.bits == 32 ? 4 : 2);
-      if (c.bits == 32) {
-        // In the backup boot sector too, and FSInfo's free count made unknown.
-        Patch("hd.img", 0x20, field);
-        Patch("hd.img", 6 * 512 + 0x20, field);
-        Patch("hd.img", 512 + 0x1E8, std::string(4, '\xFF'));
-      } else {
-        Patch("hd.img", 0x13, field);
-      }
+      SetClusterCount("hd.img", c.clusters, c.bits == 32);
       ASSERT_TRUE(Run("fsck.fat -n hd.img"));
     }
     Open("hd.img", c.kind);
