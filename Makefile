@@ -53,7 +53,7 @@ deps:
 	fi
 
 fuzz: deps
-	bash fuzz/run.sh
+	JOBS=$(JOBS) bash fuzz/run.sh
 
 bench: all
 	bash bench/run.sh

@@ -1,7 +1,11 @@
 // Fuzzes the container path with QCOW, VHD and VHDX containers held in
 // memory (the libraries that read from memory): opening never crashes, a
-// failure is one line, and an opened container's disk reads stay within the
-// buffer and the media size.
+// failure is one line, an opened container's disk reads stay within the
+// buffer and the media size, and the reader process that runs the library
+// makes no sanitizer report.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -12,6 +16,44 @@
 #include "platform/posix/container_image.h"
 
 namespace {
+
+// The reader process writes to the standard error it is started with, and a
+// sanitizer report there ends only that process: the program goes on with a
+// one-line reason. It is started with a file of its own as standard error,
+// read once the reader has ended; a report there is this target's finding.
+class ReaderErrors {
+ public:
+  ReaderErrors() : file_(memfd_create("reader-stderr", MFD_CLOEXEC)), saved_(dup(2)) {}
+  ~ReaderErrors() {
+    if (file_ >= 0) close(file_);
+    if (saved_ >= 0) close(saved_);
+  }
+  // While the reader process is started.
+  void Divert() const {
+    if (file_ >= 0) dup2(file_, 2);
+  }
+  void Restore() const {
+    if (saved_ >= 0) dup2(saved_, 2);
+  }
+  // What the reader wrote, passed on to the real standard error.
+  std::string Written() const {
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    for (off_t at = 0; file_ >= 0 && (got = pread(file_, chunk, sizeof chunk, at)) > 0; at += got)
+      text.append(chunk, static_cast<size_t>(got));
+    if (!text.empty() && write(2, text.data(), text.size()) < 0) text += "(not passed on)";
+    return text;
+  }
+
+ private:
+  int file_, saved_;
+};
+
+bool IsSanitizerReport(const std::string& text) {
+  return text.find("Sanitizer") != std::string::npos ||
+         text.find("runtime error:") != std::string::npos;
+}
 
 bool OneLineNamingMemory(const std::string& reason) {
   return reason.rfind("(memory): ", 0) == 0 && reason.find('\n') == std::string::npos &&
@@ -46,13 +88,19 @@ void ReadSome(ContainerImage& image, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ReaderErrors errors;
   std::string reason;
+  errors.Divert();
   ContainerHandle image = OpenContainerInMemory(data, size, &reason);
+  errors.Restore();
   if (!image) {
+    Require(!IsSanitizerReport(errors.Written()), "the reader process makes no sanitizer report");
     Require(OneLineNamingMemory(reason), "a refused container gives one line");
     return 0;
   }
   Require(reason.empty(), "an opened container has no reason");
   ReadSome(*image, data, size);
+  image.reset();  // the reader process has ended: all it wrote is there
+  Require(!IsSanitizerReport(errors.Written()), "the reader process makes no sanitizer report");
   return 0;
 }

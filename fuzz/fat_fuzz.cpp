@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageVolume volume;
   if (MountFatVolume(&source, 0, &volume.fat)) {
     volume.format = VolumeFormat::fat;
-    CheckVolume(volume);
+    CheckVolume(volume, size);
   }
   return 0;
 }

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageVolume volume;
   if (MountIsoVolume(&source, &volume.iso)) {
     volume.format = VolumeFormat::iso;
-    CheckVolume(volume);
+    CheckVolume(volume, size);
   }
   return 0;
 }

@@ -9,7 +9,7 @@ seconds=${FUZZ_SECONDS:-60}
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALVIKON_FUZZ=ON -DTALVIKON_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zip_fuzz arc_fuzz make_fuzz_seeds \
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target zip_fuzz arc_fuzz make_fuzz_seeds \
   fat_fuzz partition_fuzz iso_fuzz
 "$build/fuzz/make_fuzz_seeds" "$build/fuzz/seeds"
 
@@ -27,16 +27,17 @@ fuzz() {
 for reader in zip arc; do fuzz "$reader" 140000 "$build/fuzz/seeds/$reader"; done
 
 # Image seeds made by the real tools: small diskettes, a partitioned disk
-# with a FAT12 logical drive, a CD.
+# with a FAT12 logical drive, a CD. Their trees have directories two deep
+# and a file of a few clusters, for the walk and the chains to go wrong in.
 images="$build/fuzz/seeds/images"
-rm -rf "$images" && mkdir -p "$images"/{fat,partition,iso,tree/DOS}
+rm -rf "$images" && mkdir -p "$images"/{fat,partition,iso,tree/DOS/SUB}
 (
   cd "$images"
   export MTOOLS_SKIP_CHECK=1 TZ=UTC PATH="$PATH:/usr/sbin:/sbin"
-  printf 'MZ' >tree/DOS/EDIT.COM && printf 'text' >tree/README
+  printf 'MZ' >tree/DOS/EDIT.COM && printf 'text' >tree/README && printf '@' >tree/DOS/SUB/GO.BAT
+  head -c 2600 /dev/zero | tr '\0' z >tree/SETUP.ZIP
   for kb in 160 360; do
-    mformat -i fat/fd$kb.img -C -f $kb -v FUZZ :: && mmd -i fat/fd$kb.img ::/DOS &&
-      mcopy -i fat/fd$kb.img tree/DOS/EDIT.COM ::/DOS/EDIT.COM && mcopy -i fat/fd$kb.img tree/README ::/
+    mformat -i fat/fd$kb.img -C -f $kb -v FUZZ :: && mcopy -s -i fat/fd$kb.img tree/* ::/
   done
   truncate -s 300K partition/disk.img &&
     printf 'label: dos\nstart=1, size=100, type=6\nstart=101, size=400, type=5\nstart=102, size=300, type=1\n' |
@@ -51,7 +52,7 @@ for reader in fat partition iso; do fuzz "$reader" 400000 "$images/$reader"; don
 
 # The container path, seeded with small containers that qemu-img makes.
 if cmake --build "$build" --target help | grep container_fuzz >/dev/null; then
-  cmake --build "$build" -j "$(nproc)" --target container_fuzz
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target container_fuzz
   bash fuzz/container_seeds.sh "$build/fuzz/seeds/container"
   fuzz container 80000 "$build/fuzz/seeds/container"
 fi

@@ -1,7 +1,7 @@
 // Image drives through the DOS services: TALVIKON_DRIVES entries naming
 // images, Find First / Find Next in on-disk order, the label search, file
-// reads, free space, IOCTL answers and overrides, partition letters,
-// directories that point back at an ancestor, and images left unchanged.
+// reads, free space, IOCTL answers and overrides, partition letters and
+// host paths, and images left unchanged.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image_fixture.h"
+#include "image_drive_fixture.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/posix/dos_view.h"
@@ -20,55 +20,6 @@
 #include "platform/posix/posix_internal.h"
 
 namespace {
-
-class ImageDrives : public ImageFixture {
- protected:
-  void SetUp() override {
-    ImageFixture::SetUp();
-    if (!HaveTool("mformat")) GTEST_SKIP() << "mtools is not installed";
-    ASSERT_TRUE(
-        Run("mformat -i fd.img -C -f 1440 -v TOOLDISK :: && printf 'MZ-tool' > t && "
-            "printf 'read me' > r && touch -d '1993-02-03 04:05:06' t r && "
-            "mcopy -m -i fd.img t ::/ZZ.COM && mcopy -m -i fd.img r ::/README && "
-            "mmd -i fd.img ::/UTIL && mcopy -m -i fd.img t ::/UTIL/TOOL.EXE && "
-            "mcopy -m -i fd.img t ::/SECRET.SYS && mattrib -i fd.img +h +s ::/SECRET.SYS && "
-            "mmd -i fd.img ::/HIDDEN && mattrib -i fd.img +h ::/HIDDEN"));
-  }
-  void TearDown() override {
-    ::unsetenv("TALVIKON_DRIVES");
-    PosixResetLayer();
-    ImageFixture::TearDown();
-  }
-  void UseDrives(const std::string& map) {
-    ::setenv("TALVIKON_DRIVES", map.c_str(), 1);
-    PosixResetLayer();
-    ::testing::internal::CaptureStderr();
-    PosixLoadDriveMap();
-    warnings = ::testing::internal::GetCapturedStderr();
-  }
-  // "NAME attr;" for every entry a search returns.
-  static std::string Found(const char* pattern, uint8_t mask) {
-    std::string text;
-    FindRecord record;
-    for (bool more = DosFindFirst(pattern, mask, &record); more; more = DosFindNext(&record)) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%s %02X;", record.name, record.attribute);
-      text += line;
-    }
-    return text;
-  }
-  static std::string ReadWhole(const char* name) {
-    int handle = DosOpenFile(name, "rb");
-    if (handle < 0) return "error " + std::to_string(errorNumber);
-    std::string bytes;
-    char piece[3];
-    long got;
-    while ((got = DosReadFile(handle, piece, sizeof piece)) > 0) bytes.append(piece, got);
-    EXPECT_EQ(DosCloseFile(handle), 0);
-    return bytes;
-  }
-  std::string warnings;
-};
 
 TEST_F(ImageDrives, SearchesReturnTheDiskettesEntriesInOnDiskOrderByMask) {
   UseDrives("A=" + Path("fd.img"));
@@ -87,7 +38,7 @@ TEST_F(ImageDrives, SearchesReturnTheDiskettesEntriesInOnDiskOrderByMask) {
   EXPECT_EQ(record.size, 7u);
   // A copy of the record resumes where it stood, after searches elsewhere.
   FindRecord aside = record;
-  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;");
+  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0x10), ". 10;.. 10;TOOL.EXE 20;");
   ASSERT_TRUE(DosFindNext(&aside));
   EXPECT_STREQ(aside.name, "README");
   errorNumber = 0;
@@ -246,6 +197,22 @@ TEST_F(ImageDrives, KindComesFromContentAndTheMapCanOverrideIt) {
   EXPECT_EQ(DosGetDiskFreeSpace(10).sectorsPerCluster, kInvalidDrive);
 }
 
+// "-;-;FIRST;..." : the label of each drive A: to J:, "-" for none.
+std::string LabelsOfAToJ() {
+  std::string labels;
+  for (int drive = 1; drive <= 10; ++drive) {
+    uint8_t al;
+    char pattern[] = "?:\\*.*";
+    pattern[0] = static_cast<char>('A' + drive - 1);
+    FindRecord record;
+    if (!DosIoctlRemovable(drive, &al))
+      labels += "-;";
+    else
+      labels += (DosFindFirst(pattern, 0x08, &record) ? record.name : "?") + std::string(";");
+  }
+  return labels;
+}
+
 TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree) {
   REQUIRE_TOOL("sfdisk");
   REQUIRE_TOOL("mkfs.fat");
@@ -257,68 +224,47 @@ TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree)
       "mkfs.fat -F 16 -s 1 -n LOGICAL1 --offset 20480 hd.img 8192 && "
       "mkfs.fat -F 12 -s 4 -n LOGICAL2 --offset 38912 hd.img 8192 && "
       "mkfs.fat -F 16 -s 1 -n LAST --offset 59392 hd.img 8192 && mkdir dir"));
+  // A second disk: a primary, a logical drive, another primary.
+  ASSERT_TRUE(
+      Run("truncate -s 20M hdb.img && printf 'label: dos\\nstart=2048, size=8192, type=6\\n"
+          "start=10240, size=12288, type=5\\nstart=22528, size=8192, type=6\\n"
+          "start=12288, size=8192, type=6\\n' | sfdisk hdb.img && "
+          "mkfs.fat -F 12 -n B1ST --offset 2048 hdb.img 4096 && "
+          "mkfs.fat -F 12 -n BLOG1 --offset 12288 hdb.img 4096 && "
+          "mkfs.fat -F 12 -n BLAST --offset 22528 hdb.img 4096"));
   struct Case {
     std::string map;
-    const char* labels;  // the label of each drive A: to H:
+    const char* labels;  // the label of each drive A: to J:
   };
   // A letter the map names keeps its own entry (here a missing directory,
-  // so an invalid drive) and is passed over.
+  // so an invalid drive) and is passed over. Over two disks, DOS's order:
+  // the first primary of each disk, the logical drives of the first disk,
+  // then of the second, the other primaries of the first, then of the second.
   const Case cases[] = {
-      {"C=" + Path("hd.img"), "-;-;FIRST;LOGICAL1;LOGICAL2;LAST;-;-;"},
-      {"C=" + Path("hd.img") + ";E=" + Path("gone"), "-;-;FIRST;LOGICAL1;-;LOGICAL2;LAST;-;"},
+      {"C=" + Path("hd.img"), "-;-;FIRST;LOGICAL1;LOGICAL2;LAST;-;-;-;-;"},
+      {"C=" + Path("hd.img") + ";E=" + Path("gone"), "-;-;FIRST;LOGICAL1;-;LOGICAL2;LAST;-;-;-;"},
       {"D=" + Path("gone") + ";C=" + Path("hd.img") + ";F=" + Path("fd.img"),
-       "-;-;FIRST;-;LOGICAL1;TOOLDISK;LOGICAL2;LAST;"},
-      {"X=" + Path("hd.img") + ";Z=" + Path("gone"), "-;-;-;-;-;-;-;-;"},
+       "-;-;FIRST;-;LOGICAL1;TOOLDISK;LOGICAL2;LAST;-;-;"},
+      {"X=" + Path("hd.img") + ";Z=" + Path("gone"), "-;-;-;-;-;-;-;-;-;-;"},
+      {"C=" + Path("hd.img") + ";D=" + Path("hdb.img"),
+       "-;-;FIRST;B1ST;LOGICAL1;LOGICAL2;BLOG1;LAST;BLAST;-;"},
+      {"D=" + Path("hd.img") + ";C=" + Path("hdb.img"),
+       "-;-;B1ST;FIRST;BLOG1;LOGICAL1;LOGICAL2;BLAST;LAST;-;"},
+      {"C=" + Path("hd.img") + ";F=" + Path("hdb.img"),
+       "-;-;FIRST;LOGICAL1;LOGICAL2;B1ST;BLOG1;LAST;BLAST;-;"},
+      // Each drive after the one before it, in that order: E: stays free.
+      {"F=" + Path("hd.img") + ";C=" + Path("hdb.img"),
+       "-;-;B1ST;BLOG1;-;FIRST;LOGICAL1;LOGICAL2;BLAST;LAST;"},
   };
   for (const Case& c : cases) {
     UseDrives(c.map);
-    std::string labels;
-    for (int drive = 1; drive <= 8; ++drive) {
-      uint8_t al;
-      char pattern[] = "?:\\*.*";
-      pattern[0] = static_cast<char>('A' + drive - 1);
-      FindRecord record;
-      if (!DosIoctlRemovable(drive, &al))
-        labels += "-;";
-      else
-        labels += (DosFindFirst(pattern, 0x08, &record) ? record.name : "?") + std::string(";");
-    }
-    EXPECT_EQ(labels, c.labels) << c.map;
+    EXPECT_EQ(LabelsOfAToJ(), c.labels) << c.map;
   }
   // X: gets the first partition, Y: the second; Z: is named, and there are
   // no letters after it for the rest.
   UseDrives("X=" + Path("hd.img") + ";Z=" + Path("gone"));
   EXPECT_EQ(Found("X:\\*.*", 0x08), "FIRST 08;");
   EXPECT_EQ(Found("Y:\\*.*", 0x08), "LOGICAL1 08;");
-}
-
-TEST_F(ImageDrives, ADirectoryPointingAtItselfOrAnAncestorIsNotEnteredAgain) {
-  DiskImage image;
-  ASSERT_EQ(OpenDiskImage(Path("fd.img"), &image), 0);
-  const FatVolume& fat = image.volumes[0].fat;
-  std::vector<DosEntry> root;
-  ListFatDirectory(fat, 0, &root);
-  uint32_t util = 0;
-  for (const DosEntry& e : root)
-    if (std::strcmp(e.name, "UTIL") == 0) util = e.start;
-  ASSERT_NE(util, 0u);
-  // In UTIL, after ".", ".." and TOOL.EXE: SELF (UTIL's own cluster) and
-  // BACK (cluster 0, the root).
-  uint64_t utilBytes = fat.dataOffset + uint64_t{util - 2} * fat.clusterBytes;
-  std::string self("SELF       \x10", 12), back("BACK       \x10", 12);
-  self += std::string(14, '\0') + static_cast<char>(util & 0xFF) + static_cast<char>(util >> 8) +
-          std::string(4, '\0');
-  back += std::string(20, '\0');
-  Patch("fd.img", utilBytes + 3 * 32, self + back);
-  UseDrives("A=" + Path("fd.img"));
-  EXPECT_EQ(Found("A:\\UTIL\\*.*", 0xFF), ". 10;.. 10;TOOL.EXE 20;SELF 10;BACK 10;");
-  FindRecord record;
-  errorNumber = 0;
-  EXPECT_FALSE(DosFindFirst("A:\\UTIL\\SELF\\*.*", 0xFF, &record));
-  EXPECT_EQ(errorNumber, kDosErrPathNotFound);
-  EXPECT_FALSE(DosFindFirst("A:\\UTIL\\BACK\\*.*", 0xFF, &record));
-  EXPECT_EQ(errorNumber, kDosErrPathNotFound);
-  EXPECT_EQ(Found("A:\\UTIL\\..\\UTIL\\*.EXE", 0xFF), "TOOL.EXE 20;");
 }
 
 TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
@@ -346,6 +292,42 @@ TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   EXPECT_EQ(std::string(out), "");
   EXPECT_FALSE(HostPathOf("A:\\NOWHERE\\X.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), "");
+}
+
+// On a partitioned disk the host path names the partition as Linux numbers
+// it (sfdisk -d): 1-4 the MBR slot, 5 on the logical partitions in chain
+// order, a Linux one among them included.
+TEST_F(ImageDrives, ProvenanceOnAPartitionedDiskNamesThePartitionAsLinuxNumbersIt) {
+  REQUIRE_TOOL("sfdisk");
+  REQUIRE_TOOL("mkfs.fat");
+  ASSERT_TRUE(
+      Run("truncate -s 32M hd.img && printf 'label: dos\\nstart=2048, size=16384, type=6\\n"
+          "start=18432, size=20480, type=5\\nstart=40960, size=20480, type=6\\n"
+          "start=20480, size=8192, type=6\\nstart=30720, size=4096, type=83\\n"
+          "start=36864, size=2047, type=1\\n' | sfdisk hd.img && echo x > f && "
+          "for at in 2048 20480 36864 40960; do mkfs.fat -F 12 --offset $at hd.img 1023 && "
+          "mcopy -i hd.img@@$((at * 512)) f ::/AT$at.EXE; done"));
+  std::map<uint64_t, int> numbers = SfdiskNumbers("hd.img");
+  UseDrives("C=" + Path("hd.img") + ";A=" + Path("fd.img"));
+  const std::pair<const char*, uint64_t> files[] = {{"C:\\AT2048.EXE", 2048},
+                                                    {"D:\\AT20480.EXE", 20480},
+                                                    {"E:\\AT36864.EXE", 36864},
+                                                    {"F:\\AT40960.EXE", 40960}};
+  for (const auto& [dosPath, start] : files) {
+    std::string provenance;
+    size_t imageLength = 0;
+    ASSERT_TRUE(ImageProvenance(dosPath, &provenance, &imageLength)) << dosPath;
+    EXPECT_EQ(imageLength, Path("hd.img").size());
+    EXPECT_EQ(provenance,
+              Path("hd.img") + ":" + std::to_string(numbers[start]) + "::" + (dosPath + 2))
+        << dosPath;
+  }
+  EXPECT_EQ(numbers[36864], 7);
+  // A diskette keeps IMAGE::PATH.
+  std::string provenance;
+  size_t imageLength = 0;
+  ASSERT_TRUE(ImageProvenance("A:\\ZZ.COM", &provenance, &imageLength));
+  EXPECT_EQ(provenance, Path("fd.img") + "::\\ZZ.COM");
 }
 
 // Every search, read and free-space call over a whole image, as a scan makes them.

@@ -1,71 +1,16 @@
 // The FAT reader against mtools, mkfs.fat and fsck.fat: diskette formats
 // from 160K to 2.88M, listings in on-disk order as mdir shows them, free
-// space, file reads along fragmented chains, BPB-less diskettes, FAT32, and
-// damaged images that must give what can be read and never hang.
+// space, file reads along fragmented chains, BPB-less diskettes, the FAT
+// type by cluster count, FAT32.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "image_fixture.h"
-#include "platform/posix/fat_volume.h"
+#include "image_fat_fixture.h"
 
 namespace {
-
-class FatImage : public ImageFixture {
- protected:
-  // Opens the image and expects one FAT volume.
-  void Open(const std::string& name, ImageKind kind = ImageKind::diskette) {
-    ASSERT_EQ(OpenDiskImage(Path(name), &image), 0);
-    ASSERT_EQ(image.kind, kind) << ImageKindName(image.kind);
-    ASSERT_EQ(image.volumes.size(), 1u);
-    ASSERT_EQ(image.volumes[0].format, VolumeFormat::fat);
-  }
-  const FatVolume& Volume() const { return image.volumes[0].fat; }
-  std::vector<DosEntry> List(uint32_t start = 0) const {
-    std::vector<DosEntry> entries;
-    ListFatDirectory(Volume(), start, &entries);
-    return entries;
-  }
-  // The listing in mdir's form, without the label and deleted entries mdir hides.
-  std::vector<std::string> Lines(uint32_t start = 0) const {
-    std::vector<std::string> lines;
-    for (const DosEntry& e : List(start))
-      if (!(e.attribute & 0x08)) lines.push_back(MdirLine(e));
-    return lines;
-  }
-  const DosEntry* Named(const std::vector<DosEntry>& entries, const char* name) const {
-    for (const DosEntry& e : entries)
-      if (std::strcmp(e.name, name) == 0) return &e;
-    return nullptr;
-  }
-  // The file's bytes, read in pieces (at most 1 MB kept: damaged entries
-  // can claim 4 GB).
-  std::string ReadAll(const DosEntry& e) const {
-    std::string bytes;
-    FatCursor cursor;
-    char piece[65536];
-    for (uint64_t at = 0;;) {
-      size_t got = ReadFatFile(Volume(), e, &cursor, at, piece, sizeof piece);
-      if (got == 0) break;
-      if (bytes.size() < (1 << 20)) bytes.append(piece, got);
-      at += got;
-    }
-    return bytes;
-  }
-  // Writes one FAT12 entry of the first FAT of fd.img.
-  void SetFat12(uint32_t cluster, uint32_t value) {
-    uint64_t at = Volume().fatOffset + cluster + cluster / 2;
-    uint8_t pair[2];
-    ASSERT_TRUE(ReadImageExact(Volume().source, at, pair, 2));
-    uint16_t word = Le16(pair);
-    word = cluster & 1 ? static_cast<uint16_t>((word & 0x000F) | value << 4)
-                       : static_cast<uint16_t>((word & 0xF000) | value);
-    Patch("fd.img", at, std::string{static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)});
-  }
-  DiskImage image;
-};
 
 struct DisketteFormat {
   int kilobytes;
@@ -207,34 +152,74 @@ TEST_F(FatImage, DisketteWithoutBpbIsKnownByItsMediaByte) {
   }
 }
 
+// Without a BPB, the media byte and the two FFh bytes after it open the
+// FAT: zeros with only the first FFh are no diskette.
+TEST_F(FatImage, ZerosAreADisketteOnlyWithTheMediaByteAndBothFFhAfterIt) {
+  struct Case {
+    std::string fat;
+    ImageKind kind;
+  };
+  const Case cases[] = {{"\xFD\xFF\xFF", ImageKind::diskette},
+                        {std::string("\xFD\xFF\x00", 3), ImageKind::none},
+                        {std::string("\xFD\x00\xFF", 3), ImageKind::none},
+                        {"\xFE\xFF\xFF", ImageKind::diskette},
+                        {"\xF9\xFF\xFF", ImageKind::none}};
+  for (const Case& c : cases) {
+    std::string bytes(368640, '\0');
+    bytes.replace(512, 3, c.fat);
+    WriteHost("zeros.img", bytes);
+    ASSERT_EQ(OpenDiskImage(Path("zeros.img"), &image), 0);
+    EXPECT_EQ(image.kind, c.kind) << ImageKindName(image.kind);
+  }
+}
+
+// The type follows the cluster count: fewer than 4,085 FAT12, fewer than
+// 65,525 FAT16, else FAT32. mkfs.fat never makes the counts at the limits:
+// there the BPB's total sectors are patched to give them, and fsck.fat -n
+// checks the volume and gives its figures.
 TEST_F(FatImage, Fat16AndFat32ByClusterCountWithFsckFigures) {
   REQUIRE_TOOL("mkfs.fat");
   struct Case {
     const char* format;
-    int megabytes;
+    int kilobytes;
+    uint32_t clusters;  // patched to this count; 0 keeps mkfs.fat's
     int bits;
     ImageKind kind;
   };
-  const Case cases[] = {{"-F 16 -s 4", 16, 16, ImageKind::fixedDisk},
-                        {"-F 32 -s 1", 40, 32, ImageKind::fixedDisk},
-                        {"-F 12 -s 8", 2, 12, ImageKind::diskette}};
+  const Case cases[] = {{"-F 16 -s 4", 16384, 0, 16, ImageKind::fixedDisk},
+                        {"-F 32 -s 1", 40960, 0, 32, ImageKind::fixedDisk},
+                        {"-F 12 -s 8", 2048, 0, 12, ImageKind::diskette},
+                        {"-F 16 -s 1", 2100, 4085, 16, ImageKind::diskette},
+                        {"-F 32 -s 1", 34000, 65525, 32, ImageKind::fixedDisk}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.clusters));
     ASSERT_TRUE(Run("rm -f hd.img && mkfs.fat -C " + std::string(c.format) +
-                    " -n HARDDISK hd.img " + std::to_string(c.megabytes * 1024) +
+                    " -n HARDDISK hd.img " + std::to_string(c.kilobytes) +
                     " && mmd -i hd.img ::/D1 && mmd -i hd.img ::/D1/D2 && echo hi > f && "
                     "mcopy -i hd.img f ::/D1/D2/F.TXT && mcopy -i hd.img f ::/ROOT.TXT"));
+    if (c.clusters) {
+      SetClusterCount("hd.img", c.clusters, c.bits == 32);
+      ASSERT_TRUE(Run("fsck.fat -n hd.img"));
+    }
     Open("hd.img", c.kind);
     EXPECT_EQ(Volume().fatBits, c.bits);
+    std::string entries = Output("fsck.fat -n -v hd.img | grep 'bit entries'");
+    EXPECT_NE(entries.find(std::to_string(c.bits) + " bit entries"), std::string::npos) << entries;
     std::string fsck = Output("fsck.fat -n -v hd.img | tail -1");
     size_t slash = fsck.rfind('/'), comma = fsck.rfind(", ");
     uint32_t used = std::stoul(fsck.substr(comma + 2, slash - comma - 2));
     uint32_t total = std::stoul(fsck.substr(slash + 1));
+    if (c.clusters) {
+      EXPECT_EQ(total, c.clusters);
+    }
     DiskFreeSpace space = FatFreeSpace(Volume());
     EXPECT_EQ(space.totalClusters, total);
     EXPECT_EQ(space.freeClusters, total - used);
-    EXPECT_EQ(uint64_t{space.freeClusters} * space.sectorsPerCluster * space.bytesPerSector,
-              MdirBytesFree("hd.img"));
+    // mtools counts a patched FAT32's clusters from its FAT's size.
+    if (!(c.clusters && c.bits == 32)) {
+      EXPECT_EQ(uint64_t{space.freeClusters} * space.sectorsPerCluster * space.bytesPerSector,
+                MdirBytesFree("hd.img"));
+    }
     std::vector<DosEntry> root = List();
     ASSERT_NE(Named(root, "HARDDISK"), nullptr);
     const DosEntry* d1 = Named(root, "D1");
@@ -258,103 +243,6 @@ TEST_F(FatImage, Fat32RootLongerThanOneClusterIsFollowed) {
   EXPECT_GT(ChainLength(Volume(), Volume().rootCluster), 1u);
   EXPECT_EQ(List().size(), 40u);
   EXPECT_STREQ(List().back().name, "F40.TXT");
-}
-
-// --- Damaged images
-
-TEST_F(FatImage, TruncatedImageGivesTheEntriesThatCanBeRead) {
-  REQUIRE_TOOL("mcopy");
-  ASSERT_TRUE(
-      Run("mformat -i fd.img -C -f 1440 :: && head -c 20000 /dev/zero > z && "
-          "mcopy -i fd.img z ::/A.ZIP && mcopy -i fd.img z ::/B.ZIP"));
-  Open("fd.img");
-  uint64_t cut = Volume().dataOffset + 512 * 10;  // inside A.ZIP's data
-  ASSERT_TRUE(Run("truncate -s " + std::to_string(cut) + " fd.img"));
-  Open("fd.img");
-  std::vector<DosEntry> root = List();
-  ASSERT_EQ(root.size(), 2u);
-  EXPECT_EQ(ReadAll(root[0]).size(), 512u * 10);
-  EXPECT_EQ(ReadAll(root[1]).size(), 0u);
-  FatFreeSpace(Volume());
-  // Cut inside the root directory: the entries before the cut.
-  ASSERT_TRUE(Run("truncate -s " + std::to_string(Volume().rootOffset + 32 + 16) + " fd.img"));
-  Open("fd.img");
-  EXPECT_EQ(List().size(), 1u);
-}
-
-TEST_F(FatImage, LoopingChainsEndWhereTheyComeBack) {
-  REQUIRE_TOOL("mmd");
-  ASSERT_TRUE(
-      Run("mformat -i fd.img -C -f 1440 :: && mmd -i fd.img ::/SUB && echo x > f && "
-          "for i in $(seq 1 20); do mcopy -i fd.img f ::/SUB/F$i; done"));
-  Open("fd.img");
-  std::vector<DosEntry> root = List();
-  const DosEntry* sub = Named(root, "SUB");
-  ASSERT_NE(sub, nullptr);
-  uint32_t first = sub->start, second = NextCluster(Volume(), first);
-  ASSERT_NE(second, 0u);
-  EXPECT_EQ(ChainLength(Volume(), first), 2u);
-  size_t whole = List(first).size();
-  // The second cluster's FAT entry points back at the first: a loop.
-  SetFat12(second, first);
-  Open("fd.img");
-  EXPECT_EQ(ChainLength(Volume(), first), 2u);
-  EXPECT_EQ(List(first).size(), whole);
-  // A cluster that points at itself.
-  SetFat12(first, first);
-  Open("fd.img");
-  EXPECT_EQ(ChainLength(Volume(), first), 1u);
-  EXPECT_EQ(List(first).size(), 16u);
-}
-
-TEST_F(FatImage, GarbageInTheRootGivesBoundedEntriesAndNoCrash) {
-  REQUIRE_TOOL("mformat");
-  ASSERT_TRUE(Run("mformat -i fd.img -C -f 1440 :: "));
-  Open("fd.img");
-  std::string garbage;
-  uint32_t x = 12345;
-  for (int i = 0; i < 224 * 32; ++i) {
-    x = x * 1103515245 + 12345;
-    garbage += static_cast<char>((x >> 16) | 0x01);  // never a 00h end mark
-  }
-  Patch("fd.img", Volume().rootOffset, garbage);
-  Open("fd.img");
-  std::vector<DosEntry> root = List();
-  EXPECT_LE(root.size(), 224u);
-  EXPECT_GT(root.size(), 100u);
-  for (const DosEntry& e : root) {
-    EXPECT_LE(std::strlen(e.name), 12u);
-    EXPECT_NE(e.attribute & 0x3F, 0x0F);
-    ReadAll(e);
-    std::vector<DosEntry> inner;
-    if (e.attribute & 0x10) ListFatDirectory(Volume(), e.start, &inner);
-    EXPECT_LE(inner.size(), kFatDirectoryLimit);
-  }
-}
-
-TEST_F(FatImage, HostileGeometryIsRefusedOrBounded) {
-  uint8_t sector[1024] = {};
-  sector[0x0B] = 0x00, sector[0x0C] = 0x02;  // 512 bytes a sector
-  sector[0x0D] = 3;                          // not a power of two
-  sector[0x0E] = 1, sector[0x10] = 2, sector[0x11] = 224, sector[0x13] = 0x40, sector[0x14] = 0x0B;
-  sector[0x15] = 0xF0, sector[0x16] = 9;
-  DiskImage memory;
-  UseImageMemory(sector, sizeof sector, memory.source.get());
-  ProbeDiskImage(&memory);
-  EXPECT_EQ(memory.kind, ImageKind::none);
-  sector[0x0D] = 1;
-  // Huge total sectors on a tiny image: it mounts, and every read stays in
-  // the bytes there are.
-  sector[0x13] = 0, sector[0x14] = 0;
-  sector[0x20] = 0xFF, sector[0x21] = 0xFF, sector[0x22] = 0xFF, sector[0x23] = 0x0F;
-  ProbeDiskImage(&memory);
-  ASSERT_EQ(memory.kind, ImageKind::fixedDisk);
-  std::vector<DosEntry> entries;
-  ListFatDirectory(memory.volumes[0].fat, 0, &entries);
-  EXPECT_TRUE(entries.empty());
-  // Only the FAT entries the image holds are counted: 512 bytes of zeros
-  // give 128 entries, clusters 2 to 127 free.
-  EXPECT_EQ(FatFreeSpace(memory.volumes[0].fat).freeClusters, 126u);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,19 @@ class ImageFixture : public ::testing::Test {
     for (char c : text)
       if (c >= '0' && c <= '9') digits += c;
     return digits.empty() ? UINT64_MAX : std::stoull(digits);
+  }
+  // The partition numbers `sfdisk -d` gives a disk image, by first sector:
+  // "hd.img5 : start=       20480, size=..." gives {20480, 5}.
+  std::map<uint64_t, int> SfdiskNumbers(const std::string& name) const {
+    std::map<uint64_t, int> numbers;
+    std::istringstream dump(Output("sfdisk -d " + name));
+    for (std::string line; std::getline(dump, line);) {
+      size_t colon = line.find(" : start=");
+      if (colon == std::string::npos) continue;
+      size_t digits = line.find_last_not_of("0123456789", colon - 1) + 1;
+      numbers[std::stoull(line.substr(colon + 9))] = std::stoi(line.substr(digits, colon - digits));
+    }
+    return numbers;
   }
   std::string dir;
 

@@ -4,7 +4,9 @@
 // directory records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,9 @@ class IsoImage : public ImageFixture {
     ASSERT_EQ(image.kind, ImageKind::cd);
     ASSERT_EQ(image.volumes.size(), 1u);
   }
-  std::vector<DosEntry> List(uint32_t key = kRootDirectory) const {
+  std::vector<DosEntry> List(VolumeDirectory directory = {}) const {
     std::vector<DosEntry> entries;
-    ListVolumeDirectory(image.volumes[0], key, &entries);
+    ListVolumeDirectory(image.volumes[0], directory, &entries);
     return entries;
   }
   static std::string Shown(const std::vector<DosEntry>& entries) {
@@ -52,9 +54,10 @@ class IsoImage : public ImageFixture {
   DiskImage image;
 };
 
-// 4 May 1996, 19:20:30 in Tokyo; the label is the identifier cut to 11.
+// 4 May 1996, 19:20:30 in Tokyo; the label is the identifier cut to 11,
+// stamped with the volume's creation time.
 const char kRoot[] =
-    "CD_LABEL._12 08 0 %s;"
+    "CD_LABEL._12 08 0 %04X %04X;"
     "DOS 10 2048 20A4 9A8F;"
     "LONG_FIL.TEX 01 4 20A4 9A8F;"
     "README 01 7 20A4 9A8F;"
@@ -63,19 +66,31 @@ const char kRoot[] =
 TEST_F(IsoImage, PrimaryNamesAsDosSawThemThroughItsCdRomExtension) {
   for (const char* options : {"", "-J -R"}) {
     SCOPED_TRACE(options);
+    // genisoimage records the time it runs at as the volume's creation, in
+    // Tokyo's time (UTC+9 all year): one of the seconds of the run.
+    time_t before = std::time(nullptr);
     Make(options);
+    time_t after = std::time(nullptr);
     std::vector<DosEntry> root = List();
     ASSERT_FALSE(root.empty());
-    char label[16];
-    std::snprintf(label, sizeof label, "%04X %04X", root[0].date, root[0].time);
-    char expected[256];
-    std::snprintf(expected, sizeof expected, kRoot, label);
-    EXPECT_EQ(Shown(root), expected);
-    std::vector<DosEntry> dos = List(DirectoryKey(image.volumes[0], root[1]));
+    std::vector<std::string> expected;
+    for (time_t t = before; t <= after; ++t) {
+      time_t tokyo = t + 9 * 3600;
+      std::tm tm{};
+      gmtime_r(&tokyo, &tm);
+      char row[256];
+      std::snprintf(row, sizeof row, kRoot,
+                    (tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday,
+                    tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+      expected.push_back(row);
+    }
+    EXPECT_NE(std::find(expected.begin(), expected.end(), Shown(root)), expected.end())
+        << Shown(root) << "\nexpected " << expected.front();
+    std::vector<DosEntry> dos = List(DirectoryOf(image.volumes[0], root[1]));
     ASSERT_EQ(dos.size(), 4u);
     EXPECT_STREQ(dos[0].name, ".");
     EXPECT_STREQ(dos[1].name, "..");
-    EXPECT_EQ(DirectoryKey(image.volumes[0], dos[1]), kRootDirectory);
+    EXPECT_EQ(DirectoryOf(image.volumes[0], dos[1]).key, kRootDirectory);
     EXPECT_STREQ(dos[2].name, "FORMAT.COM");
     EXPECT_STREQ(dos[3].name, "SUB");
     char bytes[16] = {};
@@ -83,7 +98,7 @@ TEST_F(IsoImage, PrimaryNamesAsDosSawThemThroughItsCdRomExtension) {
     EXPECT_EQ(ReadVolumeFile(image.volumes[0], dos[2], &cursor, 0, bytes, sizeof bytes), 4u);
     EXPECT_STREQ(bytes, "MZ..");
     EXPECT_EQ(ReadVolumeFile(image.volumes[0], dos[2], &cursor, 2, bytes, sizeof bytes), 2u);
-    std::vector<DosEntry> sub = List(DirectoryKey(image.volumes[0], dos[3]));
+    std::vector<DosEntry> sub = List(DirectoryOf(image.volumes[0], dos[3]));
     ASSERT_EQ(sub.size(), 3u);
     EXPECT_STREQ(sub[2].name, "DEEP.TXT");
   }
@@ -118,10 +133,58 @@ TEST_F(IsoImage, DamagedRecordsEndTheirSectorAndTruncationEndsTheListing) {
   ASSERT_EQ(OpenDiskImage(Path("cd.iso"), &image), 0);
   std::vector<DosEntry> patched = List();
   ASSERT_EQ(patched.size(), 5u);
-  EXPECT_TRUE(List(DirectoryKey(image.volumes[0], patched[1])).empty());
+  EXPECT_TRUE(List(DirectoryOf(image.volumes[0], patched[1])).empty());
   ASSERT_TRUE(Run("truncate -s " + std::to_string(rootStart + third) + " cd.iso"));
   ASSERT_EQ(OpenDiskImage(Path("cd.iso"), &image), 0);
   EXPECT_EQ(List().size(), 1u);
+}
+
+// DOS's directory record in the root says how long DOS is, and the volume
+// descriptor's root record how long the root is: no more is read, whatever
+// the directories' own "." records say.
+TEST_F(IsoImage, ADirectoryIsReadNoFurtherThanItsRecordSays) {
+  Make("");
+  std::string iso = ReadHost("cd.iso");
+  size_t dosRecord = iso.find(std::string("\x03"
+                                          "DOS",
+                                          4)) -
+                     32;  // its identifier's length
+  uint64_t dosStart =
+      uint64_t{Le32(reinterpret_cast<const uint8_t*>(iso.data()) + dosRecord + 2)} * 2048;
+  // The lengths of DOS's first three records: ".", ".." and FORMAT.COM.
+  uint32_t dot = static_cast<uint8_t>(iso[dosStart]);
+  uint32_t dotdot = static_cast<uint8_t>(iso[dosStart + dot]);
+  uint32_t format = static_cast<uint8_t>(iso[dosStart + dot + dotdot]);
+  auto both = [](uint32_t n) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(n >> (8 * i));
+    for (int i = 3; i >= 0; --i) bytes += static_cast<char>(n >> (8 * i));
+    return bytes;
+  };
+  struct Case {
+    uint32_t length;
+    const char* names;
+  };
+  const Case cases[] = {{0, ""},
+                        {dot + dotdot, ". ..;"},
+                        {dot + dotdot + format, ". .. FORMAT.COM;"},
+                        {2048, ". .. FORMAT.COM SUB;"}};
+  for (const Case& c : cases) {
+    Patch("cd.iso", dosRecord + 10, both(c.length));
+    ASSERT_EQ(OpenDiskImage(Path("cd.iso"), &image), 0);
+    std::vector<DosEntry> root = List();
+    ASSERT_EQ(root.size(), 5u);
+    ASSERT_STREQ(root[1].name, "DOS");
+    EXPECT_EQ(root[1].size, c.length);
+    std::string names;
+    for (const DosEntry& e : List(DirectoryOf(image.volumes[0], root[1])))
+      names += (names.empty() ? "" : " ") + std::string(e.name);
+    EXPECT_EQ(names + (names.empty() ? "" : ";"), c.names) << c.length;
+  }
+  Patch("cd.iso", 32768 + 156 + 10, both(0));
+  ASSERT_EQ(OpenDiskImage(Path("cd.iso"), &image), 0);
+  ASSERT_EQ(List().size(), 1u) << "the label alone";
+  EXPECT_EQ(List()[0].attribute, 0x08);
 }
 
 TEST(IsoKind, OtherBytesAreNotAnImage) {

@@ -5,7 +5,6 @@
 // compared: The Sleuth Kit converts dates and drops attribute bits.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,16 +25,16 @@ class SleuthKitOracle : public ImageFixture {
 
 // "PATH SIZE" of every file and "PATH/" of every directory below key, depth
 // first in on-disk order, as fls -r -p walks (no label, no "." or "..").
-void Walk(const ImageVolume& volume, uint32_t key, const std::string& prefix,
+void Walk(const ImageVolume& volume, VolumeDirectory directory, const std::string& prefix,
           std::vector<std::string>* out) {
   std::vector<DosEntry> entries;
-  ListVolumeDirectory(volume, key, &entries);
+  ListVolumeDirectory(volume, directory, &entries);
   for (const DosEntry& e : entries) {
     std::string name = e.name;
     if ((e.attribute & kAttrLabel) || name == "." || name == "..") continue;
     if (e.attribute & kAttrDirectory) {
       out->push_back(prefix + name + "/");
-      Walk(volume, DirectoryKey(volume, e), prefix + name + "/", out);
+      Walk(volume, DirectoryOf(volume, e), prefix + name + "/", out);
     } else {
       out->push_back(prefix + name + " " + std::to_string(e.size));
     }
@@ -82,16 +81,17 @@ TEST_F(SleuthKitOracle, Fat16AndFat32ListTheSameEntriesAndSizesInTheSameOrder) {
     ASSERT_EQ(OpenDiskImage(Path("hd.img"), &image), 0);
     ASSERT_EQ(image.volumes.size(), 1u);
     std::vector<std::string> ours;
-    Walk(image.volumes[0], kRootDirectory, "", &ours);
+    Walk(image.volumes[0], {}, "", &ours);
     std::vector<std::string> theirs = FlsLines(Output("fls -r -p -l hd.img"));
     EXPECT_EQ(ours.size(), 8u);
     EXPECT_EQ(ours, theirs);
   }
 }
 
-// mmls lists the table's entries in its own order; the DOS partitions it
-// names are the ones the reader gives letters, with the same extents.
-TEST_F(SleuthKitOracle, PartitionedDiskHasTheDosPartitionsMmlsFinds) {
+// Every row of mmls's table that carries a type, in its order, with the
+// drive the reader gives it: the DOS partitions get one, the extended
+// partition, the chain's links and the hidden FAT16 none.
+TEST_F(SleuthKitOracle, PartitionedDiskHasADriveForEachDosPartitionMmlsFinds) {
   REQUIRE_TOOL("sfdisk");
   REQUIRE_TOOL("mmls");
   ASSERT_TRUE(
@@ -104,27 +104,29 @@ TEST_F(SleuthKitOracle, PartitionedDiskHasTheDosPartitionsMmlsFinds) {
   std::vector<DiskPartition> partitions;
   ASSERT_TRUE(ReadPartitionTable(source.get(), &partitions));
   CloseImage(source.get());
-  std::vector<std::string> ours;
-  for (const DiskPartition& p : partitions)
-    ours.push_back(std::to_string(p.firstSector) + "+" + std::to_string(p.sectorCount));
-  std::sort(ours.begin(), ours.end());
+  auto lettered = [&](uint64_t start, uint64_t length) {
+    for (const DiskPartition& p : partitions)
+      if (p.firstSector == start && p.sectorCount == length) return true;
+    return false;
+  };
   // "002:  000:000   0000002048   0000034815   0000032768   DOS FAT16 (0x06)"
-  std::vector<std::string> theirs;
+  std::vector<std::string> rows;
   std::istringstream in(Output("mmls hd.img"));
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
     std::string slot, owner, start, end, length;
     fields >> slot >> owner >> start >> end >> length;
     size_t type = line.find("(0x");
-    if (owner.find(':') == std::string::npos || type == std::string::npos) continue;
-    int code = std::stoi(line.substr(type + 3, 2), nullptr, 16);
-    if (!IsDosPartitionType(static_cast<uint8_t>(code))) continue;
-    theirs.push_back(std::to_string(std::stoull(start)) + "+" +
-                     std::to_string(std::stoull(length)));
+    if (type == std::string::npos) continue;
+    uint64_t first = std::stoull(start), count = std::stoull(length);
+    rows.push_back(std::to_string(first) + "+" + std::to_string(count) + " " +
+                   line.substr(type + 3, 2) + (lettered(first, count) ? " drive" : " -"));
   }
-  std::sort(theirs.begin(), theirs.end());
-  EXPECT_EQ(ours.size(), 4u);
-  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(rows, (std::vector<std::string>{"2048+32768 06 drive", "34816+131072 05 -",
+                                            "36864+86016 0c drive", "122880+10240 05 -",
+                                            "124928+8192 01 drive", "165888+8192 16 -",
+                                            "174080+16384 04 drive"}));
+  EXPECT_EQ(partitions.size(), 4u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@ namespace {
 
 class PartitionImage : public ImageFixture {};
 
-// A FAT16 primary, an extended partition with a FAT32 and a FAT12 logical
-// drive, a hidden FAT16 primary and a second FAT16 primary.
+// A FAT16 primary, an extended partition with FAT32, FAT12 and FAT16
+// logical drives, a hidden FAT16 primary and a second FAT16 primary.
 const char kDiskTable[] =
     "label: dos\\n"
     "start=2048, size=32768, type=6\\n"
@@ -24,7 +25,8 @@ const char kDiskTable[] =
     "start=165888, size=8192, type=16\\n"
     "start=174080, size=16384, type=4\\n"
     "start=36864, size=86016, type=c\\n"
-    "start=124928, size=8192, type=1\\n";
+    "start=124928, size=8192, type=1\\n"
+    "start=135168, size=8192, type=6\\n";
 
 TEST_F(PartitionImage, DosPartitionsComeInDosLetterOrderWithTheirOwnVolumes) {
   REQUIRE_TOOL("sfdisk");
@@ -34,22 +36,28 @@ TEST_F(PartitionImage, DosPartitionsComeInDosLetterOrderWithTheirOwnVolumes) {
                   "mkfs.fat -F 16 -n PRIMARY --offset 2048 hd.img 16384 && "
                   "mkfs.fat -F 32 -s 1 -n LOGICAL32 --offset 36864 hd.img 43008 && "
                   "mkfs.fat -F 12 -n LOGICAL12 --offset 124928 hd.img 4096 && "
+                  "mkfs.fat -F 16 -s 1 -n LOGICAL3 --offset 135168 hd.img 4096 && "
                   "mkfs.fat -F 16 -s 1 -n HIDDEN --offset 165888 hd.img 4096 && "
                   "mkfs.fat -F 16 -s 1 -n SECOND --offset 174080 hd.img 8192 && echo hi > f && "
                   "mcopy -i hd.img@@$((36864*512)) f ::/IN32.TXT"));
   DiskImage image;
   ASSERT_EQ(OpenDiskImage(Path("hd.img"), &image), 0);
   ASSERT_EQ(image.kind, ImageKind::partitionedDisk);
-  const char* labels[] = {"PRIMARY", "LOGICAL32", "LOGICAL12", "SECOND"};
-  const int bits[] = {16, 32, 12, 16};
-  const uint64_t starts[] = {2048, 36864, 124928, 174080};
-  ASSERT_EQ(image.volumes.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
+  // Each next EBR is addressed from the extended partition's start: the
+  // third logical drive is found only so.
+  const char* labels[] = {"PRIMARY", "LOGICAL32", "LOGICAL12", "LOGICAL3", "SECOND"};
+  const int bits[] = {16, 32, 12, 16, 16};
+  const uint64_t starts[] = {2048, 36864, 124928, 135168, 174080};
+  std::map<uint64_t, int> numbers = SfdiskNumbers("hd.img");
+  ASSERT_EQ(image.volumes.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(labels[i]);
     ASSERT_EQ(image.volumes[i].format, VolumeFormat::fat);
     EXPECT_EQ(image.volumes[i].fat.fatBits, bits[i]);
+    EXPECT_EQ(image.volumes[i].fat.start, starts[i] * 512);
+    EXPECT_EQ(image.volumes[i].partition, numbers[starts[i]]);
     std::vector<DosEntry> root;
-    ListVolumeDirectory(image.volumes[i], kRootDirectory, &root);
+    ListVolumeDirectory(image.volumes[i], {}, &root);
     ASSERT_FALSE(root.empty());
     // mkfs.fat cuts the label into the 8.3 form of a directory entry.
     std::string label = labels[i];
@@ -60,13 +68,46 @@ TEST_F(PartitionImage, DosPartitionsComeInDosLetterOrderWithTheirOwnVolumes) {
               MdirBytesFree("hd.img@@" + std::to_string(starts[i] * 512)));
   }
   std::vector<DosEntry> root;
-  ListVolumeDirectory(image.volumes[1], kRootDirectory, &root);
+  ListVolumeDirectory(image.volumes[1], {}, &root);
   ASSERT_EQ(root.size(), 2u);
   EXPECT_STREQ(root[1].name, "IN32.TXT");
 }
 
-DiskPartition Primary(uint8_t type, uint64_t first) { return {type, first, 100, false}; }
-DiskPartition Logical(uint8_t type, uint64_t first) { return {type, first, 100, true}; }
+// A table with a 05h and a 0Fh entry (sfdisk makes one extended partition:
+// the third entry's type is patched, and an EBR that sfdisk wrote for a
+// small disk put in its first sector). DOS follows the first only.
+TEST_F(PartitionImage, ASecondExtendedEntryIsNotFollowed) {
+  REQUIRE_TOOL("sfdisk");
+  REQUIRE_TOOL("mkfs.fat");
+  ASSERT_TRUE(
+      Run("truncate -s 32M hd.img && printf 'label: dos\\nstart=2048, size=16384, type=6\\n"
+          "start=18432, size=20480, type=5\\nstart=40960, size=20480, type=6\\n"
+          "start=20480, size=8192, type=6\\n' | sfdisk hd.img && truncate -s 10M ebr.img && "
+          "printf 'label: dos\\nstart=2048, size=8192, type=6\\n' | sfdisk ebr.img && "
+          "dd if=ebr.img of=hd.img bs=512 seek=40960 count=1 conv=notrunc && "
+          "printf '\\017' | dd of=hd.img bs=1 seek=$((0x1BE + 2 * 16 + 4)) conv=notrunc && "
+          "mkfs.fat -F 12 -n FIRST --offset 2048 hd.img 4096 && "
+          "mkfs.fat -F 12 -n INFIRST --offset 20480 hd.img 4096 && "
+          "mkfs.fat -F 12 -n INSECOND --offset 43008 hd.img 4096"));
+  // The logical drive is there (mmls follows every chain); sfdisk, like
+  // DOS, ignores the second extended partition.
+  REQUIRE_TOOL("mmls");
+  ASSERT_NE(Output("mmls hd.img").find("0000043008   0000051199   0000008192   DOS FAT"),
+            std::string::npos);
+  EXPECT_EQ(SfdiskNumbers("hd.img").count(43008), 0u);
+  DiskImage image;
+  ASSERT_EQ(OpenDiskImage(Path("hd.img"), &image), 0);
+  std::string labels;
+  for (const ImageVolume& volume : image.volumes) {
+    std::vector<DosEntry> root;
+    ListVolumeDirectory(volume, {}, &root);
+    labels += (root.empty() ? "?" : root[0].name) + std::string(";");
+  }
+  EXPECT_EQ(labels, "FIRST;INFIRST;");
+}
+
+DiskPartition Primary(uint8_t type, uint64_t first) { return {type, first, 100, false, 1}; }
+DiskPartition Logical(uint8_t type, uint64_t first) { return {type, first, 100, true, 5}; }
 
 struct OrderCase {
   std::vector<DiskPartition> primaries, logicals;
@@ -87,15 +128,6 @@ TEST(PartitionOrder, FirstPrimaryThenLogicalsThenOtherPrimaries) {
     for (const DiskPartition& p : DosLetterOrder(c.primaries, c.logicals))
       got.push_back(p.firstSector);
     EXPECT_EQ(got, c.order);
-  }
-}
-
-TEST(PartitionOrder, OnlyDosTypesGetLetters) {
-  const uint8_t lettered[] = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E};
-  for (int type = 0; type < 256; ++type) {
-    bool expected = std::find(std::begin(lettered), std::end(lettered), type) != std::end(lettered);
-    EXPECT_EQ(IsDosPartitionType(static_cast<uint8_t>(type)), expected) << type;
-    EXPECT_EQ(IsExtendedPartitionType(static_cast<uint8_t>(type)), type == 0x05 || type == 0x0F);
   }
 }
 
@@ -120,6 +152,28 @@ struct MemoryDisk {
     return firsts;
   }
 };
+
+// Each type as the only primary entry, over sectors 1-40, where an EBR
+// holds a FAT16 logical drive at sector 2: a DOS type gets a letter, an
+// extended type (DOS's own, not Linux's 85h) gets its logical drive one.
+TEST(PartitionChain, OnlyDosTypesGetLettersAndOnlyDosExtendedTypesAreFollowed) {
+  struct Case {
+    uint8_t type;
+    std::vector<uint64_t> order;
+  };
+  const Case cases[] = {
+      {0x01, {1}}, {0x04, {1}}, {0x06, {1}}, {0x0B, {1}}, {0x0C, {1}}, {0x0E, {1}}, {0x05, {2}},
+      {0x0F, {2}}, {0x85, {}},  {0x00, {}},  {0x02, {}},  {0x07, {}},  {0x11, {}},  {0x12, {}},
+      {0x14, {}},  {0x16, {}},  {0x1B, {}},  {0x1C, {}},  {0x1E, {}},  {0x27, {}},  {0x82, {}},
+      {0x83, {}},  {0x8E, {}},  {0xA5, {}},  {0xEE, {}},  {0xEF, {}},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk;
+    disk.Entry(0, 0, c.type, 1, 40);
+    disk.Entry(1, 0, 0x06, 1, 4);
+    EXPECT_EQ(disk.Order(), c.order) << std::hex << int{c.type};
+  }
+}
 
 TEST(PartitionChain, ALoopingChainGivesEachLogicalDriveOnce) {
   MemoryDisk disk;

@@ -38,8 +38,10 @@ void ProbeDiskImage(DiskImage* image) {
     image->volumes.push_back(volume);
   } else if (ReadPartitionTable(source, &partitions)) {
     image->kind = ImageKind::partitionedDisk;
-    for (const DiskPartition& p : partitions)
+    for (const DiskPartition& p : partitions) {
       image->volumes.push_back(FatVolumeAt(source, p.firstSector * 512));
+      image->volumes.back().partition = p.number;
+    }
   }
 }
 

@@ -271,15 +271,17 @@ size_t ReadFatFile(const FatVolume& volume, const DosEntry& file, FatCursor* cur
                    uint64_t offset, void* out, size_t n) {
   if (offset >= file.size || !InVolume(volume, file.start)) return 0;
   n = static_cast<size_t>(std::min<uint64_t>(n, file.size - offset));
+  if (!cursor->measured) *cursor = {0, 0, true, ChainLength(volume, file.start)};
   uint8_t* into = static_cast<uint8_t*>(out);
   size_t done = 0;
   while (done < n) {
     uint64_t at = offset + done;
     uint64_t index = at / volume.clusterBytes;
-    // A file cannot have more clusters than its volume: a chain that loops
-    // is read no further than that.
-    if (index >= volume.clusterCount) break;
-    if (cursor->cluster == 0 || cursor->index > index) *cursor = {0, file.start};
+    if (index >= cursor->clusters) break;
+    if (cursor->cluster == 0 || cursor->index > index) {
+      cursor->index = 0;
+      cursor->cluster = file.start;
+    }
     while (cursor->index < index && cursor->cluster != 0) {
       cursor->cluster = NextCluster(volume, cursor->cluster);
       ++cursor->index;

@@ -61,8 +61,11 @@ DiskFreeSpace FatFreeSpace(const FatVolume& volume);
 struct FatCursor {
   uint32_t index = 0;    // position in the chain
   uint32_t cluster = 0;  // cluster at that position; 0: not yet placed
+  bool measured = false;
+  uint32_t clusters = 0;  // the chain's distinct clusters, once measured
 };
 // Up to n bytes of the file from offset, never past its size; fewer where
-// its chain ends early.
+// its chain ends early or comes back to a cluster it passed (the file ends
+// there, so a loop is read once round).
 size_t ReadFatFile(const FatVolume& volume, const DosEntry& file, FatCursor* cursor,
                    uint64_t offset, void* out, size_t n);

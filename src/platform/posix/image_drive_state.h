@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/posix/disk_image.h"
+#include "platform/posix/image_path.h"
 
 struct ImageDrive {
   bool present = false;              // the letter is an image drive (perhaps empty)
@@ -18,6 +20,9 @@ struct ImageDrive {
   std::string label;        // the map's label= ("" keeps the disk's own)
   uint32_t generation = 0;  // new whenever the drive gets another volume
   bool fromMap = false;     // placed for a map entry (not a diskette series' drive)
+  VolumeWalk walk;          // what the searches have entered since the last wait
+  // The length of each ISO 9660 directory as the first entry met for it gives.
+  std::unordered_map<uint32_t, uint32_t> lengths;
 };
 
 // The image drive of a drive number (1 = A:), or nullptr.
@@ -30,17 +35,13 @@ const ImageVolume* VolumeOf(const ImageDrive& drive);
 // image could not be read (a read failed, or the container's reader did)
 // while the directory was listed, *fault gets why, else nullptr: the
 // entries are those read before.
-const std::vector<DosEntry>& ImageListing(int drive, uint32_t key, const char** fault = nullptr);
+const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
+                                          const char** fault = nullptr);
 
 // A DOS path on an image drive, resolved through the directories.
-struct ImagePath {
+struct ImagePath : VolumePath {
   int drive = 0;
-  uint32_t directory = 0;  // key of the directory that holds the last part
-  std::string last;        // the last part as typed
-  std::string dosPath;     // "\DIR\NAME" as DOS names it, upper case
 };
-// 0, or the DOS error: 3 for a directory that is not there (or that would
-// take the path back into one of its own ancestors), 15 for no disk.
+// 0, or the DOS error: 3 for a directory that is not there or a path that
+// cannot be one (ResolveVolumePath), 15 for no disk.
 int ResolveImagePath(const char* dosPath, ImagePath* path);
-// ASCII case-insensitive comparison of a typed name with a stored one.
-bool SameDosName(const std::string& typed, const char* stored);

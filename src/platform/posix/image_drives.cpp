@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -85,11 +86,6 @@ void Place(int index, const std::shared_ptr<DiskImage>& image, size_t volume,
   drive.generation = ++generationClock;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = DosUpper(c);
-  return text;
-}
-
 // The label entry of a root listing replaced by the map's label.
 void ApplyLabel(const std::string& label, std::vector<DosEntry>* entries) {
   if (label.empty()) return;
@@ -117,26 +113,43 @@ void ServeImageLetters() {
   }
 }
 
+// The first free letter after this one, or 26.
+int NextFreeLetter(int after, uint32_t taken) {
+  int letter = after + 1;
+  while (letter < 26 && (taken >> letter & 1)) ++letter;
+  return letter;
+}
+
+// The map's disks in letter order, as the BIOS numbers hard disks: each
+// entry's letter to its disk's first volume (the first primary partition),
+// then the following free letters to the logical drives of each disk in
+// turn, then to the other primary partitions of each disk in turn.
 void PlaceMapImages() {
   for (ImageDrive& drive : imageDrives)
     if (drive.fromMap) drive = ImageDrive{};
-  uint32_t taken = mapLetters;
+  std::vector<std::pair<const MapImage*, std::shared_ptr<DiskImage>>> disks;
   for (MapImage& m : mapImages) {
     m.seen = IdentityOf(m.given.root);
     auto image = std::make_shared<DiskImage>();
     int error = OpenDiskImage(m.given.root, image.get());
     if (error || image->kind == ImageKind::none) continue;
     Place(m.index, image, 0, m.given);
-    // A partitioned disk's further drives take the next letters free.
-    int letter = m.index;
-    for (size_t v = 1; v < image->volumes.size(); ++v) {
-      while (++letter < 26 && (taken >> letter & 1)) {
+    disks.emplace_back(&m, image);
+  }
+  uint32_t taken = mapLetters;
+  int last = -1;  // the letter given last: the next follows it
+  for (bool logicals : {true, false}) {
+    for (const auto& [m, image] : disks) {
+      for (size_t v = 1; v < image->volumes.size(); ++v) {
+        if ((image->volumes[v].partition >= 5) != logicals) continue;
+        int letter = NextFreeLetter(std::max(last, m->index), taken);
+        if (letter >= 26) break;
+        taken |= 1u << letter;
+        last = letter;
+        HostDrive partition = m->given;
+        partition.labelGiven = false;
+        Place(letter, image, v, partition);
       }
-      if (letter >= 26) break;
-      taken |= 1u << letter;
-      HostDrive partition = m.given;
-      partition.labelGiven = false;
-      Place(letter, image, v, partition);
     }
   }
   ServeImageLetters();
@@ -201,7 +214,11 @@ int EarlierEntryOfTheSameImage(const DriveTable& table, int index) {
   return -1;
 }
 
-void DistrustImageDrives() { RecheckMapImages(); }
+void DistrustImageDrives() {
+  // A new walk may enter every directory again.
+  for (ImageDrive& drive : imageDrives) drive.walk = VolumeWalk{};
+  RecheckMapImages();
+}
 
 const char* ImageProblem(const std::string& hostPath) {
   if (!IsImageFile(hostPath)) return nullptr;
@@ -233,12 +250,14 @@ void InsertDisketteImage(int drive, const std::string& hostPath) {
   slot.remote = slot.image && slot.image->kind == ImageKind::cd;
 }
 
-const std::vector<DosEntry>& ImageListing(int drive, uint32_t key, const char** fault) {
+const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
+                                          const char** fault) {
   static const std::vector<DosEntry> none;
   if (fault) *fault = nullptr;
   ImageDrive* d = ImageDriveAt(drive);
   const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
   if (!volume) return none;
+  uint32_t key = directory.key;
   CachedListing* oldest = &listings[0];
   for (CachedListing& c : listings) {
     if (c.drive == drive && c.generation == d->generation && c.key == key && c.lastUse) {
@@ -252,21 +271,16 @@ const std::vector<DosEntry>& ImageListing(int drive, uint32_t key, const char** 
   oldest->generation = d->generation;
   oldest->key = key;
   oldest->lastUse = ++listingClock;
+  // A directory two entries name has the length the first gave.
+  directory.length = d->lengths.emplace(key, directory.length).first->second;
   const ImageSource& source = *d->image->source;
   uint64_t faults = source.faults;
-  ListVolumeDirectory(*volume, key, &oldest->entries);
+  ListVolumeDirectory(*volume, directory, &oldest->entries);
   oldest->fault = source.faults != faults ? source.fault : "";
   if (fault && !oldest->fault.empty()) *fault = oldest->fault.c_str();
   if (key == kRootDirectory) ApplyLabel(d->label, &oldest->entries);
   for (DosEntry& e : oldest->entries) DosPaddedName(e.name, e.padded);
   return oldest->entries;
-}
-
-bool SameDosName(const std::string& typed, const char* stored) {
-  size_t i = 0;
-  for (; i < typed.size() && stored[i]; ++i)
-    if (DosUpper(typed[i]) != DosUpper(stored[i])) return false;
-  return i == typed.size() && stored[i] == '\0';
 }
 
 int ImageDriveOfPath(const char* dosPath) {
@@ -281,49 +295,11 @@ int ResolveImagePath(const char* dosPath, ImagePath* path) {
   if (!drive) return kDosErrInvalidDrive;
   const ImageVolume* volume = VolumeOf(*drive);
   if (!volume) return kDosErrPathNotFound;
-  // Each drive's current directory is its root.
-  std::vector<std::string> parts;
-  std::string part;
-  for (const char* p = dosPath + 2;; ++p) {
-    if (*p == '\\' || *p == '/' || *p == '\0') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-      if (*p == '\0') break;
-    } else {
-      part += *p;
-    }
-  }
-  if (!parts.empty()) {
-    path->last = parts.back();
-    parts.pop_back();
-  }
-  std::vector<uint32_t> ancestors{kRootDirectory};
-  std::vector<std::string> names;
-  for (const std::string& name : parts) {
-    if (name == ".") continue;
-    if (name == "..") {
-      if (ancestors.size() > 1) ancestors.pop_back(), names.pop_back();
-      continue;
-    }
-    const DosEntry* found = nullptr;
-    for (const DosEntry& e : ImageListing(path->drive, ancestors.back()))
-      if ((e.attribute & kAttrDirectory) && !(e.attribute & kAttrLabel) && e.name[0] != '.' &&
-          SameDosName(name, e.name)) {
-        found = &e;
-        break;
-      }
-    if (!found) return kDosErrPathNotFound;
-    uint32_t key = DirectoryKey(*volume, *found);
-    // A directory that points back at itself or an ancestor is not entered.
-    for (uint32_t earlier : ancestors)
-      if (earlier == key) return kDosErrPathNotFound;
-    names.push_back(found->name);
-    ancestors.push_back(key);
-  }
-  path->directory = ancestors.back();
-  for (const std::string& name : names) path->dosPath += "\\" + name;
-  path->dosPath += "\\" + Upper(path->last);
-  return 0;
+  auto list = [](void* context, VolumeDirectory directory) -> const std::vector<DosEntry>& {
+    return ImageListing(*static_cast<int*>(context), directory);
+  };
+  int number = path->drive;
+  return ResolveVolumePath(*volume, dosPath + 2, list, &number, path);
 }
 
 bool ImageIoctlRemovable(int drive, uint8_t* al) {
@@ -357,8 +333,13 @@ DiskFreeSpace ImageDiskFreeSpace(int drive) {
 bool ImageProvenance(const char* dosPath, std::string* provenance, size_t* imageLength) {
   ImagePath path;
   if (ResolveImagePath(dosPath, &path) != 0) return false;
-  *provenance = ImageDriveAt(path.drive)->imagePath + "::" + path.dosPath;
-  *imageLength = ImageDriveAt(path.drive)->imagePath.size();
+  const ImageDrive& drive = *ImageDriveAt(path.drive);
+  *provenance = drive.imagePath;
+  *imageLength = drive.imagePath.size();
+  // A partition as Linux numbers it: "hd.img:5::\L1.EXE".
+  if (uint8_t partition = VolumeOf(drive)->partition)
+    *provenance += ":" + std::to_string(partition);
+  *provenance += "::" + path.dosPath;
   // A path that ends in a separator names a directory, and says so.
   size_t length = std::strlen(dosPath);
   if (length > 0 && (dosPath[length - 1] == '\\' || dosPath[length - 1] == '/') &&

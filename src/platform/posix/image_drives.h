@@ -15,10 +15,12 @@
 // --- The drives (image_drives.cpp)
 
 // Takes the image entries out of a parsed drive map and gives their volumes
-// letters: a diskette, a fixed disk or a CD at its entry's letter, a
-// partitioned disk's DOS partitions at the entry's letter and the following
-// letters the map does not name. An entry whose content is no image leaves
-// its letter invalid (the map's warnings name it).
+// letters: a diskette, a fixed disk or a CD at its entry's letter; a
+// partitioned disk's first primary DOS partition at its entry's letter, and
+// as DOS does over several disks (the entries in letter order), the logical
+// drives of each disk in turn, then the other primaries of each disk in turn,
+// at the following letters the map does not name. An entry whose content is
+// no image leaves its letter invalid (the map's warnings name it).
 void AttachImageDrives(DriveTable* table);
 // Forgets every image drive (a new map, and tests starting afresh).
 void DetachImageDrives();
@@ -48,8 +50,9 @@ bool ImageIoctlRemovable(int drive, uint8_t* al);
 bool ImageIoctlRemote(int drive, uint16_t* dx);
 DiskFreeSpace ImageDiskFreeSpace(int drive);
 
-// "disks/d07.img::\UTIL\X.EXE" for a DOS path on an image drive, and the
-// length of the image's name at its start; false for other paths.
+// "disks/d07.img::\UTIL\X.EXE" for a DOS path on an image drive, with the
+// partition as Linux numbers it on a partitioned disk ("hd.img:5::\X.EXE"),
+// and the length of the image's name at its start; false for other paths.
 bool ImageProvenance(const char* dosPath, std::string* provenance, size_t* imageLength);
 
 // --- Searches (image_find.cpp)

@@ -26,9 +26,9 @@ uint32_t SlotOf(int drive, uint32_t generation) {
 
 // The next entry; at the end "no more files", or the reason the image
 // could not be read when the listing stopped short of the directory's end.
-bool Advance(int drive, uint32_t key, FindRecord* record) {
+bool Advance(int drive, VolumeDirectory directory, FindRecord* record) {
   const char* fault = nullptr;
-  if (DosSearchNext(ImageListing(drive, key, &fault), record)) return true;
+  if (DosSearchNext(ImageListing(drive, directory, &fault), record)) return true;
   if (fault)
     SetReadFault(kDosErrGeneralFailure, fault);
   else
@@ -49,10 +49,17 @@ bool ImageFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* reco
     if (why) SetReadFault(error, why);
     return false;
   }
-  record->searchSlot = SlotOf(path.drive, ImageDriveAt(path.drive)->generation);
-  record->searchGeneration = path.directory;
+  ImageDrive* drive = ImageDriveAt(path.drive);
+  record->searchSlot = SlotOf(path.drive, drive->generation);
+  record->searchGeneration = path.directory.key;
   record->searchMask = attributeMask;
   DosSearchPattern(path.last, record->searchPattern);
+  // A second way into a directory already walked, met on a damaged disk.
+  if (!MaySearch(&drive->walk, path.directory.key, attributeMask, record->searchPattern)) {
+    std::memset(record, 0, sizeof *record);
+    errorNumber = kDosErrPathNotFound;
+    return false;
+  }
   if (Advance(path.drive, path.directory, record)) return true;
   if (!DosReadFault() && path.last.find_first_of("*?") == std::string::npos)
     errorNumber = kDosErrFileNotFound;
@@ -67,5 +74,5 @@ bool ImageFindNext(FindRecord* record) {
     errorNumber = kDosErrNoMoreFiles;
     return false;
   }
-  return Advance(drive, record->searchGeneration, record);
+  return Advance(drive, {record->searchGeneration, 0}, record);
 }

@@ -1,17 +1,21 @@
 // FAT or ISO 9660, chosen by the volume's format.
 #include "platform/posix/image_volume.h"
 
-void ListVolumeDirectory(const ImageVolume& volume, uint32_t key, std::vector<DosEntry>* entries) {
+void ListVolumeDirectory(const ImageVolume& volume, VolumeDirectory directory,
+                         std::vector<DosEntry>* entries) {
   entries->clear();
-  if (volume.format == VolumeFormat::fat) ListFatDirectory(volume.fat, key, entries);
-  if (volume.format == VolumeFormat::iso)
-    ListIsoDirectory(volume.iso, key == kRootDirectory ? volume.iso.rootExtent : key, entries);
+  if (volume.format == VolumeFormat::fat) ListFatDirectory(volume.fat, directory.key, entries);
+  if (volume.format != VolumeFormat::iso) return;
+  if (directory.key == kRootDirectory)
+    ListIsoDirectory(volume.iso, volume.iso.rootExtent, volume.iso.rootLength, entries);
+  else
+    ListIsoDirectory(volume.iso, directory.key, directory.length, entries);
 }
 
-uint32_t DirectoryKey(const ImageVolume& volume, const DosEntry& entry) {
-  if (volume.format == VolumeFormat::iso && entry.start == volume.iso.rootExtent)
-    return kRootDirectory;
-  return entry.start;
+VolumeDirectory DirectoryOf(const ImageVolume& volume, const DosEntry& entry) {
+  if (volume.format != VolumeFormat::iso) return {entry.start, 0};
+  if (entry.start == volume.iso.rootExtent) return {kRootDirectory, volume.iso.rootLength};
+  return {entry.start, entry.size};
 }
 
 DiskFreeSpace VolumeFreeSpace(const ImageVolume& volume) {

@@ -15,16 +15,26 @@ enum class VolumeFormat : uint8_t { unreadable, fat, iso };
 
 struct ImageVolume {
   VolumeFormat format = VolumeFormat::unreadable;
+  // The partition as Linux numbers it: 1-4 its slot in the MBR, 5 on the
+  // logical drives in chain order; 0 on a disk without a partition table.
+  uint8_t partition = 0;
   FatVolume fat;
   IsoVolume iso;
 };
 
 // Directories are named by a key: 0 for the root, otherwise the start of
-// the directory (cluster or block) as its entry gives it.
+// the directory (cluster or block) as its entry gives it. On ISO 9660 the
+// entry's record also gives the directory's length; the root's comes from
+// the volume descriptor.
 constexpr uint32_t kRootDirectory = 0;
-void ListVolumeDirectory(const ImageVolume& volume, uint32_t key, std::vector<DosEntry>* entries);
-// The key of the directory an entry names (its start; the root gives 0).
-uint32_t DirectoryKey(const ImageVolume& volume, const DosEntry& entry);
+struct VolumeDirectory {
+  uint32_t key = kRootDirectory;
+  uint32_t length = 0;  // ISO 9660 only
+};
+void ListVolumeDirectory(const ImageVolume& volume, VolumeDirectory directory,
+                         std::vector<DosEntry>* entries);
+// The directory an entry names (the root gives key 0).
+VolumeDirectory DirectoryOf(const ImageVolume& volume, const DosEntry& entry);
 // kInvalidDrive in sectorsPerCluster for an unreadable volume.
 DiskFreeSpace VolumeFreeSpace(const ImageVolume& volume);
 

@@ -113,6 +113,7 @@ bool MountIsoVolume(ImageSource* source, IsoVolume* volume) {
     volume->blockSize = Le16(d + 128);
     volume->volumeBlocks = Le32(d + 80);
     volume->rootExtent = Le32(d + 156 + 2);
+    volume->rootLength = Le32(d + 156 + 10);
     if (volume->blockSize != 512 && volume->blockSize != 1024 && volume->blockSize != 2048)
       return false;
     LabelOf(d + 40, volume->label);
@@ -125,7 +126,8 @@ bool MountIsoVolume(ImageSource* source, IsoVolume* volume) {
   return false;
 }
 
-void ListIsoDirectory(const IsoVolume& volume, uint32_t extent, std::vector<DosEntry>* entries) {
+void ListIsoDirectory(const IsoVolume& volume, uint32_t extent, uint32_t recorded,
+                      std::vector<DosEntry>* entries) {
   entries->clear();
   bool root = extent == volume.rootExtent;
   if (root && volume.label[0]) {
@@ -138,12 +140,13 @@ void ListIsoDirectory(const IsoVolume& volume, uint32_t extent, std::vector<DosE
   }
   uint64_t start = uint64_t{extent} * volume.blockSize;
   uint8_t sector[kSectorBytes];
-  // The directory's own record, first in it, gives its length.
-  if (start >= VolumeBytes(volume) || !ReadImageExact(volume.source, start, sector, 34) ||
-      sector[0] < 34)
+  // The directory's own record, first in it, gives its length too: the
+  // shorter is read.
+  if (recorded == 0 || start >= VolumeBytes(volume) ||
+      !ReadImageExact(volume.source, start, sector, 34) || sector[0] < 34)
     return;
-  uint64_t length =
-      std::min<uint64_t>({Le32(sector + 10), kIsoDirectoryBytes, VolumeBytes(volume) - start});
+  uint64_t length = std::min<uint64_t>(
+      {recorded, Le32(sector + 10), kIsoDirectoryBytes, VolumeBytes(volume) - start});
   char continued[13] = {};  // a file whose extents go on in the next record
   for (uint64_t done = 0; done < length && entries->size() < kIsoDirectoryLimit;
        done += kSectorBytes) {

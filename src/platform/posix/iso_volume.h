@@ -17,6 +17,7 @@ struct IsoVolume {
   uint32_t blockSize = 0;     // logical block size, 2048 on every CD
   uint32_t volumeBlocks = 0;  // volume space size
   uint32_t rootExtent = 0;    // first block of the root directory
+  uint32_t rootLength = 0;    // its data length, from the volume descriptor
   char label[13] = {};        // the volume identifier as a DOS label entry name
   uint16_t labelDate = 0, labelTime = 0;
 };
@@ -28,9 +29,11 @@ bool MountIsoVolume(ImageSource* source, IsoVolume* volume);
 constexpr uint32_t kIsoDirectoryLimit = 65536;
 constexpr uint32_t kIsoDirectoryBytes = 16 << 20;
 // The entries of the directory whose records start at this block, in
-// recorded order. The root has the label entry first and no "." or "..";
-// a subdirectory begins with its "." and "..".
-void ListIsoDirectory(const IsoVolume& volume, uint32_t extent, std::vector<DosEntry>* entries);
+// recorded order, read no further than the data length of the record that
+// names it (nor than its own "." record's). The root has the label entry
+// first and no "." or ".."; a subdirectory begins with its "." and "..".
+void ListIsoDirectory(const IsoVolume& volume, uint32_t extent, uint32_t recorded,
+                      std::vector<DosEntry>* entries);
 
 // Capacity the volume's size in 2048-byte clusters of 4 sectors, none free.
 DiskFreeSpace IsoFreeSpace(const IsoVolume& volume);

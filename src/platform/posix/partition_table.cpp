@@ -25,10 +25,14 @@ bool ReadTable(ImageSource* source, uint64_t sector, TableEntry entries[4]) {
   return true;
 }
 
+// Linux's own extended types: links between EBRs, never partitions.
+bool IsLinkType(uint8_t type) { return IsExtendedPartitionType(type) || type == 0x85; }
+
 // Logical drives along the chain of an extended partition.
 void FollowChain(ImageSource* source, uint64_t extendedStart, std::vector<DiskPartition>* out) {
   uint64_t ebr = extendedStart;
   std::vector<uint64_t> seen;
+  int number = 5;
   for (int n = 0; n < kLogicalDriveLimit; ++n) {
     for (uint64_t earlier : seen)
       if (earlier == ebr) return;  // the chain comes back: a loop
@@ -36,7 +40,9 @@ void FollowChain(ImageSource* source, uint64_t extendedStart, std::vector<DiskPa
     TableEntry e[4];
     if (!ReadTable(source, ebr, e)) return;
     if (IsDosPartitionType(e[0].type) && e[0].count != 0)
-      out->push_back({e[0].type, ebr + e[0].first, e[0].count, true});
+      out->push_back({e[0].type, ebr + e[0].first, e[0].count, true, static_cast<uint8_t>(number)});
+    for (const TableEntry& entry : e)
+      if (entry.count != 0 && !IsLinkType(entry.type)) ++number;
     // The next EBR is addressed from the start of the extended partition.
     if (!IsExtendedPartitionType(e[1].type) || e[1].first == 0) return;
     ebr = extendedStart + e[1].first;
@@ -67,10 +73,12 @@ bool ReadPartitionTable(ImageSource* source, std::vector<DiskPartition>* dosOrde
   if (!ReadTable(source, 0, e)) return false;
   std::vector<DiskPartition> primaries, logicals;
   bool extendedSeen = false;
-  for (const TableEntry& entry : e) {
+  for (int slot = 0; slot < 4; ++slot) {
+    const TableEntry& entry = e[slot];
     if (entry.count == 0) continue;
     if (IsDosPartitionType(entry.type))
-      primaries.push_back({entry.type, entry.first, entry.count, false});
+      primaries.push_back(
+          {entry.type, entry.first, entry.count, false, static_cast<uint8_t>(slot + 1)});
     // DOS follows the first extended partition of a table only.
     if (IsExtendedPartitionType(entry.type) && !extendedSeen && entry.first != 0) {
       extendedSeen = true;

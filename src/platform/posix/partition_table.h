@@ -13,6 +13,9 @@ struct DiskPartition {
   uint64_t firstSector;  // absolute, in 512-byte sectors
   uint64_t sectorCount;
   bool logical;  // in the extended partition
+  // As Linux numbers it: 1-4 the MBR slot; 5 on each partition of the EBR
+  // chain in turn, whatever its type.
+  uint8_t number;
 };
 
 // Partition types DOS gives a letter, and the extended types it follows.
