@@ -56,12 +56,17 @@ talvikon=${TALVIKON:-talvikon}
 status=0
 joined_names=()  # the machines whose audit succeeded, in the order given
 if [ -n "$hosts" ]; then
-  # On each host: the audit in a temporary directory, then the listing and
-  # the CSV back on standard output as one line of base64 (a tar archive),
-  # which --tag prefixes with the host's login.
-  remote='d=$(mktemp -d) && cd "$d" &&
-    talvikon --batch --id "$(hostname | cut -c1-30)" --output AUDIT.TK! --csv AUDIT.CSV '"$extra"' >/dev/null &&
-    tar -cf - AUDIT.TK! AUDIT.CSV | base64 -w0; s=$?; echo; cd / && rm -rf "$d"; exit $s'
+  # On each host: the audit in a temporary directory, then its exit status,
+  # a colon and the listing and the CSV as one line of base64 (a tar
+  # archive), which --tag prefixes with the host's login. An audit that could
+  # not read everything (status 1) sends back what it wrote all the same.
+  remote='d=$(mktemp -d) && cd "$d" || exit 1
+    talvikon --batch --id "$(hostname | cut -c1-30)" --output AUDIT.TK! --csv AUDIT.CSV '"$extra"' >/dev/null
+    s=$?
+    if [ -e AUDIT.TK! ] && [ -e AUDIT.CSV ]; then
+      printf "%s:" "$s"; tar -cf - AUDIT.TK! AUDIT.CSV | base64 -w0 || s=1; echo
+    fi
+    cd / && rm -rf "$d"; exit $s'
   parallel ${jobs:+-j "$jobs"} --sshlogin "$hosts" --nonall --tag "$remote" >"$out/.returned"
   status=$?
   got=" "
@@ -69,11 +74,18 @@ if [ -n "$hosts" ]; then
     [ -n "$data" ] || continue
     host=${login##*@}
     host=${host##*/}
+    code=${data%%:*} data=${data#*:}
     mkdir -p "$out/.$host" &&
       base64 -d <<<"$data" | tar -xf - -C "$out/.$host" &&
       mv "$out/.$host/AUDIT.TK!" "$out/$host.TK!" &&
       mv "$out/.$host/AUDIT.CSV" "$out/$host.csv" &&
-      got="$got${login#*/} " && joined_names+=("$host")
+      got="$got${login#*/} " &&
+      if [ "$code" = 0 ]; then
+        joined_names+=("$host")
+      else
+        # Counted as failed by parallel's status; its files are kept, not joined.
+        echo "$me: ${login#*/}: the audit ended with status $code; its listing and CSV are in $out" >&2
+      fi
     rm -rf "$out/.$host"
   done <"$out/.returned"
   rm -f "$out/.returned"

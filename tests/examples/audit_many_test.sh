@@ -137,6 +137,8 @@ done
 # jobs there with it. A "mute" host runs nothing and ends well, as a host
 # whose shell is broken may.
 [ "$host" = mute ] && exit 0
+# A "halfway" host has a drive that cannot be read beside its good one.
+[ "$host" = halfway ] && export TALVIKON_DRIVES="$TALVIKON_DRIVES;D=/nonexistent-talvikon-dir"
 mkdir -p "$FAKE_HOMES/$host" && cd "$FAKE_HOMES/$host" &&
   FAKE_HOST=$host SHELL=/bin/bash exec bash -c "$*"
 SSH
@@ -164,4 +166,22 @@ set -e
 [ "$(cat "$work/hosts2.err")" = "audit-many.sh: user@mute: no listing came back" ] ||
   fail "mute host message: $(cat "$work/hosts2.err")"
 [ "$(($(wc -l <"$work/hosts2/all.csv") - 1))" = 2 ] || fail "the answering host's rows"
-echo "audit-many.sh: 4 trees, an odd name, failed audits, bad options, 2 hosts and a mute one as expected"
+
+# A host whose audit could not read everything (status 1) is a failed audit,
+# named, but its listing and CSV come back all the same; only the complete
+# audit is joined.
+set +e
+PATH="$work/bin:$PATH" PARALLEL_SSH="$work/bin/ssh" FAKE_HOMES="$work/homes" \
+  TALVIKON_DRIVES="C=$work/trees/pc 2" "$script" -o "$work/hosts3" -S alpha,halfway \
+  2>"$work/hosts3.err"
+status=$?
+set -e
+[ "$status" = 1 ] || fail "a halfway host gave exit status $status"
+# The host's own lines come through, tagged with its name, then the script's.
+grep -qFx $'halfway\ttalvikon: D: (/nonexistent-talvikon-dir): No such file or directory; the drive was not audited' "$work/hosts3.err" &&
+  [ "$(tail -1 "$work/hosts3.err")" = "audit-many.sh: halfway: the audit ended with status 1; its listing and CSV are in $work/hosts3" ] ||
+  fail "halfway host message: $(cat "$work/hosts3.err")"
+grep -q $'\t\tAudit of Machine Id: halfway\r$' "$work/hosts3/halfway.TK!" || fail "halfway listing"
+[ "$(($(wc -l <"$work/hosts3/halfway.csv") - 1))" = 2 ] || fail "halfway CSV"
+[ "$(($(wc -l <"$work/hosts3/all.csv") - 1))" = 2 ] || fail "only the complete audit joined"
+echo "audit-many.sh: 4 trees, an odd name, failed audits, bad options, 2 hosts, a mute and a halfway one as expected"
