@@ -46,6 +46,12 @@ size_t FirstNonUtf8(std::string_view text) {
   return i;
 }
 
+bool HasHighBit(const char* from, const char* to) {
+  unsigned char any = 0;
+  for (const char* p = from; p < to; ++p) any |= static_cast<unsigned char>(*p);
+  return (any & 0x80) != 0;
+}
+
 }  // namespace
 
 bool IsUtf8(std::string_view text) { return FirstNonUtf8(text) == text.size(); }
@@ -76,31 +82,44 @@ bool CsvReader::Fill() {
 }
 
 // Finds the LF that ends the record at start_ (or the file's end), reading
-// more as needed. False at an error.
-bool CsvReader::FindRecordEnd(size_t& end, bool& quoted) {
+// more as needed, and what the record holds: its line ends inside quotes
+// and whether any byte is not ASCII. False at an error.
+bool CsvReader::FindRecordEnd(RecordExtent& extent) {
+  // Most records hold no quote: the LF found, none before it.
+  const char* from = buffer_.data() + start_;
+  const char* lf = static_cast<const char*>(std::memchr(from, '\n', used_ - start_));
+  if (lf && lf - from <= static_cast<long>(kMaxRecordBytes) && !std::memchr(from, '"', lf - from)) {
+    extent = {static_cast<size_t>(lf - buffer_.data()), true, 0, HasHighBit(from, lf)};
+    return true;
+  }
   for (;;) {
     bool inQuotes = false;
-    long line = line_, quoteLine = line_;
+    long newlines = 0, quoteLine = line_;
+    size_t quoteAt = start_;
+    unsigned char high = 0;
     for (size_t i = start_; i < used_; ++i) {
       char c = buffer_[i];
+      high |= static_cast<unsigned char>(c);
       if (c == '"') {
         inQuotes = !inQuotes;
-        if (inQuotes) quoteLine = line;
+        if (inQuotes) quoteLine = line_ + newlines, quoteAt = i;
       } else if (c == '\n') {
         if (!inQuotes) {
-          end = i;
-          quoted = true;
+          extent = {i, true, newlines, (high & 0x80) != 0};
           return true;
         }
-        ++line;
+        ++newlines;
       }
       if (i - start_ >= kMaxRecordBytes)
         return Fail(line_, "a record longer than " + std::to_string(kMaxRecordBytes) + " bytes");
     }
     if (atEnd_) {
-      if (inQuotes) return Fail(quoteLine, "a quoted field is not closed");
-      end = used_;
-      quoted = false;
+      // A lone quote in a plain field reads as one that opens at its place.
+      bool opensField = quoteAt == start_ || buffer_[quoteAt - 1] == ',';
+      if (inQuotes)
+        return Fail(quoteLine, opensField ? "a quoted field is not closed"
+                                          : "a quote inside an unquoted field");
+      extent = {used_, false, newlines, (high & 0x80) != 0};
       return true;
     }
     if (!Fill()) return false;
@@ -154,23 +173,22 @@ bool CsvReader::Next(CsvRecord& record) {
   for (;;) {
     if (start_ == used_ && !atEnd_ && !Fill()) return false;
     if (start_ == used_ && atEnd_) return false;
-    size_t end = 0;
-    bool endsInNewline = false;
-    if (!FindRecordEnd(end, endsInNewline)) return false;
-    size_t next = endsInNewline ? end + 1 : end;
-    size_t length = end - start_;
+    RecordExtent extent;
+    if (!FindRecordEnd(extent)) return false;
+    size_t next = extent.endsInNewline ? extent.end + 1 : extent.end;
+    size_t length = extent.end - start_;
     if (length == 0 || (length == 1 && buffer_[start_] == '\r')) {
       start_ = next;
       ++line_;
       continue;
     }
     std::string_view raw(buffer_.data() + start_, length);
-    size_t bad = FirstNonUtf8(raw);
+    size_t bad = extent.notAscii ? FirstNonUtf8(raw) : raw.size();
     if (bad != raw.size())
       return Fail(line_ + NewlinesIn(raw.data(), raw.data() + bad), "bytes that are not UTF-8");
     record.line = line_;
-    if (!Split(end, record)) return false;
-    line_ += NewlinesIn(raw.data(), raw.data() + raw.size()) + (endsInNewline ? 1 : 0);
+    if (!Split(extent.end, record)) return false;
+    line_ += extent.newlines + (extent.endsInNewline ? 1 : 0);
     start_ = next;
     return true;
   }

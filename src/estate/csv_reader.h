@@ -33,8 +33,14 @@ class CsvReader {
   long errorLine() const { return errorLine_; }
 
  private:
+  struct RecordExtent {
+    size_t end = 0;  // the record's LF, or the file's end
+    bool endsInNewline = false;
+    long newlines = 0;  // inside its quoted fields
+    bool notAscii = false;
+  };
   bool Fill();
-  bool FindRecordEnd(size_t& end, bool& quoted);
+  bool FindRecordEnd(RecordExtent& extent);
   bool Split(size_t end, CsvRecord& record);
   bool Fail(long line, std::string text);
 

@@ -1,5 +1,9 @@
 #include "estate/estate_facts.h"
 
+#include <unordered_map>
+
+#include "estate/batch_insert.h"
+
 namespace estate {
 
 void SelectReportAudits(Db& db) {
@@ -8,10 +12,22 @@ void SelectReportAudits(Db& db) {
       "CREATE TEMP TABLE report_audits (audit INTEGER PRIMARY KEY);"
       "INSERT INTO report_audits SELECT audit FROM latest_audits;"
       "CREATE TEMP TABLE item_counts (item INTEGER PRIMARY KEY, machines INTEGER, copies "
-      "INTEGER);"
-      // The holdings in their key's order, so the grouping needs no sort.
-      "INSERT INTO item_counts SELECT h.item, count(*), sum(h.copies) FROM holdings h "
-      "JOIN report_audits r ON r.audit = h.audit GROUP BY h.item;");
+      "INTEGER);");
+  // Tallied here in one pass over the holdings: a GROUP BY of millions of
+  // holdings would sort them all for a few hundred thousand items.
+  std::unordered_map<long long, std::pair<long long, long long>> counts;
+  Statement scan(db,
+                 "SELECT h.item, h.copies FROM report_audits r JOIN holdings h "
+                 "ON h.audit = r.audit");
+  while (scan.Step()) {
+    auto& [machines, copies] = counts[scan.Integer(0)];
+    ++machines;
+    copies += scan.Integer(1);
+  }
+  BatchInsert insert(db, "INSERT INTO item_counts (item, machines, copies)", 3);
+  for (const auto& [item, count] : counts)
+    insert.Value(item).Value(count.first).Value(count.second).EndRow();
+  insert.Flush();
 }
 
 EstateSummary Summarise(Db& db) {
@@ -73,17 +89,26 @@ std::string ItemFacts::Label() const {
 
 namespace {
 
+// The first holders by name of each item: one pass over the holdings for
+// all the items together.
 void NameHolders(Db& db, std::vector<ItemFacts>& items, long long holderLimit) {
+  db.Exec(
+      "DROP TABLE IF EXISTS temp.shown_items;"
+      "CREATE TEMP TABLE shown_items (item INTEGER PRIMARY KEY, place INTEGER)");
+  Statement add(db, "INSERT INTO shown_items VALUES (?1, ?2)");
+  for (size_t i = 0; i < items.size(); ++i)
+    add.Bind(1, items[i].item).Bind(2, static_cast<long long>(i)).Run();
   Statement holders(db,
-                    "SELECT a.machine FROM holdings h JOIN report_audits r ON r.audit = h.audit "
-                    "JOIN audits a ON a.audit = h.audit WHERE h.item = ?1 ORDER BY a.machine "
-                    "LIMIT ?2");
+                    "SELECT place, machine FROM (SELECT s.place, a.machine, row_number() OVER "
+                    "(PARTITION BY s.place ORDER BY a.machine) AS n FROM report_audits r "
+                    "JOIN holdings h ON h.audit = r.audit JOIN shown_items s ON s.item = h.item "
+                    "JOIN audits a ON a.audit = r.audit) WHERE n <= ?1");
+  holders.Bind(1, holderLimit);
+  while (holders.Step()) items[holders.Integer(0)].holders.push_back(holders.Text(1));
   Statement known(db,
                   "SELECT group_concat(DISTINCT maker), group_concat(DISTINCT version) FROM "
                   "(SELECT maker, version FROM programs WHERE item = ?1 ORDER BY maker, version)");
   for (ItemFacts& item : items) {
-    holders.Bind(1, item.item).Bind(2, holderLimit);
-    while (holders.Step()) item.holders.push_back(holders.Text(0));
     item.otherHolders = item.machines - static_cast<long long>(item.holders.size());
     if (item.product.empty()) continue;
     if (known.Bind(1, item.item).Step()) {

@@ -114,7 +114,7 @@ FileLoad InventoryLoader::Load(const std::string& path) {
   }
   CsvReader reader(file.get());
   CsvRecord record;
-  ColumnMap map;
+  InventoryRowReader rows;
   std::string error;
   if (!reader.Next(record)) {
     if (reader.failed())
@@ -123,10 +123,11 @@ FileLoad InventoryLoader::Load(const std::string& path) {
       Fail(load, 0, "is empty: it has no header row");
     return load;
   }
-  if (!MapColumns(record, map, error)) {
+  if (!rows.MapHeader(record, error)) {
     Fail(load, record.line, error);
     return load;
   }
+  const ColumnMap& map = rows.map();
   std::string machine, stamp;
   FallbackIdentity(path, map, machine, stamp, load);
   const char* datedBy = map.has(kAuditedAt) ? "csv" : "file";
@@ -135,7 +136,7 @@ FileLoad InventoryLoader::Load(const std::string& path) {
   if (!map.has(kMachine)) audits.Of(machine, stamp, datedBy);
   InventoryRow row;
   while (reader.Next(record)) {
-    if (!ReadInventoryRow(record, map, row, error)) {
+    if (!rows.Read(record, row, error)) {
       Fail(load, record.line, error);
       break;
     }

@@ -21,46 +21,37 @@ constexpr Column kRequired[] = {kDrive, kDirectory, kName,       kExtension, kSi
 constexpr Column kGuarded[] = {kMachine,  kDirectory, kName,    kExtension, kArchive,
                                kHostPath, kProduct,   kVersion, kMaker};
 
-bool AllOf(std::string_view text, const char* allowed) {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view text) {
   for (char c : text)
-    if (!std::strchr(allowed, c) || c == '\0') return false;
+    if (!IsDigit(c)) return false;
   return true;
 }
 
 bool IsTime(std::string_view t) {
-  return t.size() == 8 && t[2] == ':' && t[5] == ':' && AllOf(t.substr(0, 2), "0123456789") &&
-         AllOf(t.substr(3, 2), "0123456789") && AllOf(t.substr(6, 2), "0123456789");
+  return t.size() == 8 && t[2] == ':' && t[5] == ':' && AllDigits(t.substr(0, 2)) &&
+         AllDigits(t.substr(3, 2)) && AllDigits(t.substr(6, 2));
 }
 
 // Lower-case hex of the given length, or empty.
 bool IsHash(std::string_view text, size_t length) {
-  return text.empty() || (text.size() == length && AllOf(text, "0123456789abcdef"));
-}
-
-bool ReadSize(std::string_view text, long long& size) {
-  if (text.empty() || text.size() > 18 || !AllOf(text, "0123456789")) return false;
-  size = 0;
-  for (char c : text) size = size * 10 + (c - '0');
+  static const auto kHex = [] {
+    std::array<bool, 256> hex{};
+    for (char c : std::string_view("0123456789abcdef")) hex[static_cast<unsigned char>(c)] = true;
+    return hex;
+  }();
+  if (text.empty()) return true;
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (!kHex[static_cast<unsigned char>(c)]) return false;
   return true;
 }
 
-bool CheckForms(const InventoryRow& row, const ColumnMap& map, std::string& error) {
-  auto bad = [&](Column c) {
-    error = std::string("the ") + kColumnNames[c] + " \"" + std::string(row.text[c]) +
-            "\" is not of the form expected";
-    return false;
-  };
-  if (!IsDate(row.text[kDate])) return bad(kDate);
-  if (!IsTime(row.text[kTime])) return bad(kTime);
-  if (map.has(kAuditedAt) && !StampToUtc(row.text[kAuditedAt])) return bad(kAuditedAt);
-  if (map.has(kMachine) && row.text[kMachine].empty()) {
-    error = "the machine is empty";
-    return false;
-  }
-  constexpr std::pair<Column, size_t> kHashes[] = {
-      {kCrc32, 8}, {kMd5, 32}, {kSha1, 40}, {kSha256, 64}};
-  for (auto [column, length] : kHashes)
-    if (!IsHash(row.text[column], length)) return bad(column);
+bool ReadSize(std::string_view text, long long& size) {
+  if (text.empty() || text.size() > 18 || !AllDigits(text)) return false;
+  size = 0;
+  for (char c : text) size = size * 10 + (c - '0');
   return true;
 }
 
@@ -72,7 +63,8 @@ std::string_view Unguarded(std::string_view cell) {
   return cell;
 }
 
-bool MapColumns(const CsvRecord& header, ColumnMap& map, std::string& error) {
+bool InventoryRowReader::MapHeader(const CsvRecord& header, std::string& error) {
+  ColumnMap& map = map_;
   map.field.fill(-1);
   map.fieldCount = header.fields.size();
   for (size_t i = 0; i < header.fields.size(); ++i) {
@@ -94,8 +86,8 @@ bool MapColumns(const CsvRecord& header, ColumnMap& map, std::string& error) {
   return true;
 }
 
-bool ReadInventoryRow(const CsvRecord& record, const ColumnMap& map, InventoryRow& row,
-                      std::string& error) {
+bool InventoryRowReader::Read(const CsvRecord& record, InventoryRow& row, std::string& error) {
+  const ColumnMap& map = map_;
   if (record.fields.size() != map.fieldCount) {
     error = std::to_string(record.fields.size()) + " fields where the header has " +
             std::to_string(map.fieldCount);
@@ -108,7 +100,30 @@ bool ReadInventoryRow(const CsvRecord& record, const ColumnMap& map, InventoryRo
     error = "the size \"" + std::string(row.text[kSize]) + "\" is not a number of bytes";
     return false;
   }
-  return CheckForms(row, map, error);
+  return CheckForms(row, error);
+}
+bool InventoryRowReader::CheckForms(const InventoryRow& row, std::string& error) {
+  const ColumnMap& map = map_;
+  auto bad = [&](Column c) {
+    error = std::string("the ") + kColumnNames[c] + " \"" + std::string(row.text[c]) +
+            "\" is not of the form expected";
+    return false;
+  };
+  if (!IsDate(row.text[kDate])) return bad(kDate);
+  if (!IsTime(row.text[kTime])) return bad(kTime);
+  if (map.has(kAuditedAt) && row.text[kAuditedAt] != checkedStamp_) {
+    if (!StampToUtc(row.text[kAuditedAt])) return bad(kAuditedAt);
+    checkedStamp_ = row.text[kAuditedAt];
+  }
+  if (map.has(kMachine) && row.text[kMachine].empty()) {
+    error = "the machine is empty";
+    return false;
+  }
+  constexpr std::pair<Column, size_t> kHashes[] = {
+      {kCrc32, 8}, {kMd5, 32}, {kSha1, 40}, {kSha256, 64}};
+  for (auto [column, length] : kHashes)
+    if (!IsHash(row.text[column], length)) return bad(column);
+  return true;
 }
 
 }  // namespace estate

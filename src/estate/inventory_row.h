@@ -45,11 +45,6 @@ struct ColumnMap {
   bool has(Column c) const { return field[c] >= 0; }
 };
 
-// Reads the header record. False with the problem in error when a column
-// every file has is missing or a column is named twice; other names are
-// passed over.
-bool MapColumns(const CsvRecord& header, ColumnMap& map, std::string& error);
-
 // One row's fields; an absent column reads as "". The views point into the
 // record (or are literals) and last as long as it does.
 struct InventoryRow {
@@ -57,10 +52,22 @@ struct InventoryRow {
   long long size = 0;
 };
 
-// Checks a data record against the map: its field count, the size, date,
-// time, stamp and hash forms. False with the problem in error.
-bool ReadInventoryRow(const CsvRecord& record, const ColumnMap& map, InventoryRow& row,
-                      std::string& error);
+// Reads one file's records: the header first, then each data row, checked
+// against the header (its field count, the size, date, time, stamp and hash
+// forms) with the formula guard undone.
+class InventoryRowReader {
+ public:
+  // False with the problem in error when a column every file has is
+  // missing or a column is named twice; other names are passed over.
+  bool MapHeader(const CsvRecord& header, std::string& error);
+  bool Read(const CsvRecord& record, InventoryRow& row, std::string& error);
+  const ColumnMap& map() const { return map_; }
+
+ private:
+  bool CheckForms(const InventoryRow& row, std::string& error);
+  ColumnMap map_;
+  std::string checkedStamp_;  // the last audited_at found good: rows repeat it
+};
 
 // The text of a guarded cell: one leading ' taken off where the next
 // character is = + - @ tab or CR, as the writer put it there.

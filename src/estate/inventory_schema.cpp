@@ -30,6 +30,10 @@ CREATE TABLE dos_paths (
   path     TEXT NOT NULL,
   UNIQUE (drive, path));
 
+CREATE TABLE host_prefixes (
+  host_prefix INTEGER PRIMARY KEY,
+  path        TEXT NOT NULL UNIQUE);
+
 CREATE TABLE host_dirs (
   host_dir INTEGER PRIMARY KEY,
   path     TEXT NOT NULL UNIQUE);
@@ -64,15 +68,16 @@ CREATE TABLE files (
   archive    INTEGER REFERENCES dos_paths,
   program    INTEGER NOT NULL REFERENCES programs,
   attributes TEXT NOT NULL,
-  host_dir   INTEGER REFERENCES host_dirs,
-  host_name  TEXT,
+  host_prefix INTEGER NOT NULL REFERENCES host_prefixes,
+  host_dir   INTEGER NOT NULL REFERENCES host_dirs,
+  host_name  TEXT NOT NULL,
   PRIMARY KEY (audit, seq)) WITHOUT ROWID;
 
 CREATE TABLE holdings (
-  item   INTEGER NOT NULL REFERENCES items,
   audit  INTEGER NOT NULL REFERENCES audits,
+  item   INTEGER NOT NULL REFERENCES items,
   copies INTEGER NOT NULL,
-  PRIMARY KEY (item, audit)) WITHOUT ROWID;
+  PRIMARY KEY (audit, item)) WITHOUT ROWID;
 
 CREATE VIEW latest_audits AS
   SELECT a.* FROM audits a
@@ -82,7 +87,7 @@ CREATE VIEW latest_audits AS
 CREATE VIEW inventory AS
   SELECT a.machine, a.audited_at, d.drive, d.path AS directory, p.name, p.extension, p.size,
          p.date, p.time, f.attributes, coalesce(r.path, '') AS archive,
-         coalesce(h.path, '') || coalesce(f.host_name, '') AS host_path,
+         hp.path || hd.path || f.host_name AS host_path,
          p.crc32, p.md5, p.sha1, p.sha256, p.product, p.version, p.maker, p.match,
          f.audit, f.seq, p.item
   FROM files f
@@ -90,7 +95,8 @@ CREATE VIEW inventory AS
   JOIN dos_paths d ON d.dos_path = f.directory
   LEFT JOIN dos_paths r ON r.dos_path = f.archive
   JOIN programs p ON p.program = f.program
-  LEFT JOIN host_dirs h ON h.host_dir = f.host_dir;
+  JOIN host_prefixes hp ON hp.host_prefix = f.host_prefix
+  JOIN host_dirs hd ON hd.host_dir = f.host_dir;
 )sql";
 
 long long Pragma(Db& db, const char* name) {
@@ -101,9 +107,13 @@ long long Pragma(Db& db, const char* name) {
 }  // namespace
 
 void PrepareInventory(Db& db) {
-  // The loads are one transaction; the cache is the memory a file database
-  // may use (an in-memory one keeps every page anyway).
-  db.Exec("PRAGMA cache_size = -262144; PRAGMA temp_store = FILE; PRAGMA foreign_keys = OFF");
+  // The cache is the memory a file database may use; an in-memory one keeps
+  // every page anyway, and its sorts (which take the cache's size as their
+  // budget) spill to temporary files early.
+  const char* file = sqlite3_db_filename(db.handle(), "main");
+  bool inMemory = !file || !*file;
+  db.Exec(inMemory ? "PRAGMA cache_size = -16384" : "PRAGMA cache_size = -262144");
+  db.Exec("PRAGMA temp.cache_size = -16384; PRAGMA temp_store = FILE; PRAGMA foreign_keys = OFF");
   // Looked at under the write lock, so two runs making one new file make it once.
   db.Exec("BEGIN IMMEDIATE");
   try {

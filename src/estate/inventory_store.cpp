@@ -1,5 +1,8 @@
 #include "estate/inventory_store.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "estate/audit_time.h"
 
 namespace estate {
@@ -8,17 +11,35 @@ namespace {
 
 // Each cache is emptied when it holds this many numbers: the database still
 // has them, so a look-up there finds them again.
-constexpr size_t kCacheEntries = 1 << 20;
+constexpr size_t kDosPathEntries = 1 << 18;
+constexpr size_t kHostPieceEntries = 1 << 16;
+constexpr size_t kProgramEntries = 1 << 20;
 
 // The program's columns, in the order its statements bind them.
 constexpr Column kProgramColumns[] = {kName, kExtension, kSize,    kDate,    kTime,  kCrc32, kMd5,
                                       kSha1, kSha256,    kProduct, kVersion, kMaker, kMatch};
 
-// The text of a host path up to its last separator, and the rest.
-std::pair<std::string_view, std::string_view> SplitHostPath(std::string_view path) {
+struct HostPieces {
+  std::string_view prefix, dir, name;
+};
+
+// A host path as the part above the directory's own DOS levels, those
+// levels, and the file's name: "/srv/pc/c/" "util/" "x.exe" for C:\UTIL\.
+// Machines laid out alike share the middle piece, and a machine's files the
+// first. Any cut gives back the same path, so one that finds fewer levels
+// than the DOS path has simply keeps more in the middle.
+HostPieces SplitHostPath(std::string_view path, std::string_view dosDirectory) {
   size_t cut = path.find_last_of("/\\");
-  if (cut == std::string_view::npos) return {{}, path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+  if (cut == std::string_view::npos) return {{}, {}, path};
+  std::string_view dir = path.substr(0, cut + 1);
+  size_t levels = 0;
+  for (char c : dosDirectory) levels += c == '\\';
+  size_t at = cut;  // the separator that ends the prefix
+  for (size_t level = 1; level < levels && at > 0; ++level) {
+    at = dir.find_last_of("/\\", at - 1);
+    if (at == std::string_view::npos) return {{}, dir, path.substr(cut + 1)};
+  }
+  return {dir.substr(0, at + 1), dir.substr(at + 1), path.substr(cut + 1)};
 }
 
 // Binds ?1..?13 to the program's columns: the hashes and the product texts
@@ -42,10 +63,6 @@ InventoryStore::InventoryStore(Db& db)
       addAudit_(db,
                 "INSERT INTO audits (machine, audited_at, audited_utc, dated_by, source, "
                 "loaded_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-      findDosPath_(db, "SELECT dos_path FROM dos_paths WHERE drive = ?1 AND path = ?2"),
-      addDosPath_(db, "INSERT INTO dos_paths (drive, path) VALUES (?1, ?2)"),
-      findHostDir_(db, "SELECT host_dir FROM host_dirs WHERE path = ?1"),
-      addHostDir_(db, "INSERT INTO host_dirs (path) VALUES (?1)"),
       findProduct_(db, "SELECT item FROM items WHERE product = ?1"),
       findFileItem_(db,
                     "SELECT item FROM items WHERE product IS NULL AND name = ?1 AND "
@@ -54,7 +71,7 @@ InventoryStore::InventoryStore(Db& db)
                "INSERT INTO items (product, name, extension, size, date) "
                "VALUES (?1, ?2, ?3, ?4, ?5)"),
       findProgram_(db,
-                   "SELECT program FROM programs WHERE name = ?1 AND extension = ?2 AND "
+                   "SELECT program, item FROM programs WHERE name = ?1 AND extension = ?2 AND "
                    "size = ?3 AND date = ?4 AND time = ?5 AND crc32 IS ?6 AND md5 IS ?7 AND "
                    "sha1 IS ?8 AND sha256 IS ?9 AND product IS ?10 AND version IS ?11 AND "
                    "maker IS ?12 AND match IS ?13"),
@@ -62,23 +79,21 @@ InventoryStore::InventoryStore(Db& db)
                   "INSERT INTO programs (name, extension, size, date, time, crc32, md5, sha1, "
                   "sha256, product, version, maker, match, item) VALUES (?1, ?2, ?3, ?4, ?5, "
                   "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"),
-      addFile_(db,
-               "INSERT INTO files (audit, seq, directory, archive, program, attributes, "
-               "host_dir, host_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-      addHoldings_(db,
-                   "INSERT INTO holdings (item, audit, copies) SELECT p.item, f.audit, count(*) "
-                   "FROM files f JOIN programs p ON p.program = f.program WHERE f.audit = ?1 "
-                   "GROUP BY p.item"),
-      setCounts_(db,
-                 "UPDATE audits SET files = ?2, programs = ?3, disks = (SELECT count(DISTINCT "
-                 "d.drive) FROM "
-                 "files f JOIN dos_paths d ON d.dos_path = f.directory WHERE f.audit = ?1) "
-                 "WHERE audit = ?1") {}
-
-long long InventoryStore::Remember(Cache& cache, std::string key, long long id) {
-  if (cache.size() >= kCacheEntries) cache.clear();
-  cache.emplace(std::move(key), id);
-  return id;
+      countHoldings_(db, "SELECT count(*) FROM holdings WHERE audit = ?1"),
+      setCounts_(db, "UPDATE audits SET files = ?2, programs = ?3, disks = ?4 WHERE audit = ?1"),
+      dosPaths_(db, "dos_paths", "drive", "path", kDosPathEntries),
+      hostPrefixes_(db, "host_prefixes", "path", nullptr, kHostPieceEntries),
+      hostDirs_(db, "host_dirs", "path", nullptr, kHostPieceEntries),
+      programs_(kProgramEntries),
+      files_(db,
+             "INSERT INTO files (audit, seq, directory, archive, program, attributes, "
+             "host_prefix, host_dir, host_name)",
+             9),
+      // An audit whose rows come in several runs adds to what it holds.
+      holdings_(db, "INSERT INTO holdings (audit, item, copies)", 3,
+                "ON CONFLICT (audit, item) DO UPDATE SET copies = copies + excluded.copies") {
+  programs_.set_complete(
+      Statement(db, "SELECT NOT EXISTS (SELECT 1 FROM programs)").OneInteger().value_or(0) != 0);
 }
 
 std::optional<std::pair<long long, std::string>> InventoryStore::FindAudit(
@@ -92,33 +107,10 @@ std::optional<std::pair<long long, std::string>> InventoryStore::FindAudit(
 
 long long InventoryStore::AddAudit(const AuditIdentity& audit) {
   addAudit_.Bind(1, audit.machine).Bind(2, audit.auditedAt).Bind(3, audit.auditedUtc);
-  addAudit_.Bind(4, audit.datedBy).Bind(5, audit.source).Bind(6, NowStamp());
+  std::string now = NowStamp();
+  addAudit_.Bind(4, audit.datedBy).Bind(5, audit.source).Bind(6, now);
   addAudit_.Run();
   return sqlite3_last_insert_rowid(db_.handle());
-}
-
-long long InventoryStore::DosPath(std::string_view drive, std::string_view path) {
-  key_.assign(drive).append(1, '\x1f').append(path);
-  if (auto hit = dosPaths_.find(key_); hit != dosPaths_.end()) return hit->second;
-  findDosPath_.Bind(1, drive).Bind(2, path);
-  std::optional<long long> id = findDosPath_.OneInteger();
-  if (!id) {
-    addDosPath_.Bind(1, drive).Bind(2, path).Run();
-    id = sqlite3_last_insert_rowid(db_.handle());
-  }
-  return Remember(dosPaths_, key_, *id);
-}
-
-long long InventoryStore::HostDir(std::string_view path) {
-  key_.assign(path);
-  if (auto hit = hostDirs_.find(key_); hit != hostDirs_.end()) return hit->second;
-  findHostDir_.Bind(1, path);
-  std::optional<long long> id = findHostDir_.OneInteger();
-  if (!id) {
-    addHostDir_.Bind(1, path).Run();
-    id = sqlite3_last_insert_rowid(db_.handle());
-  }
-  return Remember(hostDirs_, key_, *id);
 }
 
 // A known product is one item whatever its files; a file of no known
@@ -143,42 +135,91 @@ long long InventoryStore::Item(const InventoryRow& row) {
   return sqlite3_last_insert_rowid(db_.handle());
 }
 
-long long InventoryStore::Program(const InventoryRow& row) {
-  key_.clear();
-  for (Column c : kProgramColumns) key_.append(row.text[c]).append(1, '\x1f');
-  if (auto hit = programs_.find(key_); hit != programs_.end()) return hit->second;
-  BindProgram(findProgram_, row);
-  std::optional<long long> id = findProgram_.OneInteger();
-  if (!id) {
-    BindProgram(addProgram_, row);
-    addProgram_.Bind(14, Item(row)).Run();
-    id = sqlite3_last_insert_rowid(db_.handle());
+// Each field with its length before it, so no text can run into the next;
+// the hashes (checked hex) as bytes, half the length of their text.
+void AppendKeyField(std::string& key, Column c, std::string_view text) {
+  bool hash = c == kCrc32 || c == kMd5 || c == kSha1 || c == kSha256;
+  uint32_t length = static_cast<uint32_t>(hash ? text.size() / 2 : text.size());
+  key.append(reinterpret_cast<const char*>(&length), sizeof length);
+  if (!hash) {
+    key.append(text);
+    return;
   }
-  return Remember(programs_, key_, *id);
+  auto nibble = [](char h) { return h <= '9' ? h - '0' : h - 'a' + 10; };
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    key.push_back(static_cast<char>(nibble(text[i]) << 4 | nibble(text[i + 1])));
+}
+
+ProgramIds InventoryStore::ProgramOf(const InventoryRow& row) {
+  key_.clear();
+  for (Column c : kProgramColumns) AppendKeyField(key_, c, row.text[c]);
+  if (std::optional<ProgramIds> hit = programs_.Find(key_)) return *hit;
+  ProgramIds found;
+  // A cache that holds every program stored needs no look-up to be sure.
+  if (!programs_.complete()) BindProgram(findProgram_, row);
+  if (!programs_.complete() && findProgram_.Step()) {
+    found = {findProgram_.Integer(0), findProgram_.Integer(1)};
+    findProgram_.Run();
+  } else {
+    found.item = Item(row);
+    BindProgram(addProgram_, row);
+    addProgram_.Bind(14, found.item).Run();
+    found.program = sqlite3_last_insert_rowid(db_.handle());
+  }
+  programs_.Add(key_, found);
+  return found;
 }
 
 void InventoryStore::AddRow(long long audit, long long seq, const InventoryRow& row) {
   const std::string_view* t = row.text.data();
-  long long directory = DosPath(t[kDrive], t[kDirectory]);
-  long long program = Program(row);
-  addFile_.Bind(1, audit).Bind(2, seq).Bind(3, directory);
+  long long directory = dosPaths_.Id(t[kDrive], t[kDirectory]);
+  ProgramIds program = ProgramOf(row);
+  files_.Value(audit).Value(seq).Value(directory);
   if (t[kArchive].empty())
-    addFile_.BindNull(4);
+    files_.Null();
   else
-    addFile_.Bind(4, DosPath(t[kDrive], t[kArchive]));
-  addFile_.Bind(5, program).Bind(6, t[kAttributes]);
-  auto [hostDir, hostName] = SplitHostPath(t[kHostPath]);
-  if (hostDir.empty())
-    addFile_.BindNull(7);
-  else
-    addFile_.Bind(7, HostDir(hostDir));
-  addFile_.Bind(8, hostName, true).Run();
+    files_.Value(dosPaths_.Id(t[kDrive], t[kArchive]));
+  files_.Value(program.program).Value(t[kAttributes]);
+  HostPieces host = SplitHostPath(t[kHostPath], t[kDirectory]);
+  files_.Value(hostPrefixes_.Id(host.prefix)).Value(hostDirs_.Id(host.dir)).Value(host.name);
+  files_.EndRow();
+  Tally(audit, program.item, t[kDrive]);
+}
+
+void InventoryStore::Tally(long long audit, long long item, std::string_view drive) {
+  if (audit != tallyAudit_) {
+    FlushTally();
+    tallyAudit_ = audit;
+    tallyDrives_ = &drives_[audit];
+  }
+  tally_.push_back(item);
+  if (tallyDrives_->find(drive) == tallyDrives_->end()) tallyDrives_->emplace(drive);
+}
+
+// Written in the order of the holdings' key, after the rows already there.
+void InventoryStore::FlushTally() {
+  std::sort(tally_.begin(), tally_.end());
+  for (size_t i = 0; i < tally_.size();) {
+    size_t next = i + 1;
+    while (next < tally_.size() && tally_[next] == tally_[i]) ++next;
+    long long copies = static_cast<long long>(next - i);
+    holdings_.Value(tallyAudit_).Value(tally_[i]).Value(copies).EndRow();
+    i = next;
+  }
+  tally_.clear();
 }
 
 void InventoryStore::FinishAudit(long long audit, long long files) {
-  addHoldings_.Bind(1, audit).Run();
-  long long items = sqlite3_changes64(db_.handle());
-  setCounts_.Bind(1, audit).Bind(2, files).Bind(3, items).Run();
+  if (audit == tallyAudit_) {
+    FlushTally();
+    tallyAudit_ = -1;
+  }
+  files_.Flush();
+  holdings_.Flush();
+  long long items = countHoldings_.Bind(1, audit).OneInteger().value_or(0);
+  long long disks = static_cast<long long>(drives_[audit].size());
+  drives_.erase(audit);
+  setCounts_.Bind(1, audit).Bind(2, files).Bind(3, items).Bind(4, disks).Run();
 }
 
 }  // namespace estate

@@ -1,17 +1,22 @@
-// Writes the audits' rows into the inventory tables: each DOS path, host
-// directory, program and item stored once and referred to by number, each
-// file row in listing order under its audit, and at an audit's end its
-// holdings (the files of each item it holds) and its counts. Keeps bounded
-// caches of the numbers already given. Used by the inventory loader, inside
-// the run's one transaction.
+// Writes the audits' rows into the inventory tables: each DOS path, piece of
+// a host path, program and item stored once and referred to by number, each
+// file row in listing order under its audit, and each audit's holdings (the
+// files of each item it holds) and counts, tallied as its rows go by. Keeps
+// bounded caches of the numbers already given. Used by the inventory loader,
+// inside the run's one transaction.
 #pragma once
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
+#include "estate/batch_insert.h"
 #include "estate/inventory_row.h"
+#include "estate/program_cache.h"
 #include "estate/sqlite_db.h"
+#include "estate/text_table.h"
 
 namespace estate {
 
@@ -38,20 +43,26 @@ class InventoryStore {
   void FinishAudit(long long audit, long long files);
 
  private:
-  using Cache = std::unordered_map<std::string, long long>;
-  long long DosPath(std::string_view drive, std::string_view path);
-  long long HostDir(std::string_view path);
-  long long Program(const InventoryRow& row);
+  ProgramIds ProgramOf(const InventoryRow& row);
   long long Item(const InventoryRow& row);
-  static long long Remember(Cache& cache, std::string key, long long id);
+  void Tally(long long audit, long long item, std::string_view drive);
+  void FlushTally();
 
   Db& db_;
   Statement findAudit_, addAudit_;
-  Statement findDosPath_, addDosPath_, findHostDir_, addHostDir_;
   Statement findProduct_, findFileItem_, addItem_, findProgram_, addProgram_;
-  Statement addFile_, addHoldings_, setCounts_;
-  Cache dosPaths_, hostDirs_, programs_;
+  Statement countHoldings_, setCounts_;
+  TextTable dosPaths_, hostPrefixes_, hostDirs_;
+  ProgramCache programs_;
+  BatchInsert files_, holdings_;
   std::string key_;
+  // The items of the rows since the audit last changed, written to the
+  // holdings when it changes (rows of one audit usually come together).
+  long long tallyAudit_ = -1;
+  std::vector<long long> tally_;
+  // The drives of the audits not yet finished.
+  std::map<long long, std::set<std::string, std::less<>>> drives_;
+  std::set<std::string, std::less<>>* tallyDrives_ = nullptr;
 };
 
 }  // namespace estate

@@ -128,25 +128,29 @@ bool ReadLicences(const std::string& path, std::vector<Licence>& licences, std::
 }
 
 std::vector<LicencePosition> LicencePositions(Db& db, const std::vector<Licence>& licences) {
-  // The matching items first (a scan of the items), then their holders by
-  // the holdings' key.
-  Statement count(db,
-                  "WITH matched AS (SELECT item FROM items WHERE product = ?1 COLLATE NOCASE "
-                  "OR (product IS NULL AND name || CASE WHEN extension = '' THEN '' ELSE '.' || "
-                  "extension END = ?1 COLLATE NOCASE)) "
-                  "SELECT count(DISTINCT h.audit), coalesce(sum(h.copies), 0) FROM matched m "
-                  "CROSS JOIN holdings h ON h.item = m.item "
-                  "JOIN report_audits r ON r.audit = h.audit");
   std::vector<LicencePosition> positions;
-  for (const Licence& licence : licences) {
-    LicencePosition position{licence.product, licence.seats};
-    count.Bind(1, licence.product);
-    if (count.Step()) {
-      position.machines = count.Integer(0);
-      position.files = count.Integer(1);
-      count.Run();
-    }
-    positions.push_back(position);
+  for (const Licence& licence : licences) positions.push_back({licence.product, licence.seats});
+  if (licences.empty()) return positions;
+  // The items each licence matches (a scan of the items), then all the
+  // licences' holders in one pass over the holdings.
+  db.Exec(
+      "DROP TABLE IF EXISTS temp.licence_items;"
+      "CREATE TEMP TABLE licence_items (item INTEGER, licence INTEGER, "
+      "PRIMARY KEY (item, licence)) WITHOUT ROWID");
+  Statement match(db,
+                  "INSERT INTO licence_items SELECT item, ?2 FROM items "
+                  "WHERE product = ?1 COLLATE NOCASE OR (product IS NULL AND name || CASE WHEN "
+                  "extension = '' THEN '' ELSE '.' || extension END = ?1 COLLATE NOCASE)");
+  for (size_t i = 0; i < licences.size(); ++i)
+    match.Bind(1, licences[i].product).Bind(2, static_cast<long long>(i)).Run();
+  Statement count(db,
+                  "SELECT l.licence, count(DISTINCT h.audit), sum(h.copies) FROM report_audits r "
+                  "JOIN holdings h ON h.audit = r.audit JOIN licence_items l ON l.item = h.item "
+                  "GROUP BY l.licence");
+  while (count.Step()) {
+    LicencePosition& position = positions[count.Integer(0)];
+    position.machines = count.Integer(1);
+    position.files = count.Integer(2);
   }
   return positions;
 }

@@ -48,9 +48,11 @@ Statement& Statement::Bind(int index, long long value) {
 
 Statement& Statement::Bind(int index, std::string_view text, bool nullIfEmpty) {
   if (nullIfEmpty && text.empty()) return BindNull(index);
-  // SQLITE_TRANSIENT: the views point into buffers that are reused.
-  if (sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                          SQLITE_UTF8) != SQLITE_OK)
+  // Not copied: the text outlives the one execution the binding is for. An
+  // empty view may have no data at all, which SQLite would take for NULL.
+  const char* data = text.data() ? text.data() : "";
+  if (sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8) !=
+      SQLITE_OK)
     Throw(db_.handle(), "binding");
   return *this;
 }
@@ -64,6 +66,7 @@ bool Statement::Step() {
   int result = sqlite3_step(statement_);
   if (result == SQLITE_ROW) return true;
   sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
   if (result != SQLITE_DONE) Throw(db_.handle(), "running a query");
   return false;
 }
@@ -78,6 +81,7 @@ std::optional<long long> Statement::OneInteger() {
   std::optional<long long> value;
   if (!IsNull(0)) value = Integer(0);
   sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
   return value;
 }
 

@@ -40,19 +40,23 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  // Values for ?1, ?2...: an empty text binds NULL where nullIfEmpty.
+  // Values for ?1, ?2... for one execution, after which they are cleared. A
+  // text is not copied: it must last until the statement has been stepped
+  // to its end (or OneInteger has returned). An empty text binds NULL where
+  // nullIfEmpty.
   Statement& Bind(int index, long long value);
   Statement& Bind(int index, std::string_view text, bool nullIfEmpty = false);
   Statement& BindNull(int index);
 
   // The next result row: true with one, false when done (the statement is
-  // then reset for another use, its bindings kept).
+  // then reset for another use).
   bool Step();
   // Steps to the end.
   void Run();
   // The first column of the first row, or nothing; resets.
   std::optional<long long> OneInteger();
 
+  int Columns() const { return sqlite3_column_count(statement_); }
   long long Integer(int column) const;
   std::string Text(int column) const;
   bool IsNull(int column) const;
