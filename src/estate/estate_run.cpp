@@ -5,6 +5,7 @@
 
 #include "estate/audit_time.h"
 #include "estate/html_report.h"
+#include "estate/html_text.h"
 #include "estate/inventory_loader.h"
 #include "estate/inventory_schema.h"
 #include "estate/licences.h"
@@ -92,12 +93,14 @@ int Report(Db& db, const EstateOptions& options, const std::vector<Licence>& lic
     return 1;
   }
   long long machines = Statement(db, "SELECT count(*) FROM report_audits").OneInteger().value_or(0);
-  std::printf("%d audits loaded (%lld rows) from %zu files", totals.audits, totals.rows,
-              options.csvFiles.size());
+  std::string said = Counted(totals.audits, "audit", "audits") + " loaded (" +
+                     Counted(totals.rows, "row", "rows") + ") from " +
+                     Counted(static_cast<long long>(options.csvFiles.size()), "file", "files");
   if (totals.skippedAudits > 0)
-    std::printf("; %d already loaded (%lld rows) not counted again", totals.skippedAudits,
-                totals.skippedRows);
-  std::printf("\n%s: %lld machines\n", Shown(options.output).c_str(), machines);
+    said += "; " + std::to_string(totals.skippedAudits) + " already loaded (" +
+            Counted(totals.skippedRows, "row", "rows") + ") not counted again";
+  std::printf("%s\n%s: %s\n", said.c_str(), Shown(options.output).c_str(),
+              Counted(machines, "machine", "machines").c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

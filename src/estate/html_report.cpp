@@ -37,7 +37,6 @@ tr.over td, tr.stale td { background: #fde2e1; }
 .note { color: #444; font-size: 90%; }
 figure.chart { margin: 1em 0; }
 figcaption { font-weight: bold; margin-bottom: 0.3em; }
-nav a { margin-right: 1em; }
 </style>
 )";
 

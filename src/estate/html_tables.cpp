@@ -14,15 +14,15 @@ void Cell(HtmlOut& out, std::string_view text) {
 
 void NumberCell(HtmlOut& out, long long value) { out << "<td class=\"n\">" << value << "</td>"; }
 
-// "Showing the first N of M": a limited table says what it leaves out.
-void LimitNote(HtmlOut& out, const char* what, long long shown, long long total,
+// A limited table says what it leaves out; what is singular and plural.
+void LimitNote(HtmlOut& out, const char* one, const char* many, long long shown, long long total,
                const char* order) {
   out << "<p class=\"note\">";
   if (shown < total)
-    out << "The " << shown << " " << order << " of " << total << " " << what
+    out << "The " << shown << " " << order << " of " << Counted(total, one, many)
         << "; the database holds them all.";
   else
-    out << total << " " << what << ".";
+    out << Counted(total, one, many) << ".";
   out << "</p>\n";
 }
 
@@ -71,7 +71,7 @@ void WriteMachineRow(HtmlOut& out, const MachineFacts& m, size_t index) {
 void WriteFiles(HtmlOut& out, Db& db, const MachineFacts& m, const ReportSettings& settings,
                 bool withProducts) {
   std::vector<FileFacts> files = FilesOf(db, m.audit, settings.machineRows);
-  LimitNote(out, "program files", static_cast<long long>(files.size()), m.files,
+  LimitNote(out, "program file", "program files", static_cast<long long>(files.size()), m.files,
             "first in listing order");
   if (files.empty()) return;
   out << "<table class=\"files\"><thead><tr><th>Name</th><th>Ext</th><th>Size</th>"
@@ -96,8 +96,8 @@ void WriteFiles(HtmlOut& out, Db& db, const MachineFacts& m, const ReportSetting
 
 void WriteProgramsTable(HtmlOut& out, const std::vector<ItemFacts>& items, long long total) {
   out << "<section id=\"programs\">\n<h2>Distinct programs and products</h2>\n";
-  LimitNote(out, "distinct programs and products", static_cast<long long>(items.size()), total,
-            "held by the most machines");
+  LimitNote(out, "distinct program or product", "distinct programs and products",
+            static_cast<long long>(items.size()), total, "held by the most machines");
   out << "<p class=\"note\">A known product is one row whatever its files; any other program "
          "is one row for each name, extension, size and date.</p>\n"
          "<table id=\"programs-table\" class=\"sortable\"><thead><tr>"
@@ -113,7 +113,7 @@ void WriteMachines(HtmlOut& out, Db& db, const std::vector<MachineFacts>& machin
   long long total = static_cast<long long>(machines.size());
   long long shown = total < settings.rows ? total : settings.rows;
   out << "<section id=\"machines\">\n<h2>Machines</h2>\n";
-  LimitNote(out, "machines", shown, total, "first by name");
+  LimitNote(out, "machine", "machines", shown, total, "first by name");
   out << "<table id=\"machines-table\" class=\"sortable\"><thead><tr><th>Machine</th>"
          "<th>Latest audit</th><th data-sort=\"num\">Audits</th><th data-sort=\"num\">Disks</th>"
          "<th data-sort=\"num\">Files</th><th data-sort=\"num\">Programs</th></tr></thead>"
@@ -126,7 +126,8 @@ void WriteMachines(HtmlOut& out, Db& db, const std::vector<MachineFacts>& machin
     out.Text(m.machine) << "</h3>\n<p>Latest audit ";
     out.Text(m.auditedAt) << (m.stale ? " (stale)" : "") << "; " << m.disks
                           << (m.disks == 1 ? " disk, " : " disks, ") << m.files
-                          << " program files, " << m.programs << " distinct.</p>\n";
+                          << Counted(m.files, " program file", " program files") << ", "
+                          << m.programs << " distinct.</p>\n";
     WriteFiles(out, db, m, settings, withProducts);
     out << "</section>\n";
   }

@@ -55,6 +55,10 @@ std::string Shortened(std::string_view text, size_t maxChars) {
   return std::string(text);
 }
 
+std::string Counted(long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string Grouped(long long number) {
   std::string digits = std::to_string(number < 0 ? -number : number);
   std::string out;

@@ -17,6 +17,9 @@ std::string Escaped(std::string_view text);
 // At most maxChars characters of UTF-8 text, with "…" for the rest.
 std::string Shortened(std::string_view text, size_t maxChars);
 
+// "1 machine", "2 machines".
+std::string Counted(long long count, const char* one, const char* many);
+
 // 1234567 as "1,234,567".
 std::string Grouped(long long number);
 

@@ -57,7 +57,8 @@ class FileAudits {
       ++load.skippedAudits;
       load.notes.push_back("the audit of " + audit->machine + " at " + audit->auditedAt +
                            " is already loaded (from " + audit->heldFrom + "): its " +
-                           std::to_string(audit->rows) + " rows are not counted again");
+                           std::to_string(audit->rows) +
+                           (audit->rows == 1 ? " row is" : " rows are") + " not counted again");
     }
   }
 

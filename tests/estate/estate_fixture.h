@@ -1,5 +1,5 @@
-// Fixtures of the estate tests: CSV files in the format talvikon --csv
-// writes (header, CR LF rows), and an in-memory inventory to load them into.
+// The inventory tests' fixture: an in-memory inventory to load CSV files
+// into and query.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,25 +12,9 @@
 #include "estate/inventory_loader.h"
 #include "estate/inventory_schema.h"
 #include "estate/sqlite_db.h"
+#include "estate_rows.h"
 
 namespace estate_test {
-
-constexpr char kFullHeader[] =
-    "machine,audited_at,drive,directory,name,extension,size,date,time,attributes,archive,"
-    "host_path,crc32,md5,sha1,sha256,product,version,maker,match\r\n";
-constexpr char kPlainHeader[] =
-    "machine,audited_at,drive,directory,name,extension,size,date,time,attributes,archive,"
-    "host_path\r\n";
-// Before machine and audited_at were written.
-constexpr char kOldHeader[] =
-    "drive,directory,name,extension,size,date,time,attributes,archive,host_path\r\n";
-
-// Rows joined with CR LF after each.
-inline std::string Rows(const std::vector<std::string>& rows) {
-  std::string out;
-  for (const std::string& row : rows) out += row + "\r\n";
-  return out;
-}
 
 // An inventory in memory, its schema made; times in UTC.
 struct Inventory {

@@ -125,7 +125,7 @@ TEST(InventoryLoader, LoadsEachAuditOnceHoweverOftenItIsGiven) {
   EXPECT_EQ(all.skippedRows, 4);
   EXPECT_EQ(all.skippedAudits, 3);
   EXPECT_EQ(all.notes[1], "the audit of B at 2026-12-02T03:00:00+01:00 is already loaded (from " +
-                              dir / "b1.csv" + "): its 1 rows are not counted again");
+                              dir / "b1.csv" + "): its 1 row is not counted again");
   EXPECT_EQ(inventory.Number("SELECT count(*) FROM audits"), 3);
   EXPECT_EQ(inventory.Number("SELECT count(*) FROM files"), 4);
   EXPECT_EQ(inventory.Number("SELECT sum(copies) FROM holdings"), 4);
