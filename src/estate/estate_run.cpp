@@ -31,19 +31,19 @@ struct LoadTotals {
 LoadTotals LoadAll(Db& db, const std::vector<std::string>& files) {
   LoadTotals totals;
   InventoryLoader loader(db);
-  for (const std::string& path : files) {
-    FileLoad load = loader.Load(path);
+  loader.LoadFiles(files, [&](size_t index, const FileLoad& load) {
+    const std::string& path = files[index];
     for (const std::string& note : load.notes) Say(path, 0, note);
     if (!load.error.empty()) {
       Say(path, load.errorLine, load.error);
       ++totals.failedFiles;
-      continue;
+      return;
     }
     totals.rows += load.rows;
     totals.skippedRows += load.skippedRows;
     totals.audits += load.audits;
     totals.skippedAudits += load.skippedAudits;
-  }
+  });
   return totals;
 }
 

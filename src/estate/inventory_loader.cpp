@@ -1,13 +1,11 @@
 #include "estate/inventory_loader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "estate/audit_time.h"
-#include "estate/csv_reader.h"
+#include "estate/csv_parsers.h"
 #include "estate/inventory_row.h"
 
 namespace estate {
@@ -71,90 +69,76 @@ class FileAudits {
   std::string key_;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The machine and stamp of a file that lacks their columns, with notes.
-void FallbackIdentity(const std::string& path, const ColumnMap& map, std::string& machine,
-                      std::string& stamp, FileLoad& load) {
-  if (!map.has(kMachine)) {
-    machine = MachineOfFileName(path);
-    load.notes.push_back("no machine column: the machine is taken from the file name, " + machine);
-  }
-  if (!map.has(kAuditedAt)) {
-    stamp = FileTimeStamp(path).value_or("1970-01-01T00:00:00Z");
-    load.notes.push_back("no audited_at column: the audit is dated by the file's time, " + stamp);
-  }
-}
-
 bool Fail(FileLoad& load, long line, std::string error) {
   load.errorLine = line;
   load.error = std::move(error);
   return false;
 }
 
-}  // namespace
+constexpr size_t kSlotsAhead = 8;
+constexpr size_t kRecordsAhead = 4;
 
-std::string MachineOfFileName(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  std::string tail;
-  for (size_t i = name.size() >= 4 ? name.size() - 4 : 0; i < name.size(); ++i)
-    tail += lower(name[i]);
-  if (name.size() > 4 && tail == ".csv") name.resize(name.size() - 4);
-  return name;
+// How many files are read at once beside the loading.
+unsigned ReaderThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores > 4 ? 3 : cores > 1 ? cores - 1 : 1;
 }
 
-FileLoad InventoryLoader::Load(const std::string& path) {
+}  // namespace
+
+FileLoad InventoryLoader::LoadFrom(CsvParsers& parsers, size_t index, const std::string& path) {
   FileLoad load;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    Fail(load, 0, std::string("cannot be opened: ") + std::strerror(errno));
+  std::unique_ptr<RowBatch> batch = parsers.Next(index);
+  load.notes = batch->notes;
+  if (!batch->mapped) {
+    Fail(load, batch->errorLine, batch->error);
     return load;
   }
-  CsvReader reader(file.get());
-  CsvRecord record;
-  InventoryRowReader rows;
-  std::string error;
-  if (!reader.Next(record)) {
-    if (reader.failed())
-      Fail(load, reader.errorLine(), reader.error());
-    else
-      Fail(load, 0, "is empty: it has no header row");
-    return load;
-  }
-  if (!rows.MapHeader(record, error)) {
-    Fail(load, record.line, error);
-    return load;
-  }
-  const ColumnMap& map = rows.map();
-  std::string machine, stamp;
-  FallbackIdentity(path, map, machine, stamp, load);
+  const ColumnMap map = batch->map;
+  const std::string machine = batch->machine, stamp = batch->stamp;
   const char* datedBy = map.has(kAuditedAt) ? "csv" : "file";
   FileAudits audits(store_, path);
   // A file that names its machine in a column but has no rows names none.
   if (!map.has(kMachine)) audits.Of(machine, stamp, datedBy);
   InventoryRow row;
-  while (reader.Next(record)) {
-    if (!rows.Read(record, row, error)) {
-      Fail(load, record.line, error);
-      break;
+  for (;;) {
+    for (size_t i = 0; i < batch->rows(); ++i) {
+      // The cache's slots and records of the rows ahead are fetched while
+      // this one is stored: most of a look-up is waiting for memory.
+      if (i + kSlotsAhead < batch->rows())
+        store_.Prefetch(batch->keyHashes[i + kSlotsAhead], false);
+      if (i + kRecordsAhead < batch->rows())
+        store_.Prefetch(batch->keyHashes[i + kRecordsAhead], true);
+      batch->RowAt(i, row);
+      if (!map.has(kMachine)) row.text[kMachine] = machine;
+      if (!map.has(kAuditedAt)) row.text[kAuditedAt] = stamp;
+      AuditState& audit = audits.Of(row.text[kMachine], row.text[kAuditedAt], datedBy);
+      ++audit.rows;
+      if (audit.skipped) {
+        ++load.skippedRows;
+        continue;
+      }
+      store_.AddRow(audit.id, audit.rows, row, batch->KeyAt(i), batch->keyHashes[i]);
+      ++load.rows;
     }
-    if (!map.has(kMachine)) row.text[kMachine] = machine;
-    if (!map.has(kAuditedAt)) row.text[kAuditedAt] = stamp;
-    AuditState& audit = audits.Of(row.text[kMachine], row.text[kAuditedAt], datedBy);
-    ++audit.rows;
-    if (audit.skipped) {
-      ++load.skippedRows;
-      continue;
-    }
-    store_.AddRow(audit.id, audit.rows, row);
-    ++load.rows;
+    if (batch->last) break;
+    batch = parsers.Next(index);
   }
-  if (reader.failed()) Fail(load, reader.errorLine(), reader.error());
+  if (!batch->error.empty()) Fail(load, batch->errorLine, batch->error);
   audits.Finish(load);
   if (load.error.empty() && load.audits + load.skippedAudits == 0) load.notes.push_back("no rows");
+  return load;
+}
+
+void InventoryLoader::LoadFiles(const std::vector<std::string>& paths,
+                                const std::function<void(size_t, const FileLoad&)>& loaded) {
+  CsvParsers parsers(paths, ReaderThreads());
+  for (size_t i = 0; i < paths.size(); ++i) loaded(i, LoadFrom(parsers, i, paths[i]));
+}
+
+FileLoad InventoryLoader::Load(const std::string& path) {
+  FileLoad load;
+  LoadFiles({path}, [&](size_t, const FileLoad& one) { load = one; });
   return load;
 }
 

@@ -6,9 +6,11 @@
 // the file (its name less .csv); one without audited_at is dated by its
 // modification time. Called by the run for each file named.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "estate/csv_parsers.h"
 #include "estate/inventory_store.h"
 #include "estate/sqlite_db.h"
 
@@ -27,16 +29,17 @@ struct FileLoad {
 class InventoryLoader {
  public:
   explicit InventoryLoader(Db& db) : store_(db) {}
-  // Loads one file. At an error the rows before it stay in the transaction;
-  // the caller decides what becomes of them.
+  // Loads the files in their order, read a few at a time on threads of
+  // their own, telling loaded what became of each as it is done. At an
+  // error the rows before it stay in the transaction; the caller decides
+  // what becomes of them.
+  void LoadFiles(const std::vector<std::string>& paths,
+                 const std::function<void(size_t, const FileLoad&)>& loaded);
   FileLoad Load(const std::string& path);
 
  private:
+  FileLoad LoadFrom(CsvParsers& parsers, size_t index, const std::string& path);
   InventoryStore store_;
 };
-
-// The machine a file without a machine column stands for: its name without
-// the directory and a final ".csv" (in any case).
-std::string MachineOfFileName(const std::string& path);
 
 }  // namespace estate

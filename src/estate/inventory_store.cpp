@@ -15,10 +15,6 @@ constexpr size_t kDosPathEntries = 1 << 18;
 constexpr size_t kHostPieceEntries = 1 << 16;
 constexpr size_t kProgramEntries = 1 << 20;
 
-// The program's columns, in the order its statements bind them.
-constexpr Column kProgramColumns[] = {kName, kExtension, kSize,    kDate,    kTime,  kCrc32, kMd5,
-                                      kSha1, kSha256,    kProduct, kVersion, kMaker, kMatch};
-
 struct HostPieces {
   std::string_view prefix, dir, name;
 };
@@ -135,25 +131,8 @@ long long InventoryStore::Item(const InventoryRow& row) {
   return sqlite3_last_insert_rowid(db_.handle());
 }
 
-// Each field with its length before it, so no text can run into the next;
-// the hashes (checked hex) as bytes, half the length of their text.
-void AppendKeyField(std::string& key, Column c, std::string_view text) {
-  bool hash = c == kCrc32 || c == kMd5 || c == kSha1 || c == kSha256;
-  uint32_t length = static_cast<uint32_t>(hash ? text.size() / 2 : text.size());
-  key.append(reinterpret_cast<const char*>(&length), sizeof length);
-  if (!hash) {
-    key.append(text);
-    return;
-  }
-  auto nibble = [](char h) { return h <= '9' ? h - '0' : h - 'a' + 10; };
-  for (size_t i = 0; i + 1 < text.size(); i += 2)
-    key.push_back(static_cast<char>(nibble(text[i]) << 4 | nibble(text[i + 1])));
-}
-
-ProgramIds InventoryStore::ProgramOf(const InventoryRow& row) {
-  key_.clear();
-  for (Column c : kProgramColumns) AppendKeyField(key_, c, row.text[c]);
-  if (std::optional<ProgramIds> hit = programs_.Find(key_)) return *hit;
+ProgramIds InventoryStore::ProgramOf(const InventoryRow& row, std::string_view key, uint64_t hash) {
+  if (std::optional<ProgramIds> hit = programs_.Find(key, hash)) return *hit;
   ProgramIds found;
   // A cache that holds every program stored needs no look-up to be sure.
   if (!programs_.complete()) BindProgram(findProgram_, row);
@@ -166,14 +145,15 @@ ProgramIds InventoryStore::ProgramOf(const InventoryRow& row) {
     addProgram_.Bind(14, found.item).Run();
     found.program = sqlite3_last_insert_rowid(db_.handle());
   }
-  programs_.Add(key_, found);
+  programs_.Add(key, hash, found);
   return found;
 }
 
-void InventoryStore::AddRow(long long audit, long long seq, const InventoryRow& row) {
+void InventoryStore::AddRow(long long audit, long long seq, const InventoryRow& row,
+                            std::string_view programKey, uint64_t keyHash) {
   const std::string_view* t = row.text.data();
   long long directory = dosPaths_.Id(t[kDrive], t[kDirectory]);
-  ProgramIds program = ProgramOf(row);
+  ProgramIds program = ProgramOf(row, programKey, keyHash);
   files_.Value(audit).Value(seq).Value(directory);
   if (t[kArchive].empty())
     files_.Null();

@@ -37,13 +37,17 @@ class InventoryStore {
   std::optional<std::pair<long long, std::string>> FindAudit(std::string_view machine,
                                                              std::string_view auditedAt);
   long long AddAudit(const AuditIdentity& audit);
-  // One file row, seq counting from 1 in listing order within the audit.
-  void AddRow(long long audit, long long seq, const InventoryRow& row);
+  // One file row, seq counting from 1 in listing order within the audit,
+  // with its program's key and the key's hash (ProgramKey, KeyHash).
+  void AddRow(long long audit, long long seq, const InventoryRow& row, std::string_view programKey,
+              uint64_t keyHash);
+  // Brings the cache's memory for a program soon to be looked up closer.
+  void Prefetch(uint64_t keyHash, bool record) const { programs_.Prefetch(keyHash, record); }
   // The audit's holdings and counts, once all its rows are in.
   void FinishAudit(long long audit, long long files);
 
  private:
-  ProgramIds ProgramOf(const InventoryRow& row);
+  ProgramIds ProgramOf(const InventoryRow& row, std::string_view key, uint64_t hash);
   long long Item(const InventoryRow& row);
   void Tally(long long audit, long long item, std::string_view drive);
   void FlushTally();
@@ -55,7 +59,6 @@ class InventoryStore {
   TextTable dosPaths_, hostPrefixes_, hostDirs_;
   ProgramCache programs_;
   BatchInsert files_, holdings_;
-  std::string key_;
   // The items of the rows since the audit last changed, written to the
   // holdings when it changes (rows of one audit usually come together).
   long long tallyAudit_ = -1;

@@ -15,7 +15,30 @@ size_t SlotsFor(size_t programs) {
   return slots;
 }
 
+void AppendKeyField(std::string& key, Column c, std::string_view text) {
+  bool hash = c == kCrc32 || c == kMd5 || c == kSha1 || c == kSha256;
+  uint32_t length = static_cast<uint32_t>(hash ? text.size() / 2 : text.size());
+  key.append(reinterpret_cast<const char*>(&length), sizeof length);
+  if (!hash) {
+    key.append(text);
+    return;
+  }
+  auto nibble = [](char h) { return h <= '9' ? h - '0' : h - 'a' + 10; };
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    key.push_back(static_cast<char>(nibble(text[i]) << 4 | nibble(text[i + 1])));
+}
+
 }  // namespace
+
+const std::array<Column, 13> kProgramColumns = {kName,    kExtension, kSize, kDate,   kTime,
+                                                kCrc32,   kMd5,       kSha1, kSha256, kProduct,
+                                                kVersion, kMaker,     kMatch};
+
+void ProgramKey(const InventoryRow& row, std::string& key) {
+  for (Column c : kProgramColumns) AppendKeyField(key, c, row.text[c]);
+}
+
+uint64_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
 ProgramCache::ProgramCache(size_t maxPrograms)
     : maxPrograms_(maxPrograms), slots_(SlotsFor(maxPrograms)) {}
@@ -27,27 +50,33 @@ void ProgramCache::Clear() {
   complete_ = false;
 }
 
-std::optional<ProgramIds> ProgramCache::Find(std::string_view key) const {
-  uint64_t hash = std::hash<std::string_view>{}(key);
+void ProgramCache::Prefetch(uint64_t hash, bool record) const {
+  const Slot& slot = slots_[hash & (slots_.size() - 1)];
+  if (!record)
+    __builtin_prefetch(&slot);
+  else if (slot.record != kEmpty)
+    __builtin_prefetch(records_.data() + slot.record);
+}
+
+std::optional<ProgramIds> ProgramCache::Find(std::string_view key, uint64_t hash) const {
   size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.record == kEmpty) return {};
-    if (slot.hash != hash) continue;
+    if (slot.tag != static_cast<uint32_t>(hash >> 32)) continue;
     const uint64_t* record = records_.data() + slot.record;
     if (record[2] == key.size() && std::memcmp(record + kHeaderWords, key.data(), key.size()) == 0)
       return ProgramIds{static_cast<long long>(record[0]), static_cast<long long>(record[1])};
   }
 }
 
-void ProgramCache::Add(std::string_view key, ProgramIds ids) {
+void ProgramCache::Add(std::string_view key, uint64_t hash, ProgramIds ids) {
   if (programs_ >= maxPrograms_ || records_.size() + kHeaderWords + key.size() / 8 + 1 >= kEmpty)
     Clear();
-  uint64_t hash = std::hash<std::string_view>{}(key);
   size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i].record != kEmpty) i = (i + 1) & mask;
-  slots_[i] = {hash, static_cast<uint32_t>(records_.size())};
+  slots_[i] = {static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(records_.size())};
   records_.push_back(static_cast<uint64_t>(ids.program));
   records_.push_back(static_cast<uint64_t>(ids.item));
   records_.push_back(key.size());

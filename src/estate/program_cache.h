@@ -11,7 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "estate/inventory_row.h"
+
 namespace estate {
+
+// The columns that tell two programs apart, in the order statements bind them.
+extern const std::array<Column, 13> kProgramColumns;
+
+// The program's key: each of those columns with its length before it, the
+// hashes (checked hex) as bytes. Appended to key.
+void ProgramKey(const InventoryRow& row, std::string& key);
+uint64_t KeyHash(std::string_view key);
 
 struct ProgramIds {
   long long program = -1;
@@ -21,8 +31,11 @@ struct ProgramIds {
 class ProgramCache {
  public:
   explicit ProgramCache(size_t maxPrograms);
-  std::optional<ProgramIds> Find(std::string_view key) const;
-  void Add(std::string_view key, ProgramIds ids);
+  // hash is KeyHash(key).
+  std::optional<ProgramIds> Find(std::string_view key, uint64_t hash) const;
+  void Add(std::string_view key, uint64_t hash, ProgramIds ids);
+  // Starts fetching the slot of a hash, or (once the slot is near) its record.
+  void Prefetch(uint64_t hash, bool record) const;
   // Whether it holds every program stored: set by its owner for a table
   // that was empty, lost when the cache starts afresh.
   bool complete() const { return complete_; }
@@ -30,8 +43,8 @@ class ProgramCache {
 
  private:
   struct Slot {
-    uint64_t hash = 0;
-    uint32_t record = kEmpty;  // offset in records_ / 8
+    uint32_t tag = 0;          // the hash's high half; the low half placed it
+    uint32_t record = kEmpty;  // offset in records_, in words
   };
   static constexpr uint32_t kEmpty = UINT32_MAX;
   void Clear();

@@ -99,6 +99,12 @@ TEST(InventoryLoader, NamesOlderFilesByTheirFileAndDatesThemByTheFilesTime) {
             (std::vector<std::string>{"LAB3|C:\\|COMMAND||/pc/command.com",
                                       "LAB3|D:\\UTIL\\|SETUP|D:\\UTIL\\TOOLS.ZIP|"
                                       "/pc/d/util/tools.zip"}));
+  // The host path in its pieces: above the DOS directory's levels, the
+  // levels, the name.
+  EXPECT_EQ(inventory.Query("SELECT p.path, d.path, f.host_name FROM files f JOIN host_prefixes p "
+                            "USING (host_prefix) JOIN host_dirs d USING (host_dir) "
+                            "JOIN audits a USING (audit) WHERE a.machine = 'LAB3' ORDER BY seq"),
+            (std::vector<std::string>{"/pc/||command.com", "/pc/d/|util/|tools.zip"}));
 }
 
 // Two audits of one machine and one of another; the second run of the same
