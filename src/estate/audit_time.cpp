@@ -34,10 +34,28 @@ long long DaysFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+// The civil date of days since 1970-01-01 (Howard Hinnant's algorithm).
+void CivilFromDays(long long z, int& y, int& m, int& d) {
+  z += 719468;
+  long long era = (z >= 0 ? z : z - 146096) / 146097;
+  long long doe = z - era * 146097;
+  long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long long mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// Computed, not asked of the C library: the readers' threads call it.
 std::string UtcText(long long seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
+  long long days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  long long rest = seconds - days * 86400;
+  int y, m, d;
+  CivilFromDays(days, y, m, d);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:%02lldZ", y, m, d, rest / 3600,
+                rest / 60 % 60, rest % 60);
   return text;
 }
 
@@ -47,8 +65,11 @@ long long SecondsOf(const std::tm& tm) {
 }
 
 std::string LocalStamp(std::time_t t) {
-  std::tm local = *std::localtime(&t);
-  long offset = static_cast<long>((SecondsOf(local) - SecondsOf(*std::gmtime(&t))) / 60);
+  // The _r forms: the readers' threads date files while the loader dates audits.
+  std::tm local{}, utc{};
+  localtime_r(&t, &local);
+  gmtime_r(&t, &utc);
+  long offset = static_cast<long>((SecondsOf(local) - SecondsOf(utc)) / 60);
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
   long shown = offset < 0 ? -offset : offset;

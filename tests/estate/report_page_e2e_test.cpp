@@ -183,6 +183,37 @@ TEST_F(ReportPage, AClickOnAHeadingSortsTheTable) {
   EXPECT_EQ(first, (std::vector<std::string>{kHostile, "APP", "EDIT", "WordPerfect"}));
 }
 
+// Limited tables say what they leave out; the totals count everything.
+TEST(ReportPageLimits, TablesAreLimitedAndTheTotalsKept) {
+  e2e::TempDir dir;
+  WriteEstate(dir);
+  Ran ran = estate_test::Report(
+      dir, {"--rows", "2", "--machine-rows", "1", "-o", "estate.html", "estate.csv"});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  std::string page = dir.read("estate.html");
+  EXPECT_EQ(ById(page, "machines"), "3");
+  EXPECT_EQ(ById(page, "files"), "7");
+  EXPECT_EQ(ById(page, "programs"), "4");
+  EXPECT_EQ(TableRows(page, "programs-table").size(), 2u);
+  EXPECT_EQ(TableRows(page, "machines-table").size(), 2u);
+  std::vector<std::string> notes;
+  std::regex note("<p class=\"note\">([^<]*)</p>");
+  for (std::sregex_iterator n(page.begin(), page.end(), note), none; n != none; ++n)
+    if (std::string((*n)[1]).compare(0, 7, "Made by") != 0) notes.push_back(Unescaped((*n)[1]));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "Each machine counts with its latest audit; the database holds every "
+                       "audit loaded.",
+                       "The 2 held by the most machines of 4 distinct programs and products; the "
+                       "database holds them all.",
+                       "A known product is one row whatever its files; any other program is one "
+                       "row for each name, extension, size and date.",
+                       "The 2 first by name of 3 machines; the database holds them all.",
+                       "The 1 first in listing order of 3 program files; the database holds them "
+                       "all.",
+                       "The 1 first in listing order of 2 program files; the database holds them "
+                       "all."}));
+}
+
 struct Box {
   int left = 0, top = 0, width = 0, height = 0;
 };
