@@ -10,10 +10,10 @@ struct EstateOptions {
   std::string db;        // the database file; "": a private one in memory
   std::string licences;  // the licence file, or ""
   std::string output = "report.html";
-  bool outputNamed = false;     // -o given: an existing file is replaced
-  std::string staleBefore;      // YYYY-MM-DD, or ""
-  long long rows = 1000;        // rows of the programs and machines tables
-  long long machineRows = 100;  // files shown for each machine
+  bool outputNamed = false;    // -o given: an existing file is replaced
+  std::string staleBefore;     // YYYY-MM-DD, or ""
+  long long rows = 1000;       // rows of the programs and machines tables
+  long long machineRows = -1;  // files shown for each machine; -1: as many as fit
   std::vector<std::string> csvFiles;
   bool help = false, version = false;
 };

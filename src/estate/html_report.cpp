@@ -103,6 +103,12 @@ bool AnyProductKnown(Db& db) {
 
 }  // namespace
 
+long long DefaultMachineRows(long long machines) {
+  constexpr long long kMost = 100, kLeast = 10, kAll = 20000;
+  if (machines <= 0) return kMost;
+  return std::clamp(kAll / machines, kLeast, kMost);
+}
+
 bool WriteReport(Db& db, const ReportSettings& settings, std::FILE* file) {
   SelectReportAudits(db);
   EstateSummary summary = Summarise(db);
@@ -126,7 +132,10 @@ bool WriteReport(Db& db, const ReportSettings& settings, std::FILE* file) {
   std::vector<ItemFacts> tableItems(
       items.begin(), items.begin() + std::min<long long>(items.size(), settings.rows));
   WriteProgramsTable(out, tableItems, summary.distinctPrograms);
-  WriteMachines(out, db, machines, settings, AnyProductKnown(db));
+  ReportSettings shown = settings;
+  if (shown.machineRows < 0)
+    shown.machineRows = DefaultMachineRows(static_cast<long long>(machines.size()));
+  WriteMachines(out, db, machines, shown, AnyProductKnown(db));
   out << kScript << "</body>\n</html>\n";
   return out.Flush();
 }
