@@ -49,8 +49,10 @@ void WriteEstate(const e2e::TempDir& dir) {
   dir.write("licences.csv", "product,seats\r\nWordPerfect,1\r\nLotus 1-2-3,5\r\n");
 }
 
+// TALVIKON_CHROMIUM names another browser binary (one that is not there
+// counts as none).
 std::string Chromium() {
-  if (const char* set = std::getenv("TALVIKON_CHROMIUM")) return set;
+  if (const char* set = std::getenv("TALVIKON_CHROMIUM")) return access(set, X_OK) == 0 ? set : "";
   return estate_test::FindTool({"chromium", "chromium-browser"});
 }
 
