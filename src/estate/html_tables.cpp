@@ -123,11 +123,11 @@ void WriteMachines(HtmlOut& out, Db& db, const std::vector<MachineFacts>& machin
   for (long long i = 0; i < shown; ++i) {
     const MachineFacts& m = machines[i];
     out << "<section class=\"machine\" id=\"m" << i + 1 << "\">\n<h3>";
-    out.Text(m.machine) << "</h3>\n<p>Latest audit ";
-    out.Text(m.auditedAt) << (m.stale ? " (stale)" : "") << "; " << m.disks
-                          << (m.disks == 1 ? " disk, " : " disks, ") << m.files
-                          << Counted(m.files, " program file", " program files") << ", "
-                          << m.programs << " distinct.</p>\n";
+    out.Text(m.machine) << "</h3>\n<p class=\"machine-summary\">Latest audit ";
+    out.Text(m.auditedAt) << (m.stale ? " (stale)" : "") << "; "
+                          << Counted(m.disks, "disk", "disks") << ", "
+                          << Counted(m.files, "program file", "program files") << ", " << m.programs
+                          << " distinct.</p>\n";
     WriteFiles(out, db, m, settings, withProducts);
     out << "</section>\n";
   }

@@ -198,6 +198,14 @@ TEST(ReportPageLimits, TablesAreLimitedAndTheTotalsKept) {
   EXPECT_EQ(ById(page, "programs"), "4");
   EXPECT_EQ(TableRows(page, "programs-table").size(), 2u);
   EXPECT_EQ(TableRows(page, "machines-table").size(), 2u);
+  std::vector<std::string> summaries;
+  std::regex summary("<p class=\"machine-summary\">([^<]*)</p>");
+  for (std::sregex_iterator n(page.begin(), page.end(), summary), none; n != none; ++n)
+    summaries.push_back(Unescaped((*n)[1]));
+  EXPECT_EQ(summaries,
+            (std::vector<std::string>{
+                "Latest audit 2026-12-20T09:00:00+01:00; 2 disks, 3 program files, 3 distinct.",
+                "Latest audit 2026-12-19T10:00:00Z; 1 disk, 2 program files, 2 distinct."}));
   std::vector<std::string> notes;
   std::regex note("<p class=\"note\">([^<]*)</p>");
   for (std::sregex_iterator n(page.begin(), page.end(), note), none; n != none; ++n)
