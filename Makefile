@@ -12,6 +12,8 @@ PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
 PACKAGES += libssl-dev zlib1g-dev libsqlite3-dev sqlite3
 # Disk images inside containers, and the tools that make their test fixtures.
 PACKAGES += libvhdi-dev libvmdk-dev libqcow-dev libewf-dev qemu-utils ewf-tools
+# talvikon-report's database, and the browsers and tools its tests read the page with.
+PACKAGES += libsqlite3-dev sqlite3 chromium w3m libpng-dev
 
 .PHONY: all run test test-plain test-sanitize test-no-containers deps fuzz bench install format clean deb
 

@@ -18,7 +18,10 @@
 # Exit status: 0 when every audit succeeded, otherwise the number of failed
 # audits (as parallel counts them; a host that sent nothing back counts as
 # failed), at most 101; the joined CSV then holds the machines that
-# succeeded. OUT/all.csv is the joined file. 2 for a usage error.
+# succeeded. OUT/all.csv is the joined file; OUT/report.html the page of
+# the whole estate that talvikon-report makes of every OUT/*.csv (beside
+# the talvikon run, or on PATH; TALVIKON_REPORT names another). 2 for a
+# usage error.
 set -uo pipefail
 
 me=audit-many.sh
@@ -154,4 +157,21 @@ for name in "${joined_names[@]}"; do
   fi
   tail -n +2 "$csv" >>"$joined"
 done
+
+# One page of the whole estate from the machines' own files (each names its
+# machine, and an audit loaded twice counts once), OUT/report.html, replaced
+# each run. talvikon-report stands beside the talvikon used, or on PATH.
+report=${TALVIKON_REPORT:-}
+if [ -z "$report" ]; then
+  case $talvikon in
+    */*) report=$(dirname "$talvikon")/talvikon-report ;;
+    *) report=talvikon-report ;;
+  esac
+fi
+csvs=()
+for csv in "$out"/*.csv; do [ "$csv" = "$joined" ] || [ ! -s "$csv" ] || csvs+=("$csv"); done
+if [ ${#csvs[@]} -gt 0 ]; then
+  "$report" -o "$out/report.html" "${csvs[@]}" >/dev/null ||
+    { echo "$me: $out/report.html could not be written" >&2; [ "$status" -ne 0 ] || status=1; }
+fi
 exit "$status"

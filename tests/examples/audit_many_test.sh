@@ -144,6 +144,7 @@ mkdir -p "$FAKE_HOMES/$host" && cd "$FAKE_HOMES/$host" &&
 SSH
 printf '#!/bin/sh\necho "$FAKE_HOST"\n' >"$work/bin/hostname"
 ln -s "$binary" "$work/bin/talvikon"
+ln -s "$(dirname "$binary")/talvikon-report" "$work/bin/talvikon-report"
 chmod +x "$work/bin/ssh" "$work/bin/hostname"
 PATH="$work/bin:$PATH" PARALLEL_SSH="$work/bin/ssh" FAKE_HOMES="$work/homes" \
   TALVIKON_DRIVES="C=$work/trees/pc 2" "$script" -o "$work/hosts" -S alpha,user@beta ||
@@ -153,6 +154,15 @@ for host in alpha beta; do
   [ "$(($(wc -l <"$work/hosts/$host.csv") - 1))" = 2 ] || fail "$host CSV"
 done
 [ "$(($(wc -l <"$work/hosts/all.csv") - 1))" = 4 ] || fail "hosts joined"
+# The estate's page: both machines, in the text a browser shows.
+if command -v w3m >/dev/null; then
+  page=$(w3m -dump -cols 80 "$work/hosts/report.html")
+  for host in alpha beta; do
+    grep -qw "$host" <<<"$page" || fail "report.html does not name $host"
+  done
+else
+  grep -q '<html' "$work/hosts/report.html" || fail "no report.html"
+fi
 
 # A host that sends nothing back is a failed audit, named on standard error,
 # though its command ended well; the other host is still joined.
