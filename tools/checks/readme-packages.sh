@@ -7,8 +7,10 @@ cd "$(dirname "$0")/../.."
 readme=README.md
 begin='<!-- The package list, written from tools/packages.txt by `make readme-packages`. -->'
 end='<!-- The end of the package list. -->'
-[ "$(grep -cxF -- "$begin" "$readme")" = 1 ] && [ "$(grep -cxF -- "$end" "$readme")" = 1 ] ||
-  { echo "$readme: wanted each of these lines once: $begin $end" >&2; exit 1; }
+if [ "$(grep -cxF -- "$begin" "$readme")" != 1 ] || [ "$(grep -cxF -- "$end" "$readme")" != 1 ]; then
+  echo "$readme: wanted each of these lines once: $begin $end" >&2
+  exit 1
+fi
 wanted=$(bash tools/packages.sh readme)
 if [ "${1:-}" = --write ]; then
   awk -v begin="$begin" -v end="$end" -v list="$wanted" '
