@@ -1,21 +1,17 @@
 # make run   builds talvikon and starts it in this terminal
 # make test  builds everything and runs every test, also under ASan and UBSan
+# make ci    everything CI runs (.ci/run installs the packages, then runs it)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 PLAIN_BUILD ?= build-no-containers
 JOBS ?= $(shell nproc)
-PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
-           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev lintian parallel python3 \
-           mtools dosfstools fdisk genisoimage sleuthkit
-# Content digests and the known-software sources, and the tool that makes
-# their test databases.
-PACKAGES += libssl-dev zlib1g-dev libsqlite3-dev sqlite3
-# Disk images inside containers, and the tools that make their test fixtures.
-PACKAGES += libvhdi-dev libvmdk-dev libqcow-dev libewf-dev qemu-utils ewf-tools
-# talvikon-report's database, and the browsers and tools its tests read the page with.
-PACKAGES += libsqlite3-dev sqlite3 chromium w3m libpng-dev
+FUZZ_SECONDS ?= 60
+# The groups of tools/packages.txt that `make deps` installs.
+DEPS_GROUPS = build containers tests ci
 
-.PHONY: all run test test-plain test-sanitize test-no-containers deps fuzz bench install format clean deb
+.PHONY: all run test test-plain test-sanitize test-dst test-no-containers deps deps-bench \
+        deps-develop fuzz bench install format clean deb check-package check-layout \
+        readme-packages ci
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -34,6 +30,13 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# The plain build's tests once more in a zone far from UTC whose summer time
+# adds half an hour (Lord Howe Island's rule, written out so that no zone
+# database is needed).
+test-dst: all
+	cd $(BUILD) && TZ='<+1030>-10:30<+11>-11,M10.1.0,M4.1.0' \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS)
+
 # A build without the container libraries: it refuses their containers and
 # passes every other test.
 test-no-containers: deps
@@ -41,40 +44,59 @@ test-no-containers: deps
 	cmake --build $(PLAIN_BUILD) -j $(JOBS)
 	cd $(PLAIN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# Installs the Debian packages that are missing, when run as root.
+# Installs the missing packages of tools/packages.txt when run as root, and
+# names them otherwise.
 deps:
-	@missing=""; for p in $(PACKAGES); do \
-	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
-	  else \
-	    echo "Missing Debian packages:$$missing (install them as root)"; \
-	  fi; \
-	fi
+	@bash tools/packages.sh install $(DEPS_GROUPS)
+
+deps-bench deps-develop: deps-%:
+	@bash tools/packages.sh install $*
 
 fuzz: deps
-	JOBS=$(JOBS) bash fuzz/run.sh
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
-bench: all
+bench: all deps-bench
 	bash bench/run.sh
 
 install: all
 	cmake --install $(BUILD)
 
-# The Debian package, in $(BUILD)/talvikon_*.deb, checked by lintian when it
-# is installed: an error or a warning fails the target.
+# The Debian package, in $(BUILD)/talvikon_*.deb, checked by lintian: an
+# error or a warning fails the target.
 deb: all
 	cd $(BUILD) && rm -f talvikon_*.deb && cpack -G DEB >/dev/null
 	@if command -v lintian >/dev/null; then \
 	  lintian --fail-on error,warning $(BUILD)/talvikon_*.deb; \
 	else \
-	  echo "lintian is not installed: the package is not checked"; \
+	  . tests/common/skip.sh && warn_or_fail "lintian is not installed: the package is not checked"; \
 	fi
 	@ls $(CURDIR)/$(BUILD)/talvikon_*.deb
 
-format:
+# The package of `make deb` installed with its dependencies and its program
+# run, then removed (as root; this replaces an installed talvikon).
+check-package: deb
+	bash tools/check-package.sh $(BUILD)
+
+# Checks of the tree itself, one script each in tools/checks/.
+check-layout:
+	@for check in tools/checks/*.sh; do \
+	  echo "== $$check"; bash "$$check" || exit 1; \
+	done
+
+# Writes the README's package list from tools/packages.txt.
+readme-packages:
+	bash tools/checks/readme-packages.sh --write
+
+# What CI runs, in its order.
+ci:
+	$(MAKE) check-layout
+	$(MAKE) test
+	$(MAKE) test-dst
+	$(MAKE) test-no-containers
+	$(MAKE) fuzz
+	$(MAKE) check-package
+
+format: deps-develop
 	clang-format -i $$(git ls-files '*.cpp' '*.h' '*.hpp')
 
 clean:

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Writes small QCOW, QCOW2 and VHD containers into the directory $1 as seeds
 # for container_fuzz: a 64 KiB disk with a few written sectors, made by
-# qemu-img (nothing is written when it is missing). A VHDX is at least 8 MiB
-# and a dynamic VHD with data holds a 2 MiB block, too large to fuzz well; the
-# dynamic VHD seed is an empty disk (headers and block table only).
+# qemu-img (nothing is written when it is missing; under CI=true that fails).
+# A VHDX is at least 8 MiB and a dynamic VHD with data holds a 2 MiB block,
+# too large to fuzz well; the dynamic VHD seed is an empty disk (headers and
+# block table only).
 set -euo pipefail
 out=$1
 mkdir -p "$out"
-command -v qemu-img >/dev/null || { echo "qemu-img missing: no container seeds"; exit 0; }
+. "$(dirname "$0")/../tests/common/skip.sh"
+command -v qemu-img >/dev/null || { warn_or_fail "qemu-img missing: no container seeds"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 truncate -s 64K "$work/disk.img"

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the archive and disk-image reader fuzz targets with clang into
-# build-fuzz and runs each for FUZZ_SECONDS (default 60). Fails on any crash, sanitizer report,
-# broken promise or input slower than 5 seconds.
+# build-fuzz (JOBS compile jobs, default one a core) and runs each for
+# FUZZ_SECONDS (default 60). Fails on any crash, sanitizer report, broken
+# promise or input slower than 5 seconds, and under CI=true on any target or
+# seed left out for a missing tool or library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tests/common/skip.sh
 build=${FUZZ_BUILD:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
+jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALVIKON_FUZZ=ON -DTALVIKON_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target zip_fuzz arc_fuzz make_fuzz_seeds \
+cmake --build "$build" -j "$jobs" --target zip_fuzz arc_fuzz make_fuzz_seeds \
   fat_fuzz partition_fuzz iso_fuzz
 "$build/fuzz/make_fuzz_seeds" "$build/fuzz/seeds"
 
@@ -46,14 +50,16 @@ rm -rf "$images" && mkdir -p "$images"/{fat,partition,iso,tree/DOS/SUB}
     mcopy -i partition/disk.img@@$((102 * 512)) tree/README ::/
   cp fat/fd160.img partition/
   genisoimage -quiet -V FUZZ -o iso/cd.iso tree
-) >/dev/null 2>&1 || echo "some image seeds could not be made (mtools, dosfstools, fdisk, genisoimage)"
+) >/dev/null 2>&1 || warn_or_fail "some image seeds could not be made (mtools, dosfstools, fdisk, genisoimage)"
 
 for reader in fat partition iso; do fuzz "$reader" 400000 "$images/$reader"; done
 
 # The container path, seeded with small containers that qemu-img makes.
 if cmake --build "$build" --target help | grep container_fuzz >/dev/null; then
-  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target container_fuzz
+  cmake --build "$build" -j "$jobs" --target container_fuzz
   bash fuzz/container_seeds.sh "$build/fuzz/seeds/container"
   fuzz container 80000 "$build/fuzz/seeds/container"
+else
+  warn_or_fail "neither libqcow nor libvhdi was found: the container path is not fuzzed"
 fi
 echo "fuzzing clean"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(AuditStatusE2e, AMissingDirectoryOfTheMapIsNamedAndNothingAudited) {
 // 1.44 MB diskette: asked for by letter or given as the map's hard disk,
 // each is named with the reason it was passed over.
 TEST_F(AuditStatusE2e, DrivesOfOneSectorClustersAreNamedWhenAskedFor) {
-  if (!HaveTools("mkfs.fat mformat")) GTEST_SKIP() << "mkfs.fat or mformat missing";
+  if (!HaveTools("mkfs.fat mformat")) SKIP_OR_FAIL("mkfs.fat or mformat missing");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
                               "truncate -s 200M hd.img && mkfs.fat -F 32 hd.img && "
                               "mformat -i fd.img -C -f 1440 ::",
@@ -119,9 +120,9 @@ TEST_F(AuditStatusE2e, DrivesOfOneSectorClustersAreNamedWhenAskedFor) {
 }
 
 TEST_F(AuditStatusE2e, AContainerCutShortIsNamedAndNothingAudited) {
-  if (!HaveTools("mformat qemu-img")) GTEST_SKIP() << "mformat or qemu-img missing";
+  if (!HaveTools("mformat qemu-img")) SKIP_OR_FAIL("mformat or qemu-img missing");
   if (std::string(TALVIKON_CONTAINER_LIBRARIES).find(" libqcow") == std::string::npos)
-    GTEST_SKIP() << "built without libqcow";
+    SKIP_WITHOUT_LIBRARY("libqcow");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
                               "truncate -s 8M hd.img && mformat -i hd.img -t 16 -h 16 -s 64 :: && "
                               "qemu-img convert -O qcow2 hd.img cut.qcow2 && "
@@ -141,7 +142,7 @@ TEST_F(AuditStatusE2e, AContainerCutShortIsNamedAndNothingAudited) {
 // A diskette image of no bytes, and one the user may not read, in a series
 // with a good one: each bad one is named, the good one audited.
 TEST_F(AuditStatusE2e, DisketteImagesThatCannotBeReadAreNamed) {
-  if (!HaveTools("mformat mcopy")) GTEST_SKIP() << "mformat or mcopy missing";
+  if (!HaveTools("mformat mcopy")) SKIP_OR_FAIL("mformat or mcopy missing");
   dir.write("GAME.EXE", "MZ");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
                               ": > empty.img && mformat -i good.img -C -f 720 :: && "
@@ -164,7 +165,7 @@ TEST_F(AuditStatusE2e, DisketteImagesThatCannotBeReadAreNamed) {
 // Interactively too: the 1.44 MB image mapped as F: and asked for at the
 // prompt is named once the terminal is given back.
 TEST_F(AuditStatusE2e, ADrivePassedOverAtThePromptIsNamedAfterTheScreen) {
-  if (!HaveTools("mformat")) GTEST_SKIP() << "mformat missing";
+  if (!HaveTools("mformat")) SKIP_OR_FAIL("mformat missing");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(), "mformat -i fd.img -C -f 1440 ::", true));
   e2e::Launch launch;
   launch.drives = "C=" + work.path() + ";F=" + (dir / "fd.img");

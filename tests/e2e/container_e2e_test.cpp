@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
@@ -67,7 +68,7 @@ class ContainerE2e : public ::testing::Test {
     dir = nullptr;
   }
   void SetUp() override {
-    if (!missing.empty()) GTEST_SKIP() << "missing tools:" << missing;
+    if (!missing.empty()) SKIP_OR_FAIL("missing tools:" << missing);
   }
   static bool Shell(const std::string& command) {
     return e2e::ShellInUtc(dir->path(), command, true);
@@ -140,7 +141,10 @@ TEST_F(ContainerE2e, EveryContainerIsAuditedAsTheRawImageItHolds) {
   };
   for (const Conversion& c : conversions) {
     SCOPED_TRACE(c.name);
-    if (c.command.empty()) continue;  // no ewfacquire
+    if (c.command.empty()) {
+      WARN_OR_FAIL("ewfacquire missing: no E01 set made");
+      continue;
+    }
     ASSERT_TRUE(Shell(c.command));
     const std::string path = *dir / c.name;
     if (const char* library = MissingLibrary(c.kind)) {
@@ -171,9 +175,9 @@ std::string QcowThatCrashesItsLibrary() {
 }
 
 TEST_F(ContainerE2e, ContainersCutShortMissingASegmentOrCrashingTheirLibraryAreNamedInWarnings) {
-  if (!HaveTool("ewfacquire")) GTEST_SKIP() << "ewfacquire missing";
+  if (!HaveTool("ewfacquire")) SKIP_OR_FAIL("ewfacquire missing");
   for (const char* kind : {"VHD", "VMDK", "QCOW", "EWF"}) {
-    if (MissingLibrary(kind)) GTEST_SKIP() << "built without the library for " << kind;
+    if (MissingLibrary(kind)) SKIP_WITHOUT_LIBRARY("the library for " << kind);
   }
   ASSERT_TRUE(
       Shell("mkdir -p gap && ewfacquire -u -q -S 1MiB -t gap/disk disk.img && rm gap/disk.E02 && "
@@ -208,8 +212,7 @@ TEST_F(ContainerE2e, ContainersCutShortMissingASegmentOrCrashingTheirLibraryAreN
 }
 
 TEST_F(ContainerE2e, DisketteSeriesMayNameContainers) {
-  if (MissingLibrary("VHD") || MissingLibrary("QCOW"))
-    GTEST_SKIP() << "built without libvhdi or libqcow";
+  if (MissingLibrary("VHD") || MissingLibrary("QCOW")) SKIP_WITHOUT_LIBRARY("libvhdi or libqcow");
   e2e::Launch launch;
   launch.drives = "C=" + dir->path() + "/tree";
   launch.workingDirectory = dir->path();

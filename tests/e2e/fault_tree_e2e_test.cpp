@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(TreeFaultsE2e, DirectoriesAndArchivesThatCannotBeReadAreCountedNamedAndPa
 // is entered or opened, the fifo cannot hang the scan, the endless device
 // is not read, and the linked directory's file is listed once.
 TEST_F(TreeFaultsE2e, LinksFifosSocketsAndDevicesNeitherHangNorRepeatTheScan) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
+  if (geteuid() != 0) SKIP_OR_FAIL("needs root to make a device node");
   drive.write("REAL.EXE", "MZ");
   drive.write("REALDIR/INSIDE.COM", "c");
   ASSERT_EQ(symlink("LOOP", (drive / "LOOP").c_str()), 0);

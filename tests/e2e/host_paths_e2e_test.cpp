@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch_support.h"
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
@@ -154,8 +155,7 @@ TEST_F(HostPathsE2e, AListingOnAReadOnlyFileSystemIsNamedWithTheHostsReason) {
                      TALVIKON_BINARY + "' --batch --drives=C=" + drive.path() +
                      " --id LAB --output ro/X.TK! 2>/dev/null";
   int status = std::system(line.c_str());
-  if (!work.exists("err"))
-    GTEST_SKIP() << "no mount namespace here to make a read-only file system";
+  if (!work.exists("err")) SKIP_OR_FAIL("no mount namespace here to make a read-only file system");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(work.read("err"),

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
@@ -23,7 +24,7 @@ class ImageE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v mformat >/dev/null && command -v zip >/dev/null") != 0)
-      GTEST_SKIP() << "mtools and zip are needed";
+      SKIP_OR_FAIL("mtools and zip are needed");
   }
 
  public:
@@ -168,7 +169,7 @@ TEST_F(ImageE2e, AStreamedZipInsideAnImageIsExplodedWithTheMembersRealSizes) {
 
 TEST_F(ImageE2e, HardDiskAndCdImagesAreDrivesWithDosFigures) {
   if (std::system("command -v mkfs.fat >/dev/null && command -v genisoimage >/dev/null") != 0)
-    GTEST_SKIP() << "dosfstools and genisoimage are needed";
+    SKIP_OR_FAIL("dosfstools and genisoimage are needed");
   ASSERT_TRUE(Run(
       "mkfs.fat -C -F 16 -s 4 -n HARDDISK hd.img 16384 && mkdir -p cd/DOS && "
       "printf 'MZ' > cd/DOS/SETUP.EXE && touch -d '1996-05-04 10:20:30' cd/DOS/SETUP.EXE && "

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "batch_process.h"
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST_F(SignalWaitsE2e, AWriteBlockedOnAFifoGivesWayToSigterm) {
 // terminal, ends the run at once, and the reader with it.
 TEST_F(SignalWaitsE2e, AStoppedContainerReaderGivesWayToSigtermAndCtrlC) {
   const std::string built = TALVIKON_CONTAINER_LIBRARIES;
-  if (built.find(" libqcow") == std::string::npos) GTEST_SKIP() << "built without libqcow";
+  if (built.find(" libqcow") == std::string::npos) SKIP_WITHOUT_LIBRARY("libqcow");
   for (int f = 0; f < 20; ++f) drive.write("DOS/P" + std::to_string(f) + ".EXE", "MZ");
   if (!e2e::ShellInUtc(work.path(),
                        "truncate -s 8M disk.img && echo 'start=2048, type=6' | sfdisk -q disk.img "
@@ -125,7 +126,7 @@ TEST_F(SignalWaitsE2e, AStoppedContainerReaderGivesWayToSigtermAndCtrlC) {
                            drive.path() +
                            "'/* ::/ && qemu-img convert -O qcow2 disk.img disk.qcow2",
                        true))
-    GTEST_SKIP() << "sfdisk, mkfs.fat, mtools or qemu-img missing";
+    SKIP_OR_FAIL("sfdisk, mkfs.fat, mtools or qemu-img missing");
   for (bool typed : {false, true}) {
     SCOPED_TRACE(typed ? "Ctrl-C" : "SIGTERM");
     e2e::Launch launch;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
@@ -160,7 +161,7 @@ class ImageReadFaultsE2e : public ReadFaultsE2e {
     for (const char* tool : {"mkfs.fat", "mcopy", "mmd", "zip"})
       if (std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + std::string(tool) + " >/dev/null")
                           .c_str()) != 0)
-        GTEST_SKIP() << tool << " missing";
+        SKIP_OR_FAIL(tool << " missing");
     // A FAT16 hard disk: a program in the root, SUB with UNIQUE.COM, and
     // a ZIP whose second member is INSTALL.BAT. SUB's own cluster lies
     // between data that is never read (BIG.DAT, FILL.DAT), 64 KiB from
@@ -215,7 +216,7 @@ TEST_F(ImageReadFaultsE2e, RawImageThatFailsPartWayNamesWhatItCouldNotRead) {
 // SUB, is named with its end. What was read before stays listed.
 TEST_F(ImageReadFaultsE2e, ContainerThatFailsOrWhoseReaderDiesNamesWhatItCouldNotRead) {
   const std::string built = TALVIKON_CONTAINER_LIBRARIES;
-  if (built.find(" libqcow") == std::string::npos) GTEST_SKIP() << "built without libqcow";
+  if (built.find(" libqcow") == std::string::npos) SKIP_WITHOUT_LIBRARY("libqcow");
   ASSERT_TRUE(e2e::ShellInUtc(drive.path(), "qemu-img convert -O qcow2 hd.img hd.qcow2", true));
   const std::string image = drive / "hd.qcow2";
   const long offset = OffsetOf(image, "UNIQUE  COM");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
@@ -20,7 +21,7 @@ class WalkReachE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v mformat >/dev/null && command -v zip >/dev/null") != 0)
-      GTEST_SKIP() << "mtools and zip are needed";
+      SKIP_OR_FAIL("mtools and zip are needed");
   }
   bool Run(const std::string& command) { return e2e::ShellInUtc(work.path(), command, true); }
   // The batch run's command line: drive as given, archives exploded, the
@@ -60,7 +61,7 @@ constexpr char kLowerCaseEntries[] =
 // the members setup.exe, Install.Com and readme.txt.
 TEST_F(WalkReachE2e, ProgramNamesInAnyCaseAreCountedAndListedAsStored) {
   if (std::system("command -v python3 >/dev/null") != 0)
-    GTEST_SKIP() << "python3 is needed to patch the directory entries";
+    SKIP_OR_FAIL("python3 is needed to patch the directory entries");
   ASSERT_TRUE(
       Run("mkdir in && printf 'MZ1' > in/LOWER.EXE && printf 'MZ22' > in/setup.exe && "
           "printf 'echo' > in/Install.Com && printf 'text' > in/readme.txt && "
@@ -119,9 +120,9 @@ TEST_F(WalkReachE2e, AHostDirectoryItsOwnerMayNotWriteIsEntered) {
 // C:\M is C:\A\SUB bind-mounted (in a mount namespace of the run's own): its
 // files are on C: once, under C:\A\SUB\.
 TEST_F(WalkReachE2e, ADirectoryBindMountedInsideTheDriveIsWalkedOnce) {
-  if (geteuid() != 0) GTEST_SKIP() << "mount --bind needs root";
+  if (geteuid() != 0) SKIP_OR_FAIL("mount --bind needs root");
   if (std::system("unshare -m true 2>/dev/null") != 0)
-    GTEST_SKIP() << "unshare -m cannot make a mount namespace here";
+    SKIP_OR_FAIL("unshare -m cannot make a mount namespace here");
   ASSERT_TRUE(
       Run("mkdir -p c/A/SUB c/M && printf 'MZ1' > c/A/SUB/IN.COM && "
           "touch -d '1990-01-02 03:04:00' c/A/SUB/IN.COM"));

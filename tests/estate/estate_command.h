@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "e2e_support.h"
 
 namespace estate_test {
@@ -67,17 +68,11 @@ inline std::string FindTool(const std::vector<std::string>& names) {
   return "";
 }
 
-inline bool InCi() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
-
 }  // namespace estate_test
 
 // Skips the test when the tool is missing, or fails it under CI=true.
-#define REQUIRE_TOOL(path, name)                                       \
-  do {                                                                 \
-    if (!(path).empty()) break;                                        \
-    if (estate_test::InCi()) FAIL() << name << " is needed (CI=true)"; \
-    GTEST_SKIP() << name << " is not installed";                       \
+#define REQUIRE_TOOL(path, name)               \
+  do {                                         \
+    if (!(path).empty()) break;                \
+    SKIP_OR_FAIL(name << " is not installed"); \
   } while (0)

@@ -5,11 +5,12 @@
 # name with a newline, a comma and a quote joined whole (sqlite3 reads it
 # back), a failed audit counted in the exit status and named after its
 # machine, and the script's own options checked.
-# Usage: audit_many_test.sh TALVIKON-BINARY     (exit 77: skipped, no parallel)
+# Usage: audit_many_test.sh TALVIKON-BINARY     (skipped without parallel)
 set -euo pipefail
 binary=$1
 script=$(cd "$(dirname "$0")/../../examples" && pwd)/audit-many.sh
-command -v parallel >/dev/null || { echo "GNU parallel is not installed"; exit 77; }
+. "$(dirname "$0")/../common/skip.sh"
+command -v parallel >/dev/null || skip_or_fail "GNU parallel is not installed"
 work=$(mktemp -d /tmp/talvikon-many-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -72,7 +73,7 @@ if command -v sqlite3 >/dev/null; then
   stamps=$(sqlite3 "$db" "select distinct length(audited_at) from audit")
   [ "$stamps" = 25 ] || fail "sqlite3: audited_at $stamps"
 else
-  echo "sqlite3 is not installed: the import of the joined file is not checked"
+  warn_or_fail "sqlite3 is not installed: the import of the joined file is not checked"
 fi
 
 # Machines whose audit fails (identifications the field refuses) are counted

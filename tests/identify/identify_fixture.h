@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/skip.h"
+
 class IdentifyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,4 +79,4 @@ class IdentifyTest : public ::testing::Test {
 
 #define REQUIRE_TOOLS(...)               \
   for (const char* tool : {__VA_ARGS__}) \
-    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed"
+    if (!HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed")

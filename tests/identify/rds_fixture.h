@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "identify/known_source.h"
 #include "identify_fixture.h"
 
@@ -27,7 +28,7 @@ class RdsTest : public IdentifyTest {
   void SetUp() override {
     IdentifyTest::SetUp();
     for (const char* tool : {"sha1sum", "md5sum", "sha256sum", "python3", "sqlite3"})
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed");
     // Three programs of two products, one that no source holds.
     wp = {"WP.EXE", std::string(251904, 'w') + "WordPerfect", "", "", "", ""};
     setup = {"SETUP.EXE", std::string(23528, 's'), "", "", "", ""};

@@ -14,7 +14,7 @@ class RdsFolderTest : public RdsTest {
  protected:
   void SetUp() override {
     RdsTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     WriteRdsFolder("rds");
     std::filesystem::create_directories(Path("out"));
   }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "platform/posix/container_libs.h"
 #include "platform/posix/disk_image.h"
 #include "platform/posix/image_drives.h"
@@ -91,7 +92,7 @@ class Containers : public ::testing::Test {
     ::unsetenv("CONTAINER_FIXTURES");
   }
   void SetUp() override {
-    if (!toolsMissing.empty()) GTEST_SKIP() << "missing tools:" << toolsMissing;
+    if (!toolsMissing.empty()) SKIP_OR_FAIL("missing tools:" << toolsMissing);
   }
   static std::string Path(const std::string& name) { return dir + "/" + name; }
   static bool NeedEwfacquire() { return HaveTool("ewfacquire"); }
@@ -192,8 +193,8 @@ TEST_F(Containers, ImagesLeaveNoReaderProcessNorOpenFileBehind) {
 
 TEST_F(Containers, EvidenceFileAndSplitSetReadBackAsTheRawDisk) {
   if (!ContainerLibraryBuilt(ContainerKind::kEwf))
-    GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kEwf);
-  if (!NeedEwfacquire()) GTEST_SKIP() << "ewfacquire missing";
+    SKIP_WITHOUT_LIBRARY(ContainerLibraryName(ContainerKind::kEwf));
+  if (!NeedEwfacquire()) SKIP_OR_FAIL("ewfacquire missing");
   ASSERT_TRUE(Shell("mkdir -p one && ewfacquire -u -q -c deflate:fast -t one/disk disk.img"));
   MakeSplitSet("split");
   ASSERT_EQ(::access(Path("split/disk.E03").c_str(), F_OK), 0) << "the set has three segments";
@@ -249,7 +250,7 @@ TEST_F(Containers, ContainersAreLeftWithTheirBytesAndTimes) {
 
 TEST_F(Containers, VirtualPcSizeRoundedToItsGeometryKeepsTheDiskAndAddsZeros) {
   if (!ContainerLibraryBuilt(ContainerKind::kVhd))
-    GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kVhd);
+    SKIP_WITHOUT_LIBRARY(ContainerLibraryName(ContainerKind::kVhd));
   ASSERT_TRUE(Shell("qemu-img convert -O vpc floppy.img floppy.vhd"));
   Bytes floppy = ReadHost(Path("floppy.img"));
   std::string reason;
@@ -284,9 +285,9 @@ TEST_F(Containers, ParentBesideTheChildIsReadThrough) {
 
 TEST_F(Containers, ContainerInMemoryReadsAsFromItsFile) {
   if (!ContainerLibraryBuilt(ContainerKind::kQcow))
-    GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kQcow);
+    SKIP_WITHOUT_LIBRARY(ContainerLibraryName(ContainerKind::kQcow));
   if (!ContainerLibraryBuilt(ContainerKind::kVhdx))
-    GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kVhdx);
+    SKIP_WITHOUT_LIBRARY(ContainerLibraryName(ContainerKind::kVhdx));
   for (const char* name : {"mem.qcow2", "mem.vhdx"}) {
     std::string format = std::string(name).substr(4);
     ASSERT_TRUE(Shell("qemu-img convert -O " + format + " disk.img " + name));
@@ -302,9 +303,9 @@ TEST_F(Containers, ContainerInMemoryReadsAsFromItsFile) {
 }
 
 TEST_F(Containers, QcowCutInsideItsLastClusterReadsAsQemuReadsIt) {
-  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
+  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) SKIP_WITHOUT_LIBRARY("libqcow");
   // The missing bytes of the last cluster read as zeros, the rest as stored.
-  if (!HaveTool("qemu-io")) GTEST_SKIP() << "qemu-io missing";
+  if (!HaveTool("qemu-io")) SKIP_OR_FAIL("qemu-io missing");
   // The disk's last sector is written last, so its cluster ends the file.
   ASSERT_TRUE(
       Shell("qemu-img convert -O qcow2 -o cluster_size=512 disk.img small.qcow2 && "
@@ -321,8 +322,8 @@ TEST_F(Containers, QcowCutInsideItsLastClusterReadsAsQemuReadsIt) {
 }
 
 TEST_F(Containers, SectorsBesideAClusterCutOffStillRead) {
-  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
-  if (!HaveTool("qemu-io")) GTEST_SKIP() << "qemu-io missing";
+  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) SKIP_WITHOUT_LIBRARY("libqcow");
+  if (!HaveTool("qemu-io")) SKIP_OR_FAIL("qemu-io missing");
   // The file is cut where the last sector's cluster starts.
   ASSERT_TRUE(
       Shell("qemu-img convert -O qcow2 -o cluster_size=512 disk.img lost.qcow2 && "
@@ -342,7 +343,7 @@ TEST_F(Containers, SectorsBesideAClusterCutOffStillRead) {
 
 TEST_F(Containers, ReadsPastTheEndOfTheDiskAreCutThere) {
   if (!ContainerLibraryBuilt(ContainerKind::kQcow))
-    GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kQcow);
+    SKIP_WITHOUT_LIBRARY(ContainerLibraryName(ContainerKind::kQcow));
   ASSERT_TRUE(Shell("qemu-img convert -O qcow2 disk.img end.qcow2"));
   std::string reason;
   ContainerHandle image = OpenContainer(Path("end.qcow2"), &reason);
@@ -461,8 +462,8 @@ TEST_F(Containers, DamagedOrIncompleteContainersGiveOneLineReasonsNamingTheFile)
 
 TEST_F(Containers, SplitSetWithoutItsSecondSegmentIsRefused) {
   if (!ContainerLibraryBuilt(ContainerKind::kEwf))
-    GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kEwf);
-  if (!NeedEwfacquire()) GTEST_SKIP() << "ewfacquire missing";
+    SKIP_WITHOUT_LIBRARY(ContainerLibraryName(ContainerKind::kEwf));
+  if (!NeedEwfacquire()) SKIP_OR_FAIL("ewfacquire missing");
   MakeSplitSet("gap");
   ASSERT_EQ(::remove(Path("gap/disk.E02").c_str()), 0);
   std::string reason;
@@ -473,8 +474,8 @@ TEST_F(Containers, SplitSetWithoutItsSecondSegmentIsRefused) {
 
 TEST_F(Containers, SplitSetWithATruncatedLastSegmentIsRefused) {
   if (!ContainerLibraryBuilt(ContainerKind::kEwf))
-    GTEST_SKIP() << "built without " << ContainerLibraryName(ContainerKind::kEwf);
-  if (!NeedEwfacquire()) GTEST_SKIP() << "ewfacquire missing";
+    SKIP_WITHOUT_LIBRARY(ContainerLibraryName(ContainerKind::kEwf));
+  if (!NeedEwfacquire()) SKIP_OR_FAIL("ewfacquire missing");
   MakeSplitSet("short");
   ASSERT_TRUE(Shell("truncate -s 100000 short/disk.E03"));
   std::string reason;
@@ -532,7 +533,7 @@ Bytes QcowThatCrashesItsLibrary(bool crashing = true) {
 }
 
 TEST(ContainerReader, LibraryThatCrashesEndsOnlyItsReaderWithAReason) {
-  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
+  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) SKIP_WITHOUT_LIBRARY("libqcow");
   Bytes file = QcowThatCrashesItsLibrary();
   std::string reason;
   ContainerHandle image = OpenContainerInMemory(file.data(), file.size(), &reason);
@@ -546,7 +547,7 @@ TEST(ContainerReader, LibraryThatCrashesEndsOnlyItsReaderWithAReason) {
 }
 
 TEST(ContainerReader, ReaderProcessesEndWithTheirContainers) {
-  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) GTEST_SKIP() << "built without libqcow";
+  if (!ContainerLibraryBuilt(ContainerKind::kQcow)) SKIP_WITHOUT_LIBRARY("libqcow");
   Bytes crashing = QcowThatCrashesItsLibrary();
   Bytes zeros = QcowThatCrashesItsLibrary(false);
   std::vector<ContainerHandle> open;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "dos_test_tree.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST_F(DosView, MountPointOfAnotherFileSystemIsSystem) {
   MakeDir("m");
   MakeDir("m/other");
   if (::mount("tmpfs", Path("m/other").c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+    SKIP_OR_FAIL("cannot mount a tmpfs here (" << std::strerror(errno) << ")");
   Lines found = Found("C:\\M\\*.*", 0xFF);
   ::umount(Path("m/other").c_str());
   EXPECT_EQ(found, (Lines{".            10 0", "..           10 0", "OTHER        14 0"}));
@@ -92,7 +93,7 @@ TEST_F(DosView, BindMountOfADirectoryOfTheSameFileSystemIsSystem) {
   MakeFile("m/src/IN.COM");
   MakeDir("m/bound");
   if (::mount(Path("m/src").c_str(), Path("m/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
-    GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno) << ")";
+    SKIP_OR_FAIL("cannot bind-mount here (" << std::strerror(errno) << ")");
   Lines found = Found("C:\\M\\*.*", 0xFF);
   ::umount(Path("m/bound").c_str());
   EXPECT_EQ(found, (Lines{".            10 0", "..           10 0", "BOUND        14 0",

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/skip.h"
 #include "dos_test_tree.h"
 #include "platform/posix/drives.h"
 
@@ -16,7 +17,7 @@ TEST_F(DriveLabel, LabelOfAnExt4ImageInDosForm) {
   std::string image = Path("disk.img");
   std::string make = "PATH=$PATH:/usr/sbin:/sbin mke2fs -q -F -t ext4 -L 'Backup 2024-x' " + image +
                      " 1024 >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "mke2fs could not make an image";
+  if (std::system(make.c_str()) != 0) SKIP_OR_FAIL("mke2fs could not make an image");
   std::string label = ProbedVolumeLabel(image);
   EXPECT_EQ(label, "Backup 2024-x");
   EXPECT_EQ(DosLabelText(label), "BACKUP_2024");

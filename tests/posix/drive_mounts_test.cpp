@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "dos_test_tree.h"
 #include "platform/posix/drives.h"
 
@@ -193,11 +194,11 @@ TEST_F(DriveMounts, BindMountsOfWhatAnotherDriveShowsAreNoDrives) {
 TEST_F(DriveMounts, ALiveBindMountIsNoDrive) {
   struct statfs fs;
   if (::statfs(root.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC)
-    GTEST_SKIP() << root << " is on a tmpfs, which is no drive bound or not";
+    SKIP_OR_FAIL(root << " is on a tmpfs, which is no drive bound or not");
   MakeDir("src");
   MakeDir("bound");
   if (::mount(Path("src").c_str(), Path("bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
-    GTEST_SKIP() << "cannot bind-mount here (" << std::strerror(errno) << ")";
+    SKIP_OR_FAIL("cannot bind-mount here (" << std::strerror(errno) << ")");
   ::unsetenv("TALVIKON_DRIVES");
   PosixResetLayer();
   PosixLoadDriveMap();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "dos_test_tree.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST_F(FileIo, FailedOpensGiveDosErrorNumbers) {
 
 TEST_F(FileIo, WriteToFullDeviceFailsWithDiskFull) {
   int handle = DosOpenFile("/dev/full", "wb");
-  if (handle < 0) GTEST_SKIP() << "no /dev/full here (error " << errorNumber << ")";
+  if (handle < 0) SKIP_OR_FAIL("no /dev/full here (error " << errorNumber << ")");
   errorNumber = 0;
   EXPECT_EQ(DosWriteFile(handle, "line\r\n", 6), -1);
   EXPECT_EQ(errorNumber, kDosErrDiskFull);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/skip.h"
 #include "dos_test_tree.h"
 
 namespace {
@@ -34,7 +35,7 @@ class FilePermission : public DosTree {
   }
   void SetUp() override {
     DosTree::SetUp();
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+    if (::geteuid() != 0) SKIP_OR_FAIL("needs root to make files of another user");
     ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
     MakeDir("closed");
     MakeFile("closed/inside.zip");
@@ -64,7 +65,7 @@ TEST_F(FilePermission, RefusalsAreAccessDenied) {
   };
   for (const auto& c : cases) {
     int error = ErrorAsNobody(c.check);
-    if (error == kCannotDrop) GTEST_SKIP() << "cannot drop to uid 65534 here";
+    if (error == kCannotDrop) SKIP_OR_FAIL("cannot drop to uid 65534 here");
     EXPECT_EQ(error, kDosErrAccessDenied) << c.what;
   }
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/skip.h"
 #include "image_fixture.h"
 #include "platform/dos.h"
 #include "platform/posix/layer_state.h"
@@ -18,7 +19,7 @@ class ImageDrives : public ImageFixture {
  protected:
   void SetUp() override {
     ImageFixture::SetUp();
-    if (!HaveTool("mformat")) GTEST_SKIP() << "mtools is not installed";
+    if (!HaveTool("mformat")) SKIP_OR_FAIL("mtools is not installed");
     ASSERT_TRUE(
         Run("mformat -i fd.img -C -f 1440 -v TOOLDISK :: && printf 'MZ-tool' > t && "
             "printf 'read me' > r && touch -d '1993-02-03 04:05:06' t r && "

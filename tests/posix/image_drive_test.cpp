@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "image_drive_fixture.h"
 #include "platform/dos.h"
 #include "platform/host.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "platform/posix/disk_image.h"
 
 class ImageFixture : public ::testing::Test {
@@ -105,7 +106,7 @@ class ImageFixture : public ::testing::Test {
 };
 
 #define REQUIRE_TOOL(tool) \
-  if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed"
+  if (!HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed")
 
 // "NAME     EXT        SIZE YYYY-MM-DD HH:MM" for an entry, in mdir's columns
 // (hours not padded, as mdir prints them), "<DIR>" for directories.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skip.h"
 #include "image_fixture.h"
 #include "platform/posix/partition_table.h"
 
@@ -19,7 +20,7 @@ class SleuthKitOracle : public ImageFixture {
  protected:
   void SetUp() override {
     ImageFixture::SetUp();
-    if (!HaveTool("fls") || !HaveTool("mcopy")) GTEST_SKIP() << "sleuthkit and mtools are needed";
+    if (!HaveTool("fls") || !HaveTool("mcopy")) SKIP_OR_FAIL("sleuthkit and mtools are needed");
   }
 };
 
