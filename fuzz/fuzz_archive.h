@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "control/run_state.h"
 #include "fuzz_require.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
+#include "state/run_state.h"
 
 inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension,
                         void (*list)(const char*, const char*, const char*)) {
   sim::Reset();
+  ResetRunState();
   sim::StandardDrives();
   runOptions.displayMode[0] = 'A';
   runOptions.explodeArchives[0] = 'Y';

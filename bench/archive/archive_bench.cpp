@@ -8,9 +8,9 @@
 #include <string>
 
 #include "archive/archive_readers.h"
-#include "control/run_state.h"
 #include "platform/command_line.h"
 #include "platform/dos.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "state/run_state.h"
 
 // Counts the archive in files and in its type counter, shows its full name in
 // display mode A and, when the run explodes archives, opens it as archiveFile.

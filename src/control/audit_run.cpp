@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "control/program.h"
-#include "control/run_state.h"
 #include "control/run_steps.h"
 #include "dialogue/drive_survey.h"
 #include "dialogue/prompts.h"
@@ -11,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "report/page_layout.h"
+#include "state/run_state.h"
 
 namespace {
 

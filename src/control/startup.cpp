@@ -3,7 +3,6 @@
 #include "control/batch_run.h"
 #include "control/command_answers.h"
 #include "control/program.h"
-#include "control/run_state.h"
 #include "control/run_steps.h"
 #include "platform/bios.h"
 #include "platform/command_line.h"
@@ -11,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "report/csv_listing.h"
+#include "state/run_state.h"
 
 namespace {
 

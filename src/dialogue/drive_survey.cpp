@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "dialogue/screen_entry.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "dialogue/screen_entry.h"
 #include "platform/dos.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "dialogue/scan_display.h"
 
-#include "control/run_state.h"
 #include "dialogue/progress_line.h"
 #include "dialogue/screen_entry.h"
 #include "scan/scan_report.h"
+#include "state/run_state.h"
 #include "support/text_convert.h"
 
 namespace {

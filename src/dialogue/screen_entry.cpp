@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "state/run_state.h"
 #include "support/text_convert.h"
 
 namespace {

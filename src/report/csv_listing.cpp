@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "report/csv_text.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
+#include "state/run_state.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 

@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "report/whole_lines.h"
+#include "state/run_state.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 

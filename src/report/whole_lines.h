@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "control/run_state.h"
+#include "state/run_state.h"
 
 // Starts counting at the file's end: 0 for a file created or emptied, its
 // length for one opened to be added to (a pipe or a device counts from 0

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "report/page_layout.h"
 #include "scan/tree_walk.h"
 #include "scan/unreadable_parts.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "state/run_state.h"
 
 struct ProgramType {
   char extension[4];                      // COM, EXE, BAT, PIF, ACC, APP

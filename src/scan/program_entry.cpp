@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
 #include "scan/file_types.h"
 #include "scan/scan_report.h"
+#include "state/run_state.h"
 #include "support/text_convert.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "archive/archive_readers.h"
-#include "control/run_state.h"
 #include "platform/dos.h"
 #include "scan/file_types.h"
 #include "scan/program_entry.h"
 #include "scan/scan_report.h"
 #include "scan/unreadable_parts.h"
+#include "state/run_state.h"
 #include "support/text_convert.h"
 
 namespace {

@@ -19,6 +19,5 @@ bool NoteReadFault(const char* dosPath);
 void NoteDriveNotAudited(int drive, const char* reason);
 // The run audited no disk at all; why, when no line before says it.
 void NoteNothingAudited(const char* why);
-// How many lines were written since the program started (or the reset).
+// How many lines were written since the program started (unreadableParts).
 int UnreadablePartCount();
-void ResetUnreadableParts();

@@ -115,7 +115,7 @@ TEST_F(DriveScan, ADriveWithoutProgramsStillGetsItsPage) {
 
 TEST_F(DriveScan, TheSummaryGoesToANewPageAfterLine52) {
   for (int files : {44, 45}) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     OpenListing();
     sim::Node& root = AddDrive(4, {4, 0, 512, 100});

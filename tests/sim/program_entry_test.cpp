@@ -118,7 +118,7 @@ TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtTheLineBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.into);
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     StartScanning();
     WriteProgramLine("C:\\DOS\\", "FORMAT", "COM", 22923, k9April91, k5am, 0x20);

@@ -60,7 +60,7 @@ TEST_F(RunControl, RefusesDosOneWithoutTouchingTheScreen) {
 
 TEST_F(RunControl, KeepsMonochromeModeAndSetsModeThreeOtherwise) {
   for (uint8_t mode : {7, 3, 1, 6}) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     sim::pc.videoMode = mode;
     EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
@@ -113,7 +113,7 @@ TEST_F(RunControl, ShowsTheTwelveLinesOfRunTotalsAndEndsWithABlankScreen) {
   EXPECT_EQ(sim::Row(24), Padded(" End of run - run again? (Y/N)"));
   EXPECT_EQ(atQuestion.hiddenCount, 1);  // shown again after the answer
 
-  sim::Reset();
+  ResetPcAndRun();
   sim::StandardDrives();
   SetUp();
   QueueRun("d", 'N', 'N', 'x');
@@ -136,7 +136,7 @@ TEST_F(RunControl, ElapsedTimeFormats) {
       {0, 2000000, " Analysis ran for 40000.00 seconds"},      // more than 32,767 s
   };
   for (const auto& [start, step, text] : cases) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
     sim::pc.clock = start;
@@ -175,7 +175,7 @@ TEST_F(RunControl, TheDriveAnswerChoosesWhatIsScanned) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
     DriveD().AddFile("D.COM");
@@ -208,7 +208,7 @@ class DisketteSeries : public RunControl {
   // A fresh machine with SETUP.EXE in drives A: and B:, and the five answers
   // of a run that names the drive (lower case) followed by keys.
   void StartSeries(const std::string& keys, const std::string& drive = "a", char mode = 'A') {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     for (int n = 0; n < 2; ++n) {
       sim::pc.drives[n].exists = true;
@@ -308,7 +308,7 @@ TEST_F(RunControl, AFailedWriteAnywhereInTheListingEndsTheRunAtOnce) {
     size_t start = full.find(std::string("\r\n") + c.line);
     ASSERT_NE(start, std::string::npos);
     start += 2;
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
     DriveD().AddDirectory("BIN").AddFile("TOOL.EXE", "MZ");

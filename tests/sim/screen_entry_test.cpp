@@ -34,14 +34,14 @@ TEST_F(ScreenEntry, WidthOneFieldOffersItsValueAndRefusesASecondCharacter) {
   EXPECT_EQ(sim::pc.bells, 1);
   EXPECT_EQ(textScreen.cursorColumn, 55);
 
-  sim::Reset();
+  ResetPcAndRun();
   ScreenOpen();
   EXPECT_THROW(Edit("P", 5, 55, 1, 'O'), sim::OutOfKeys);
   EXPECT_EQ(sim::Row(5).substr(54, 3), "[P]");
   EXPECT_EQ(textScreen.cursorRow, 5);
   EXPECT_EQ(textScreen.cursorColumn, 56);
 
-  sim::Reset();
+  ResetPcAndRun();
   ScreenOpen();
   sim::PressKey(kKeyBackspace, sim::kScanBackspace);
   sim::Type("A");
@@ -60,7 +60,7 @@ TEST_F(ScreenEntry, EscEmptiesTheFieldAndEnterOnAnEmptyMandatoryFieldIsRefused) 
             Padded(" This is a MANDATORY field - must be entered").substr(0, 79) + " ");
   EXPECT_EQ(sim::Attr(24, 1), attrStatus);
 
-  sim::Reset();
+  ResetPcAndRun();
   ScreenOpen();
   sim::PressEsc();
   sim::PressEnter();

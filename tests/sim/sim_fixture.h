@@ -6,16 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "report/whole_lines.h"
+#include "state/run_state.h"
+
+// A fresh simulated PC and a fresh run state of the program, as a start-up
+// gives it.
+inline void ResetPcAndRun() {
+  sim::Reset();
+  ResetRunState();
+}
 
 class SimTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
   }
   // Opens C:\LISTING.TK! as the run's listing.

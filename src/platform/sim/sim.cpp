@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "control/run_state.h"
 #include "platform/command_line.h"
 #include "platform/known_software.h"
 #include "platform/screen.h"
@@ -53,7 +52,6 @@ void Reset() {
   pc = Pc{};
   errorNumber = 0;
   ScreenReset();
-  ResetRunState();
   ResetCommandLine();
 }
 

@@ -179,7 +179,8 @@ struct ProgramExit {
 // Thrown when the program waits for a key and the test has queued none.
 struct OutOfKeys {};
 
-// Resets the simulated PC, the text screen, the run state and the command line.
+// Resets the simulated PC, the text screen and the command line; the
+// program's own run state is the test's to reset (ResetRunState).
 void Reset();
 // The usual machine: C: a fixed disk, A: and B: removable drives.
 void StandardDrives();

@@ -1,7 +1,8 @@
 // The program-wide records every subsystem works on: the operator's answers,
-// the counters, the listing being written, the drive table and the scratch
-// texts. Given their initial values once at start (ResetRunState) and kept
-// until exit; see each field for who changes it.
+// the counters, the listing being written, the drive table and the walk's
+// paths. Given their initial values once at start (ResetRunState, called by
+// start-up and by the tests) and kept until exit; see each field for who
+// changes it. The bottom of the program's logic: it includes nothing of it.
 #pragma once
 #include <cstdint>
 
@@ -134,6 +135,9 @@ extern char volumeLabel[12];
 extern char attrText[5];
 extern int archiveFile;  // DOS handle of the archive being read, -1 for none
 extern ScanDisplay scanDisplay;
+// Parts of disks named as unreadable since the program started
+// (scan/unreadable_parts.h); any makes the exit status 1.
+extern int unreadableParts;
 
 // Gives every record its initial value (program start; tests between cases).
 void ResetRunState();

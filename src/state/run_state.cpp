@@ -1,9 +1,8 @@
-#include "control/run_state.h"
+#include "state/run_state.h"
 
 #include <cstring>
 
 #include "platform/version.h"
-#include "scan/unreadable_parts.h"
 
 RunOptions runOptions;
 RunRequest runRequest;
@@ -24,6 +23,7 @@ char volumeLabel[12];
 char attrText[5];
 int archiveFile;
 ScanDisplay scanDisplay;
+int unreadableParts;
 
 namespace {
 
@@ -46,7 +46,6 @@ void SetRow(char* row, const char* text) {
 }  // namespace
 
 void ResetRunState() {
-  ResetUnreadableParts();
   std::memset(&runOptions, 0, sizeof runOptions);
   // The prompts' own offers; the command line may replace them.
   std::memset(&runRequest, 0, sizeof runRequest);
@@ -80,4 +79,5 @@ void ResetRunState() {
   std::memset(attrText, 0, sizeof attrText);
   archiveFile = -1;
   scanDisplay = ScanDisplay::kScreen;
+  unreadableParts = 0;
 }
