@@ -8,16 +8,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "archive/archive_readers.h"
+#include "control/audit_receivers.h"
 #include "fuzz_require.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "state/run_state.h"
 
-inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension,
-                        void (*list)(const char*, const char*, const char*)) {
+inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension) {
   sim::Reset();
   ResetRunState();
+  UseAuditReceivers();
   sim::StandardDrives();
   runOptions.displayMode[0] = 'A';
   runOptions.explodeArchives[0] = 'Y';
@@ -27,9 +29,9 @@ inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension,
   listingReport.lineCount = 58;  // a page break within the first members
   std::string name = std::string("FUZZ.") + extension;
   sim::pc.drives[2].root.AddFile(name, std::string(reinterpret_cast<const char*>(data), size));
-  list("C:\\", "FUZZ", extension);
+  ListArchiveMembers(*ArchiveFormatOf(extension), "C:\\", "FUZZ", extension);
 
-  Require(sim::pc.openFiles == 1 && archiveFile == -1, "the archive is closed");
+  Require(sim::pc.openFiles == 1, "the archive is closed");
   int32_t programs = runTotals.archiveCom + runTotals.archiveExe + runTotals.archiveBat +
                      runTotals.archivePif + runTotals.archiveAcc + runTotals.archiveApp;
   std::string listing = sim::ReadFile("C:\\LISTING.TK!");

@@ -32,16 +32,16 @@ void DrawScanWindow() {
 void DisketteSeries() {
   StartListing();
   diskNumber = 0;
+  char text[kLineCapacity];
   do {
     ++diskNumber;
-    std::snprintf(lineBuffer, sizeof lineBuffer,
-                  "Place diskette #%d in drive %s - press any key when ready", diskNumber,
-                  runOptions.drive);
-    StatusLine(lineBuffer);
+    std::snprintf(text, sizeof text, "Place diskette #%d in drive %s - press any key when ready",
+                  diskNumber, runOptions.drive);
+    StatusLine(text);
     WaitForAnyKey();
     DosDisketteInserted(static_cast<unsigned char>(runOptions.drive[0]) - 64, diskNumber);
-    std::snprintf(lineBuffer, sizeof lineBuffer, "Checking diskette #%d", diskNumber);
-    StatusLine(lineBuffer);
+    std::snprintf(text, sizeof text, "Checking diskette #%d", diskNumber);
+    StatusLine(text);
     WalkDiskette();
     StatusLine("Analyse another diskette for the same file (Y/N)");
   } while (AskLetter("YN") == 'Y');

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "control/audit_receivers.h"
 #include "control/batch_run.h"
 #include "control/command_answers.h"
 #include "control/program.h"
@@ -35,6 +36,7 @@ void CheckDriveOption() {
 
 void StartProgram() {
   ResetRunState();
+  UseAuditReceivers();
   DosVersion version = DosGetVersion();
   dosMajor = version.major;
   dosMinor = version.minor;

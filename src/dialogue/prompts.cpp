@@ -39,18 +39,28 @@ char AskOneLetter(char* field, int row, int column, const char* prompt, const ch
   }
 }
 
-// Formats a StatusLine text around a file name. When the text would not fit
-// the bar's 78 columns, the name is shown by its end after "...", so the
+// Shows a StatusLine text made around a file name. When the text would not
+// fit the bar's 78 columns, the name is shown by its end after "...", so the
 // question or the error number stays readable.
-void FormatAroundName(const char* format, const char* name, int number) {
+void StatusAroundName(const char* format, const char* name, int number) {
   constexpr int kBarWidth = 78;
-  int length = std::snprintf(lineBuffer, sizeof lineBuffer, format, name, number);
-  if (length <= kBarWidth) return;
-  int keep = static_cast<int>(std::strlen(name)) - (length - kBarWidth) - 3;
-  char shortName[sizeof runOptions.outputName + 3];
-  std::snprintf(shortName, sizeof shortName, "...%s",
-                name + std::strlen(name) - (keep > 0 ? keep : 0));
-  std::snprintf(lineBuffer, sizeof lineBuffer, format, shortName, number);
+  char text[kLineCapacity];
+  int length = std::snprintf(text, sizeof text, format, name, number);
+  if (length > kBarWidth) {
+    int keep = static_cast<int>(std::strlen(name)) - (length - kBarWidth) - 3;
+    char shortName[sizeof runOptions.outputName + 3];
+    std::snprintf(shortName, sizeof shortName, "...%s",
+                  name + std::strlen(name) - (keep > 0 ? keep : 0));
+    std::snprintf(text, sizeof text, format, shortName, number);
+  }
+  StatusLine(text);
+}
+
+// The answer over its field: blank, the text padded to width, blank.
+void EchoAnswer(int row, int column, const char* answer, int width) {
+  char text[kLineCapacity];
+  std::snprintf(text, sizeof text, " %-*s ", width, answer);
+  PrintAt(row, column, text);
 }
 
 }  // namespace
@@ -79,8 +89,7 @@ void AskMachineId() {
                 runRequest.answers.machineId);
   PrintAt(7, 1, kMachinePrompt);
   FieldEditor(runOptions.machineId, 7, 26, 30, 'M');
-  std::snprintf(lineBuffer, sizeof lineBuffer, " %-30s ", runOptions.machineId);
-  PrintAt(7, 25, lineBuffer);
+  EchoAnswer(7, 25, runOptions.machineId, 30);
   StatusLine(" ");
 }
 
@@ -98,8 +107,7 @@ void AskOutputFile(int row) {
     const char* name = given ? runRequest.outputPath : runOptions.outputName;
     const char* mode = "wb";
     if (ListingExists(name, given)) {
-      FormatAroundName(kExists, runOptions.outputName, 0);
-      StatusLine(lineBuffer);
+      StatusAroundName(kExists, runOptions.outputName, 0);
       char answer = AskLetter("OAF");
       StatusLine(" ");
       if (answer == 'A') mode = "ab";
@@ -111,10 +119,8 @@ void AskOutputFile(int row) {
       StartWholeLines(listingReport.file, &listingReport.written);
       break;
     }
-    FormatAroundName(kOpenFailed, runOptions.outputName, errorNumber);
-    StatusLine(lineBuffer);
+    StatusAroundName(kOpenFailed, runOptions.outputName, errorNumber);
   }
-  std::snprintf(lineBuffer, sizeof lineBuffer, " %-58s ", runOptions.outputName);
-  PrintAt(row, 19, lineBuffer);
+  EchoAnswer(row, 19, runOptions.outputName, 58);
   StatusLine(" ");
 }

@@ -210,8 +210,7 @@ void ShowRunningCounts() {
     shown.exeCom = exeCom;
   }
   shown.files = files;
-  std::memcpy(lineBuffer, shown.text, sizeof lineBuffer);
-  StatusLine(lineBuffer);
+  StatusLine(shown.text);
 }
 
 void ListMatchingFiles(const char* pattern, int firstRow) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "findings/findings.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "report/csv_text.h"
@@ -101,7 +102,25 @@ bool WriteCsvHeader() {
 
 bool CsvListingOpen() { return csvCompanion.file >= 0; }
 
-void CsvArchiveOpened() { archiveHostKnown = false; }
+void TakeIntoCsv(Finding& finding) {
+  if (csvCompanion.file < 0) return;
+  const FoundEntry& e = finding.entry;
+  switch (finding.kind) {
+    case FindingKind::kProgramFile:
+      WriteCsvRow({e.directory, e.namePart, e.extension, e.size, e.date, e.time, e.attributes, ""});
+      return;
+    case FindingKind::kArchive:
+      archiveHostKnown = false;
+      return;
+    case FindingKind::kArchiveMember:
+      if (finding.program)
+        WriteCsvRow({e.directory, e.namePart, e.extension, e.size, e.date, e.time, e.attributes,
+                     finding.archive->fullName});
+      return;
+    default:
+      return;
+  }
+}
 
 void NoteCsvRunStart(const HostMoment& start) {
   int32_t offset = start.utcOffsetSeconds;

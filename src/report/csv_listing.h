@@ -3,13 +3,14 @@
 // texts as report/csv_text.h makes them). Written through
 // the DOS file services like the listing; a failed write ends the program in
 // the fatal error report, as a failed listing line does. Opened and closed by
-// the run driver, written by the program file entry and the archive readers.
+// the run driver; its rows come from what the walk finds (TakeIntoCsv).
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "findings/findings.h"
 #include "platform/host.h"
 
 // The columns, in order: the header row names them and every row fills them
@@ -66,9 +67,12 @@ bool WriteCsvHeader();
 bool CsvListingOpen();
 // The moment the run started, which every row of the run gives.
 void NoteCsvRunStart(const HostMoment& start);
-// An archive was opened: the host path of its members' rows is asked for
+
+// The CSV's receiver of what the walk finds (findings/findings.h): a row for
+// every program file and every program member, written while the companion
+// is open. At each archive the host path of its members' rows is asked for
 // afresh (the same DOS path may name another archive, on the next diskette).
-void CsvArchiveOpened();
+void TakeIntoCsv(Finding& finding);
 
 // One row, written only when the CSV companion is open. archive is the DOS
 // path of the archive for a member, "" for a program file; attributes the

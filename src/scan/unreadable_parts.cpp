@@ -55,11 +55,9 @@ void NoteUnreadablePart(const char* dosPath, const char* reason) {
   Report(name, source, reason);
 }
 
-bool NoteReadFault(const char* dosPath) {
-  const char* fault = DosReadFault();
-  if (!fault) return false;
-  NoteUnreadablePart(dosPath, fault);
-  return true;
+void TakeUnreadablePart(Finding& finding) {
+  if (finding.kind == FindingKind::kUnreadablePart)
+    NoteUnreadablePart(finding.path, finding.reason);
 }
 
 void NoteDriveNotAudited(int drive, const char* reason) {

@@ -17,11 +17,7 @@ int16_t dosMinor;
 char bannerLines[3][81];
 char scanPath[kPathCapacity];
 char dirPath[kPathCapacity];
-char lineBuffer[kLineCapacity];
-char fullNameBuffer[kPathCapacity + 16];
 char volumeLabel[12];
-char attrText[5];
-int archiveFile;
 ScanDisplay scanDisplay;
 int unreadableParts;
 
@@ -73,11 +69,7 @@ void ResetRunState() {
   SetRow(bannerLines[2], kBannerRow2);
   scanPath[0] = '\0';
   dirPath[0] = '\0';
-  lineBuffer[0] = '\0';
-  fullNameBuffer[0] = '\0';
   std::memset(volumeLabel, 0, sizeof volumeLabel);
-  std::memset(attrText, 0, sizeof attrText);
-  archiveFile = -1;
   scanDisplay = ScanDisplay::kScreen;
   unreadableParts = 0;
 }

@@ -9,7 +9,7 @@
 // Directory paths in DOS form. The host's trees are deeper than DOS's 69
 // characters, so the walk's buffers are large enough for any host path.
 constexpr int kPathCapacity = 4096;
-constexpr int kLineCapacity = 80;  // lineBuffer: 79 characters
+constexpr int kLineCapacity = 80;  // a line of the screen: 79 characters
 
 struct RunOptions {
   char drive[3];            // "" (all local hard disks) or "C:"
@@ -127,13 +127,9 @@ extern int16_t dosMinor;
 extern char bannerLines[3][81];
 extern char scanPath[kPathCapacity];
 extern char dirPath[kPathCapacity];
-extern char lineBuffer[kLineCapacity];
-// Full names for the ScanWindow and the archive open; a directory path plus
-// an 8.3 name always fits.
-extern char fullNameBuffer[kPathCapacity + 16];
+// The label of the drive being scanned, for its DriveSummary: preset by the
+// drive scan, set from the walk's finding by the listing.
 extern char volumeLabel[12];
-extern char attrText[5];
-extern int archiveFile;  // DOS handle of the archive being read, -1 for none
 extern ScanDisplay scanDisplay;
 // Parts of disks named as unreadable since the program started
 // (scan/unreadable_parts.h); any makes the exit status 1.

@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "control/audit_receivers.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "report/whole_lines.h"
 #include "state/run_state.h"
 
-// A fresh simulated PC and a fresh run state of the program, as a start-up
-// gives it.
+// A fresh simulated PC and a fresh run state of the program, with the
+// receivers of the walk's findings, as a start-up gives them.
 inline void ResetPcAndRun() {
   sim::Reset();
   ResetRunState();
+  UseAuditReceivers();
 }
 
 class SimTest : public ::testing::Test {
