@@ -11,6 +11,8 @@
 #include "control/audit_receivers.h"
 #include "platform/command_line.h"
 #include "platform/dos.h"
+#include "report/page_layout.h"
+#include "report/whole_lines.h"
 #include "state/run_state.h"
 
 namespace {
@@ -55,11 +57,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "archive_bench: cannot write %s (error %d)\n", argv[2], errorNumber);
     return 1;
   }
+  StartWholeLines(listingReport.file, &listingReport.written);
   listingReport.pageNumber = 1;
   listingReport.lineCount = 8;  // a page with headings has begun
   for (int i = 0; i < times; ++i)
     ListArchiveMembers(*format, path.c_str(), namePart.c_str(), extension.c_str());
-  DosCloseFile(listingReport.file);
+  CloseListing();
   std::printf("%d members, %d programs per pass, %d passes\n", Members() / times,
               (Members() - runTotals.archiveOthers) / times, times);
   return 0;

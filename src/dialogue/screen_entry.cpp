@@ -6,6 +6,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "report/page_layout.h"
 #include "state/run_state.h"
 #include "support/text_convert.h"
 
@@ -38,6 +39,7 @@ void PlaceCursor(int row, int column) {
 }
 
 int ReadKey() {
+  FlushListingAndCsv();  // nothing written waits in a buffer while the operator thinks
   uint16_t key = BiosReadKeyboard();
   uint8_t al = key & 0xFF;
   return al != 0 ? al : (key >> 8) + 128;
@@ -243,6 +245,7 @@ void ClearBelow(int row) {
 // code is read and dropped here, so that End (scan code 4Fh, "O") can never
 // answer Overwrite, nor Down (50h, "P") anything else.
 static int ReadCharacterKey() {
+  FlushListingAndCsv();
   DosFlushOutput();
   int key = DosReadKeyNoEcho();
   if (key == 0) DosReadKeyNoEcho();

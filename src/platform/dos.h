@@ -153,3 +153,8 @@ void DosConsoleWrite(const char* text);
 void DosFlushOutput();
 // Ends the program: open files are closed, the screen is given back.
 [[noreturn]] void DosExit(int status);
+// What the program does last: writeOut is called once, when the program
+// ends by DosExit or by a signal acted on at a safe point (never in a signal
+// handler), before the files are closed, so that lines the program holds
+// reach its files. A later call replaces it; nullptr removes it.
+void DosAtEnd(void (*writeOut)());

@@ -96,8 +96,15 @@ int OpenCsvListing(const char* name, const char* mode) {
 bool WriteCsvHeader() {
   if (csvCompanion.file < 0 || !csvCompanion.headerDue) return true;
   csvCompanion.headerDue = false;
+  // At once: a file that takes no header is named before the run begins.
   return WriteWholeLines(csvCompanion.file, &csvCompanion.written, kCsvHeader,
-                         kCsvHeaderText.size() - 1);
+                         kCsvHeaderText.size() - 1) &&
+         FlushWholeLines(csvCompanion.file, &csvCompanion.written);
+}
+
+void FlushCsvListing() {
+  if (csvCompanion.file >= 0 && !FlushWholeLines(csvCompanion.file, &csvCompanion.written))
+    ReportFatalErrorOn(csvCompanion.name);
 }
 
 bool CsvListingOpen() { return csvCompanion.file >= 0; }
@@ -171,6 +178,8 @@ void WriteCsvRow(const CsvRow& entry) {
 
 void CloseCsvListing() {
   if (csvCompanion.file < 0) return;
+  FlushCsvListing();
+  StopWholeLines(&csvCompanion.written);
   int closed = DosCloseFile(csvCompanion.file);
   csvCompanion.file = -1;
   if (closed != 0) ReportFatalErrorOn(csvCompanion.name);

@@ -91,6 +91,10 @@ struct CsvRow {
 };
 void WriteCsvRow(const CsvRow& row);
 
+// Writes out the rows that wait in its buffer (report/whole_lines.h), as at
+// every wait for the operator; a write that fails ends in the fatal error
+// report.
+void FlushCsvListing();
 // Closes it at the end of the run; a close that fails (data not written out)
 // ends in the fatal error report.
 void CloseCsvListing();

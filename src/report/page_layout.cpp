@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "report/csv_listing.h"
 #include "report/whole_lines.h"
 #include "state/run_state.h"
 #include "support/fatal_error.h"
@@ -39,6 +40,12 @@ void ListingWrite(const char* format, ...) {
     ReportFatalError();
 }
 
+void FlushListingAndCsv() {
+  if (listingReport.file >= 0 && !FlushWholeLines(listingReport.file, &listingReport.written))
+    ReportFatalError();
+  FlushCsvListing();
+}
+
 bool ListingExists(const char* name, bool hostPath) {
   if (hostPath) return HostPathHolds(name);
   FindRecord record;
@@ -53,12 +60,15 @@ bool OpenListing(const char* name, bool hostPath, const char* mode) {
 }
 
 void CloseListing() {
+  FlushListingAndCsv();
+  StopWholeLines(&listingReport.written);
   int closed = DosCloseFile(listingReport.file);
   listingReport.file = -1;
   if (closed != 0) ReportFatalError();
 }
 
 void StartPage(int headingCode) {
+  FlushListingAndCsv();  // the page before goes out whole, and its rows
   DosDateParts date = DosGetDate();
   ++listingReport.pageNumber;
   char title[61];

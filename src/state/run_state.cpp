@@ -57,7 +57,12 @@ void ResetRunState() {
   csvCompanion.file = -1;
   csvCompanion.name[0] = '\0';
   csvCompanion.auditedAt[0] = '\0';
-  csvCompanion.written = {0, 0, false};
+  csvCompanion.written.length = 0;
+  csvCompanion.written.wholeLength = 0;
+  csvCompanion.written.cuttable = false;
+  csvCompanion.written.failed = false;
+  csvCompanion.written.writing = false;
+  csvCompanion.written.pendingLength = 0;
   csvCompanion.headerDue = false;
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;

@@ -4,6 +4,7 @@
 // start-up and by the tests) and kept until exit; see each field for who
 // changes it. The bottom of the program's logic: it includes nothing of it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Directory paths in DOS form. The host's trees are deeper than DOS's 69
@@ -68,12 +69,18 @@ constexpr int32_t AuditCounters::*kCounterFields[] = {
 static_assert(sizeof kCounterFields / sizeof kCounterFields[0] == 18);
 static_assert(sizeof(AuditCounters) == 18 * sizeof(int32_t));
 
-// How far a file written in lines has come (report/whole_lines.h): a
-// failed write cuts it back to the end of its last whole line.
-struct WrittenLength {
-  uint64_t length;       // where the file ends after every byte written so far
+// A file written in whole lines (report/whole_lines.h): how far the host
+// has taken it, so that a failed write cuts it back to the end of its last
+// whole line, and the lines that wait to go out together in one write.
+constexpr size_t kPendingCapacity = 64 * 1024;
+struct WholeLines {
+  uint64_t length;       // where the file ends after every byte handed to the host so far
   uint64_t wholeLength;  // where its last whole line ends
   bool cuttable;         // a file with an end; false for a pipe, which keeps what it took
+  bool failed;           // a write failed: nothing more is written
+  bool writing;          // a write is under way (an end of the program meets it so)
+  size_t pendingLength;  // bytes waiting in pending
+  char pending[kPendingCapacity];
 };
 
 struct ListingReport {
@@ -83,7 +90,7 @@ struct ListingReport {
   // The name it was opened by, for messages: the DOS name typed at the
   // prompt, or the host path the command line gave.
   char name[kPathCapacity];
-  WrittenLength written;
+  WholeLines written;
 };
 
 // The CSV companion of the listing (report/csv_listing.h), open beside the
@@ -92,7 +99,7 @@ struct CsvCompanion {
   int file;  // DOS handle, -1 for none
   char name[kPathCapacity];
   char auditedAt[32];  // the run's start, as every row of the run gives it
-  WrittenLength written;
+  WholeLines written;
   bool headerDue;  // opened empty (or emptied): the header row comes first
 };
 

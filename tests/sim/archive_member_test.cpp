@@ -187,9 +187,9 @@ TEST_F(ArchiveMember, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
   EXPECT_EQ(listingReport.pageNumber, 2);
 }
 
-// Each of the MemberLine's three writes is checked: a failure ends the
-// program with the fatal error report, the listing cut back to the end of
-// the member line before.
+// A write that fails anywhere in a MemberLine ends the program with the
+// fatal error report, the listing cut back to the end of the member line
+// before.
 TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtTheLineBefore) {
   const std::string first =
       "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP\r\n";
@@ -204,6 +204,7 @@ TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtTheLineBefore) {
     int status = -1;
     try {
       ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
+      FlushListingAndCsv();  // as the next page or the close does
     } catch (const sim::ProgramExit& exit) {
       status = exit.status;
     }

@@ -136,6 +136,8 @@ TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {
   EXPECT_THROW(
       try {
         RecordProgramFile("C:\\", "X", "COM", 1, kDate, kTime, 0);
+        // As a wait for the operator does: the listing's line, then the row.
+        FlushListingAndCsv();
       } catch (const sim::ProgramExit& exit) {
         EXPECT_EQ(exit.status, 1);
         throw;

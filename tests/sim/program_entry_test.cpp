@@ -100,10 +100,10 @@ TEST_F(ProgramEntry, ShowsTheFullNameOnlyInModesAAndP) {
   for (const auto& line : lines) EXPECT_EQ(line, lines[0]);
 }
 
-// Each of the line's three writes is checked: a failure ends the program
-// with the fatal error report, and the listing is cut back to the end of
-// the line before, however much of the failing line got written (a write
-// that stops short without an error included).
+// A write that fails anywhere in the line ends the program with the fatal
+// error report, and the listing is cut back to the end of the line before,
+// however much of the failing line got written (a write that stops short
+// without an error included).
 TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtTheLineBefore) {
   const std::string before = "FORMAT   COM    22923   9-04-91   5:00a  ---a     C:\\DOS\\\r\n";
   const std::string fixed = "COMMAND  COM    47845   9-04-91   5:00a  ---a  ";
@@ -124,10 +124,12 @@ TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtTheLineBefore) {
     sim::StandardDrives();
     StartScanning();
     RecordProgramFile("C:\\DOS\\", "FORMAT", "COM", 22923, k9April91, k5am, 0x20);
+    FlushListingAndCsv();
     sim::pc.writeFault = {sim::pc.bytesWritten + static_cast<long>(c.into), c.error};
     int status = -1;
     try {
       RecordProgramFile("C:\\DOS\\", "COMMAND", "COM", 47845, k9April91, k5am, 0x20);
+      FlushListingAndCsv();  // as the next page or the close does
     } catch (const sim::ProgramExit& exit) {
       status = exit.status;
     }

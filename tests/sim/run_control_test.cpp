@@ -287,6 +287,8 @@ TEST_F(DisketteSeries, EachYesAddsADiskAndTheirLinesContinueThePage) {
 // Every write of the listing is checked, the page headers', the
 // snapshot's and the drive summary's too: the first that fails ends the run
 // at once in the fatal error report, the listing cut back to the line before.
+// A page goes out in one write when the next one begins (or at the close), so
+// a failure on the first page ends the run before the drive is walked.
 TEST_F(RunControl, AFailedWriteAnywhereInTheListingEndsTheRunAtOnce) {
   DriveD().AddDirectory("BIN").AddFile("TOOL.EXE", "MZ");
   QueueRun("d", 'N', 'N', 'n');
@@ -299,7 +301,7 @@ TEST_F(RunControl, AFailedWriteAnywhereInTheListingEndsTheRunAtOnce) {
   const Case cases[] = {
       {" 07/01/91", 0},       // the first page's header
       {"\t\tPrinters", 0},    // the snapshot
-      {"\f TALVIKON", 0},     // the drive's page header
+      {"\f TALVIKON", 2},     // the drive's page header
       {"TOOL     EXE", 2},    // a program line
       {"Directories: 2", 2},  // the drive summary
   };

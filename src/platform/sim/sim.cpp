@@ -47,6 +47,7 @@ Node* Node::Find(const std::string& dosName) {
 }
 
 void Reset() {
+  DosAtEnd(nullptr);
   CloseAllSimFiles();
   CloseKnownSoftware();
   pc = Pc{};

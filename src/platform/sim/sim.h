@@ -131,6 +131,7 @@ struct Pc {
   // What DosHostErrorText gives for the write fault's number ("" for nullptr).
   std::string hostErrorText;
   long bytesWritten = 0;
+  long writeCalls = 0;  // DosWriteFile calls, failed ones too
 
   // What the program did.
   // The StatusLine texts (row 24 without its trailing blanks) in the order
