@@ -74,7 +74,7 @@ size_t ReadAt(const ArchiveBeingRead& archive, uint64_t at, uint8_t* into, size_
 // the file; a ZIP64 locator just before it names the ZIP64 end record, whose
 // sizes then hold. The directory must lie before its end records.
 void LookForDirectory(ZipDirectory* directory) {
-  directory->state = ZipDirectory::kUnreadable;
+  directory->state = DirectoryState::kUnreadable;
   uint64_t fileSize = 0;
   if (!DosSeekToEnd(directory->archive->file, &fileSize)) return;
   directory->fileSize = fileSize;
@@ -92,7 +92,7 @@ void LookForDirectory(ZipDirectory* directory) {
   uint64_t size = Le32(bytes + at + 12);
   uint64_t offset = Le32(bytes + at + 16);
   uint64_t limit = endRecord;
-  directory->state = ZipDirectory::kLying;
+  directory->state = DirectoryState::kLying;
   if (endRecord >= kLocatorSize) {
     const uint8_t* locator =
         WindowBytes(directory, endRecord - kLocatorSize, kLocatorSize, endRecord);
@@ -110,13 +110,13 @@ void LookForDirectory(ZipDirectory* directory) {
   // Markers with no ZIP64 end record to resolve them (Info-ZIP zip -fz
   // writing to a pipe): where the directory lies is not known.
   if (limit == endRecord && (offset == kZip64Marker || size == kZip64Marker)) {
-    directory->state = ZipDirectory::kUnreadable;
+    directory->state = DirectoryState::kUnreadable;
     return;
   }
   if (offset > limit || size > limit - offset) return;
   directory->start = directory->cursor = offset;
   directory->end = offset + size;
-  directory->state = ZipDirectory::kReadable;
+  directory->state = DirectoryState::kReadable;
 }
 
 struct CentralEntry {
@@ -276,13 +276,13 @@ bool FromDescriptor(ZipDirectory* directory, const StreamedMember& member, Strea
 
 bool FindStreamedSizes(ZipDirectory* directory, const StreamedMember& member,
                        StreamedSizes* sizes) {
-  if (directory->state == ZipDirectory::kNotLooked) LookForDirectory(directory);
+  if (directory->state == DirectoryState::kNotLooked) LookForDirectory(directory);
   switch (directory->state) {
-    case ZipDirectory::kReadable:
+    case DirectoryState::kReadable:
       if (FromDirectory(directory, member, sizes)) return true;
-      directory->state = ZipDirectory::kLying;
+      directory->state = DirectoryState::kLying;
       return false;
-    case ZipDirectory::kUnreadable:
+    case DirectoryState::kUnreadable:
       return FromDescriptor(directory, member, sizes);
     default:
       return false;

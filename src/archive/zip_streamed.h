@@ -22,14 +22,14 @@ bool TakeZip64Fields(const uint8_t* extra, size_t length, uint64_t* const* field
 // What the walk has learnt of one archive's central directory. It is looked
 // for at the first streamed member only and read in one forward pass in step
 // with the walk; an archive without streamed members never touches it.
+enum class DirectoryState : uint8_t {
+  kNotLooked,   // no streamed member yet
+  kReadable,    // its bytes lie between start and end
+  kUnreadable,  // no end record at the end of the file: a stream cut short
+  kLying,       // it cannot describe this archive
+};
 struct ZipDirectory {
-  enum State : uint8_t {
-    kNotLooked,   // no streamed member yet
-    kReadable,    // its bytes lie between start and end
-    kUnreadable,  // no end record at the end of the file: a stream cut short
-    kLying,       // it cannot describe this archive
-  };
-  State state = kNotLooked;
+  DirectoryState state = DirectoryState::kNotLooked;
   ArchiveBeingRead* archive = nullptr;  // the archive the walk reads
   uint64_t fileSize = 0;
   uint64_t start = 0;

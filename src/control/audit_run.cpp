@@ -55,7 +55,7 @@ void ShowRunTotals(int32_t startTime) {
 
 }  // namespace
 
-int16_t AuditRun() {
+AfterRun AuditRun() {
   DrawScreen();
   SelectDrive();
   AskDisplayMode();
@@ -80,5 +80,5 @@ int16_t AuditRun() {
   char answer = AskLetter("YN");
   ScreenShowCursor();
   ScreenFlush();
-  return answer == 'N' ? 1 : 0;
+  return answer == 'N' ? AfterRun::kLeave : AfterRun::kRunAgain;
 }

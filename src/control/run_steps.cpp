@@ -121,7 +121,7 @@ int32_t StartRunClock() {
 bool DisketteMode() { return runOptions.drive[0] == 'A' || runOptions.drive[0] == 'B'; }
 
 void StartListing() {
-  StartPage(kNoHeadingsCode);
+  StartPage(ColumnHeadings::kWithout);
   WriteMachineSnapshot();
 }
 

@@ -61,7 +61,7 @@ int ProgramMain() {
   if (!OpenCsvCompanion(runRequest)) DosExit(1);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
-  while (AuditRun() == 0) {
+  while (AuditRun() == AfterRun::kRunAgain) {
   }
   ScreenMove(0, 0);
   ScreenSetAttribute(7);

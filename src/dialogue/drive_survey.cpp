@@ -97,7 +97,7 @@ void SelectDrive() {
   // The letter the command line gave, or nothing (all local hard disks).
   char answer[2] = {runRequest.answers.drive[0], '\0'};
   PrintAt(4, 1, kPrompt);
-  FieldEditor(answer, 4, 46, 1, 'O');
+  FieldEditor(answer, 4, 46, 1, FieldEntry::kOptional);
   char echo[8];
   if (answer[0] != '\0') {
     char letter = answer[0];

@@ -29,7 +29,7 @@ char AskOneLetter(char* field, int row, int column, const char* prompt, const ch
                   char empty) {
   for (;;) {
     PrintAt(row, 1, prompt);
-    FieldEditor(field, row, column, 1, 'O');
+    FieldEditor(field, row, column, 1, FieldEntry::kOptional);
     UpperCase(field);
     if (field[0] == '\0') {
       field[0] = empty;
@@ -88,7 +88,7 @@ void AskMachineId() {
   std::snprintf(runOptions.machineId, sizeof runOptions.machineId, "%s",
                 runRequest.answers.machineId);
   PrintAt(7, 1, kMachinePrompt);
-  FieldEditor(runOptions.machineId, 7, 26, 30, 'M');
+  FieldEditor(runOptions.machineId, 7, 26, 30, FieldEntry::kMandatory);
   EchoAnswer(7, 25, runOptions.machineId, 30);
   StatusLine(" ");
 }
@@ -99,7 +99,7 @@ void AskOutputFile(int row) {
   for (;;) {
     listingReport.file = -1;
     PrintAt(row, 1, kOutputPrompt);
-    FieldEditor(runOptions.outputName, row, 20, 58, 'M');
+    FieldEditor(runOptions.outputName, row, 20, 58, FieldEntry::kMandatory);
     // The command line's file while its offer stands as it was; a name
     // typed is a DOS name.
     bool given = runRequest.outputPath[0] &&

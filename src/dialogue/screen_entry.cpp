@@ -45,7 +45,7 @@ int ReadKey() {
   return al != 0 ? al : (key >> 8) + 128;
 }
 
-void FieldEditor(char* buffer, int row, int column, int width, char flag) {
+void FieldEditor(char* buffer, int row, int column, int width, FieldEntry entry) {
   int length = static_cast<int>(std::strlen(buffer));
   if (length > width) length = width;
   buffer[length] = '\0';
@@ -75,7 +75,7 @@ void FieldEditor(char* buffer, int row, int column, int width, char flag) {
         PlaceCursor(row, column);
         break;
       case kKeyEnter:
-        if (flag == 'M' && length == 0) {
+        if (entry == FieldEntry::kMandatory && length == 0) {
           StatusLine(kMandatoryMessage);
           messageShown = true;
           PlaceCursor(row, column + length);

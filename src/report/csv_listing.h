@@ -16,21 +16,22 @@
 // The columns, in order: the header row names them and every row fills them
 // in this order (WriteCsvRow). Who and when come first, so that the files of
 // many machines and runs can be joined as they are.
-enum CsvColumn : int {
-  kCsvMachine,    // the machine identification
-  kCsvAuditedAt,  // the run's start, ISO 8601 with the zone offset
-  kCsvDrive,
-  kCsvDirectory,
-  kCsvName,
-  kCsvExtension,
-  kCsvSize,
-  kCsvDate,
-  kCsvTime,
-  kCsvAttributes,
-  kCsvArchive,
-  kCsvHostPath,
-  kCsvColumnCount,
+enum class CsvColumn : uint8_t {
+  kMachine,    // the machine identification
+  kAuditedAt,  // the run's start, ISO 8601 with the zone offset
+  kDrive,
+  kDirectory,
+  kName,
+  kExtension,
+  kSize,
+  kDate,
+  kTime,
+  kAttributes,
+  kArchive,
+  kHostPath,
+  kCount,
 };
+constexpr int kCsvColumnCount = static_cast<int>(CsvColumn::kCount);
 constexpr std::string_view kCsvColumnNames[kCsvColumnCount] = {
     "machine", "audited_at", "drive", "directory",  "name",    "extension",
     "size",    "date",       "time",  "attributes", "archive", "host_path",

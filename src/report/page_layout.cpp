@@ -67,7 +67,7 @@ void CloseListing() {
   if (closed != 0) ReportFatalError();
 }
 
-void StartPage(int headingCode) {
+void StartPage(ColumnHeadings headings) {
   FlushListingAndCsv();  // the page before goes out whole, and its rows
   DosDateParts date = DosGetDate();
   ++listingReport.pageNumber;
@@ -79,7 +79,7 @@ void StartPage(int headingCode) {
   ListingWrite("%s\r\n", bannerLines[2]);
   ListingWrite("\r\n\t\tAudit of Machine Id: %s\r\n\r\n", runOptions.machineId);
   listingReport.lineCount = 6;
-  if (headingCode == kHeadingsCode) {
+  if (headings == ColumnHeadings::kWith) {
     ListingWrite(kHeadingLine, kHeadingTail);
     ListingWrite(kRuleLine, kRuleTail);
     listingReport.lineCount += 2;
@@ -87,11 +87,11 @@ void StartPage(int headingCode) {
 }
 
 void MakeRoomForEntryLine() {
-  if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);
+  if (listingReport.lineCount > kLastLineOfPage) StartPage(ColumnHeadings::kWith);
 }
 
 void CountEntryLine() { ++listingReport.lineCount; }
 
 void MakeRoomForSummary() {
-  if (listingReport.lineCount > kLastLineBeforeSummary) StartPage(kHeadingsCode);
+  if (listingReport.lineCount > kLastLineBeforeSummary) StartPage(ColumnHeadings::kWith);
 }

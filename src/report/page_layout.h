@@ -2,13 +2,15 @@
 // uses. Called by the audit run (first page), the drive scan (each disk and
 // before a summary that would not fit) and the line writers (full page).
 #pragma once
+#include <cstdint>
 
-constexpr int kHeadingsCode = 65;    // with column headings
-constexpr int kNoHeadingsCode = 79;  // the first page of a run
+// Whether a page header ends with the column headings: every page but the
+// first of a run, which the MachineSnapshot follows.
+enum class ColumnHeadings : uint8_t { kWithout, kWith };
 
 // Writes the page header and resets lineCount (6, or 8 with headings); the
 // page before goes out in one write first (FlushListingAndCsv).
-void StartPage(int headingCode);
+void StartPage(ColumnHeadings headings);
 // The page rules of the line writers. Before a ProgramLine or MemberLine: a
 // new page with headings when the page is full (53 entry lines under the
 // headings). After one: the line is counted.

@@ -8,6 +8,7 @@ RunOptions runOptions;
 RunRequest runRequest;
 AuditCounters runTotals;
 AuditCounters driveBaseline;
+AuditCounters driveCounts;
 int16_t diskNumber;
 ListingReport listingReport;
 CsvCompanion csvCompanion;
@@ -50,6 +51,7 @@ void ResetRunState() {
   std::strcpy(runRequest.answers.outputName, "TALVIKON.TK!");
   std::memset(&runTotals, 0, sizeof runTotals);
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
+  std::memset(&driveCounts, 0, sizeof driveCounts);
   diskNumber = 0;
   listingReport = {};
   listingReport.file = -1;

@@ -124,7 +124,10 @@ constexpr uint8_t attrWindow = 2;
 extern RunOptions runOptions;
 extern RunRequest runRequest;
 extern AuditCounters runTotals;
+// The drive scan's: runTotals as a drive's walk began, and what the walk
+// counted on that drive alone, which its DriveSummary shows.
 extern AuditCounters driveBaseline;
+extern AuditCounters driveCounts;
 extern int16_t diskNumber;
 extern ListingReport listingReport;
 extern CsvCompanion csvCompanion;

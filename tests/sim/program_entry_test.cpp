@@ -78,7 +78,7 @@ TEST_F(ProgramEntry, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
 }
 
 TEST_F(ProgramEntry, APageWithHeadingsHoldsFiftyThreeLines) {
-  StartPage(kHeadingsCode);
+  StartPage(ColumnHeadings::kWith);
   for (int i = 0; i < 54; ++i) RecordProgramFile("C:\\", "X", "COM", 1, k1Jan80, kMidnight, 0);
   std::vector<std::string> lines = ListingLines();
   // 8 header lines and 53 program lines, then the next page's header.
