@@ -14,6 +14,8 @@
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
+#include "report/page_layout.h"
+#include "report/whole_lines.h"
 #include "state/run_state.h"
 
 inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension) {
@@ -25,6 +27,7 @@ inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension)
   runOptions.explodeArchives[0] = 'Y';
   ScreenOpen();
   listingReport.file = DosOpenFile("C:\\LISTING.TK!", "wb");
+  StartWholeLines(listingReport.file, &listingReport.written);
   listingReport.pageNumber = 1;
   listingReport.lineCount = 58;  // a page break within the first members
   std::string name = std::string("FUZZ.") + extension;
@@ -34,6 +37,7 @@ inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension)
   Require(sim::pc.openFiles == 1, "the archive is closed");
   int32_t programs = runTotals.archiveCom + runTotals.archiveExe + runTotals.archiveBat +
                      runTotals.archivePif + runTotals.archiveAcc + runTotals.archiveApp;
+  FlushListingAndCsv();
   std::string listing = sim::ReadFile("C:\\LISTING.TK!");
   std::string lineEnd = ">  C:\\" + name + "\r\n";
   int32_t lines = 0;
