@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 PLAIN_BUILD ?= build-no-containers
 JOBS ?= $(shell nproc)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libmount-dev libblkid-dev \
-           libgtest-dev libvterm-dev zip unzip arc clang libclang-rt-14-dev lintian parallel python3 \
+           libgtest-dev libvterm-dev zip unzip arc clang clang-tidy libclang-rt-14-dev lintian parallel python3 \
            mtools dosfstools fdisk genisoimage sleuthkit
 # Content digests and the known-software sources, and the tool that makes
 # their test databases.
