@@ -13,10 +13,10 @@ namespace {
 // The listing first: a line it cannot write ends the run before the CSV row
 // or the ScanWindow line of the same finding.
 constexpr FindingReceiver kAuditReceivers[] = {
-    TakeIntoListing,
-    TakeIntoCsv,
-    TakeIntoScanDisplay,
-    TakeUnreadablePart,
+    kListingReceiver,
+    kCsvReceiver,
+    kScanDisplayReceiver,
+    kUnreadablePartsReceiver,
 };
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include "findings/findings.h"
 
 void TakeIntoScanDisplay(Finding& finding);
+inline constexpr FindingReceiver kScanDisplayReceiver = {
+    .kinds = KindBit(FindingKind::kDirectory) | KindBit(FindingKind::kProgramFile) |
+             KindBit(FindingKind::kOtherFile) | KindBit(FindingKind::kArchive) |
+             KindBit(FindingKind::kArchiveMember) | KindBit(FindingKind::kFileDone),
+    .take = TakeIntoScanDisplay};
 
 // Whether the ScanWindow shows a line for this kind of finding in the run's
 // display mode (A, P, D or N).

@@ -4,18 +4,32 @@
 
 namespace {
 
-const FindingReceiver* receivers = nullptr;
-size_t receiverCount = 0;
+constexpr int kKindCount = static_cast<int>(FindingKind::kFileDone) + 1;
+constexpr size_t kMostReceivers = 8;
+
+// The receivers of each kind, in order: the walk reports two findings a
+// file, and most have one receiver.
+struct Takers {
+  size_t count;
+  void (*take[kMostReceivers])(Finding& finding);
+};
+Takers takers[kKindCount];
 
 }  // namespace
 
-void SetFindingReceivers(const FindingReceiver* chosen, size_t count) {
-  receivers = chosen;
-  receiverCount = count;
+void SetFindingReceivers(const FindingReceiver* receivers, size_t count) {
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    Takers& of = takers[kind];
+    of.count = 0;
+    for (size_t i = 0; i < count && of.count < kMostReceivers; ++i)
+      if (receivers[i].kinds & KindBit(static_cast<FindingKind>(kind)))
+        of.take[of.count++] = receivers[i].take;
+  }
 }
 
 void ReportFinding(Finding& finding) {
-  for (size_t i = 0; i < receiverCount; ++i) receivers[i](finding);
+  const Takers& of = takers[static_cast<int>(finding.kind)];
+  for (size_t i = 0, count = of.count; i < count; ++i) of.take[i](finding);
 }
 
 void ReportDirectoryEntered(const char* path) {
@@ -36,6 +50,7 @@ bool ReportReadFault(const char* dosPath) {
 }
 
 void ReportFileDone() {
-  Finding finding{.kind = FindingKind::kFileDone};
-  ReportFinding(finding);
+  // The same every time, and made once: the walk reports it after every file.
+  static Finding done{.kind = FindingKind::kFileDone};
+  ReportFinding(done);
 }

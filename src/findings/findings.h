@@ -62,13 +62,21 @@ struct Finding {
   const DigestTexts* digests = nullptr;
 };
 
-// A receiver takes each finding in turn; a stage may add to it.
-using FindingReceiver = void (*)(Finding& finding);
+// A receiver takes the findings of the kinds it names, in turn; a stage may
+// add to them.
+struct FindingReceiver {
+  uint16_t kinds;  // KindBit of each kind it takes
+  void (*take)(Finding& finding);
+};
+constexpr uint16_t KindBit(FindingKind kind) {
+  return static_cast<uint16_t>(1u << static_cast<unsigned>(kind));
+}
+constexpr uint16_t kEveryFinding = 0xFFFF;
 
-// The receivers of the findings from now on, in order; the array is the
-// caller's and must outlive its use.
+// The receivers of the findings from now on, in order (at most eight for a
+// kind; more are left out).
 void SetFindingReceivers(const FindingReceiver* receivers, size_t count);
-// Hands the finding to every receiver, in order.
+// Hands the finding to every receiver that takes its kind, in order.
 void ReportFinding(Finding& finding);
 
 // The findings that carry a path alone.

@@ -74,6 +74,10 @@ void NoteCsvRunStart(const HostMoment& start);
 // is open. At each archive the host path of its members' rows is asked for
 // afresh (the same DOS path may name another archive, on the next diskette).
 void TakeIntoCsv(Finding& finding);
+inline constexpr FindingReceiver kCsvReceiver = {.kinds = KindBit(FindingKind::kProgramFile) |
+                                                          KindBit(FindingKind::kArchive) |
+                                                          KindBit(FindingKind::kArchiveMember),
+                                                 .take = TakeIntoCsv};
 
 // One row, written only when the CSV companion is open. archive is the DOS
 // path of the archive for a member, "" for a program file; attributes the

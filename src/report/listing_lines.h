@@ -6,6 +6,10 @@
 #include "findings/findings.h"
 
 void TakeIntoListing(Finding& finding);
+inline constexpr FindingReceiver kListingReceiver = {.kinds = KindBit(FindingKind::kProgramFile) |
+                                                              KindBit(FindingKind::kArchiveMember) |
+                                                              KindBit(FindingKind::kVolumeLabel),
+                                                     .take = TakeIntoListing};
 
 // Name part, extension, size, date, time, attribute letters and the
 // directory: the ProgramLine of a kProgramFile finding's entry.

@@ -16,6 +16,8 @@
 void NoteUnreadablePart(const char* dosPath, const char* reason);
 // The receiver: names the part of every kUnreadablePart finding.
 void TakeUnreadablePart(Finding& finding);
+inline constexpr FindingReceiver kUnreadablePartsReceiver = {
+    .kinds = KindBit(FindingKind::kUnreadablePart), .take = TakeUnreadablePart};
 // A drive (1 = A:) the run was to audit and did not, and why.
 void NoteDriveNotAudited(int drive, const char* reason);
 // The run audited no disk at all; why, when no line before says it.

@@ -76,7 +76,7 @@ class Findings : public SimTest {
   }
   // Findings go to the capturing receiver alone.
   void CaptureOnly() {
-    static constexpr FindingReceiver kCapture[] = {Capture};
+    static constexpr FindingReceiver kCapture[] = {{kEveryFinding, Capture}};
     SetFindingReceivers(kCapture, std::size(kCapture));
   }
   void WalkD() {
@@ -127,14 +127,11 @@ TEST_F(Findings, TheWalkReportsEachFindingInItsOrder) {
 // A stage placed before the receivers adds to a finding, and they see it.
 TEST_F(Findings, AStageBeforeTheReceiversAddsToTheFinding) {
   static const DigestTexts kDigests{};
+  // The stage and the receiver each take program files only.
   static constexpr FindingReceiver kChain[] = {
-      [](Finding& f) {
-        if (f.kind == FindingKind::kProgramFile) f.digests = &kDigests;
-      },
-      [](Finding& f) {
-        if (f.kind == FindingKind::kProgramFile)
-          taken.push_back(f.digests == &kDigests ? "attached" : "missing");
-      },
+      {KindBit(FindingKind::kProgramFile), [](Finding& f) { f.digests = &kDigests; }},
+      {KindBit(FindingKind::kProgramFile),
+       [](Finding& f) { taken.push_back(f.digests == &kDigests ? "attached" : "missing"); }},
   };
   sim::pc.drives[3].root.AddFile("A.COM", "abc");
   sim::pc.drives[3].root.AddFile("B.TXT", "b");
@@ -195,11 +192,11 @@ class MemberCrc : public Findings {
     std::string name = std::string("X.") + extension;
     sim::pc.drives[3].root.AddFile(name, bytes);
     taken.clear();
-    static constexpr FindingReceiver kMembers[] = {[](Finding& f) {
-      if (f.kind == FindingKind::kArchiveMember)
-        taken.push_back(std::string(f.entry.namePart) + "." + f.entry.extension + " " +
-                        (f.crc32Stored ? Hex(f.crc32) : "no-crc"));
-    }};
+    static constexpr FindingReceiver kMembers[] = {
+        {KindBit(FindingKind::kArchiveMember), [](Finding& f) {
+           taken.push_back(std::string(f.entry.namePart) + "." + f.entry.extension + " " +
+                           (f.crc32Stored ? Hex(f.crc32) : "no-crc"));
+         }}};
     SetFindingReceivers(kMembers, std::size(kMembers));
     ListArchiveMembers(*ArchiveFormatOf(extension), "D:\\", "X", extension);
     sim::pc.drives[3].root.children.pop_back();
