@@ -8,29 +8,36 @@
 #include <cstdlib>
 #include <string>
 
-#include "control/run_state.h"
+#include "archive/archive_readers.h"
+#include "control/audit_receivers.h"
 #include "fuzz_require.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
+#include "report/page_layout.h"
+#include "report/whole_lines.h"
+#include "state/run_state.h"
 
-inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension,
-                        void (*list)(const char*, const char*, const char*)) {
+inline void FuzzArchive(const uint8_t* data, size_t size, const char* extension) {
   sim::Reset();
+  ResetRunState();
+  UseAuditReceivers();
   sim::StandardDrives();
   runOptions.displayMode[0] = 'A';
   runOptions.explodeArchives[0] = 'Y';
   ScreenOpen();
   listingReport.file = DosOpenFile("C:\\LISTING.TK!", "wb");
+  StartWholeLines(listingReport.file, &listingReport.written);
   listingReport.pageNumber = 1;
   listingReport.lineCount = 58;  // a page break within the first members
   std::string name = std::string("FUZZ.") + extension;
   sim::pc.drives[2].root.AddFile(name, std::string(reinterpret_cast<const char*>(data), size));
-  list("C:\\", "FUZZ", extension);
+  ListArchiveMembers(*ArchiveFormatOf(extension), "C:\\", "FUZZ", extension);
 
-  Require(sim::pc.openFiles == 1 && archiveFile == -1, "the archive is closed");
+  Require(sim::pc.openFiles == 1, "the archive is closed");
   int32_t programs = runTotals.archiveCom + runTotals.archiveExe + runTotals.archiveBat +
                      runTotals.archivePif + runTotals.archiveAcc + runTotals.archiveApp;
+  FlushListingAndCsv();
   std::string listing = sim::ReadFile("C:\\LISTING.TK!");
   std::string lineEnd = ">  C:\\" + name + "\r\n";
   int32_t lines = 0;

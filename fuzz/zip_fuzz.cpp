@@ -2,7 +2,6 @@
 // directory and data descriptor reads.
 #include <cstring>
 
-#include "archive/archive_readers.h"
 #include "fuzz_archive.h"
 
 namespace {
@@ -19,7 +18,7 @@ int32_t LocalSignatures(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzArchive(data, size, "ZIP", ListZipMembers);
+  FuzzArchive(data, size, "ZIP");
   int32_t members = runTotals.archiveCom + runTotals.archiveExe + runTotals.archiveBat +
                     runTotals.archivePif + runTotals.archiveAcc + runTotals.archiveApp +
                     runTotals.archiveOthers;

@@ -1,6 +1,6 @@
-// Explodes one archive through ListZipMembers, ListArcMembers or
-// ListPakMembers on the Linux platform, writing the MemberLines to a
-// listing file, and prints what it counted.
+// Explodes one archive through the reader of its format (ListZipMembers, or
+// ListArcMembers for ARC and PAK) on the Linux platform, writing the
+// MemberLines to a listing file, and prints what it counted.
 // Usage: archive_bench /DIR/NAME.EXT LISTING [times]   (EXT is ZIP, ARC or PAK)
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +8,12 @@
 #include <string>
 
 #include "archive/archive_readers.h"
-#include "control/run_state.h"
+#include "control/audit_receivers.h"
 #include "platform/command_line.h"
 #include "platform/dos.h"
+#include "report/page_layout.h"
+#include "report/whole_lines.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -36,11 +39,8 @@ int main(int argc, char** argv) {
   std::string path = archive.substr(0, slash + 1);
   std::string namePart = archive.substr(slash + 1, dot - slash - 1);
   std::string extension = archive.substr(dot + 1);
-  void (*list)(const char*, const char*, const char*) = extension == "ZIP"   ? ListZipMembers
-                                                        : extension == "ARC" ? ListArcMembers
-                                                        : extension == "PAK" ? ListPakMembers
-                                                                             : nullptr;
-  if (!list) {
+  const ArchiveFormat* format = ArchiveFormatOf(extension.c_str());
+  if (!format) {
     std::fprintf(stderr, "archive_bench: the extension must be ZIP, ARC or PAK\n");
     return 2;
   }
@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   commandLine.batch = true;  // no screen: the readers and the listing alone
   PlatformStart();
   ResetRunState();
+  UseAuditReceivers();
   runOptions.displayMode[0] = 'N';
   runOptions.explodeArchives[0] = 'Y';
   listingReport.file = DosOpenFile(argv[2], "wb");
@@ -56,10 +57,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "archive_bench: cannot write %s (error %d)\n", argv[2], errorNumber);
     return 1;
   }
+  StartWholeLines(listingReport.file, &listingReport.written);
   listingReport.pageNumber = 1;
   listingReport.lineCount = 8;  // a page with headings has begun
-  for (int i = 0; i < times; ++i) list(path.c_str(), namePart.c_str(), extension.c_str());
-  DosCloseFile(listingReport.file);
+  for (int i = 0; i < times; ++i)
+    ListArchiveMembers(*format, path.c_str(), namePart.c_str(), extension.c_str());
+  CloseListing();
   std::printf("%d members, %d programs per pass, %d passes\n", Members() / times,
               (Members() - runTotals.archiveOthers) / times, times);
   return 0;

@@ -1,10 +1,9 @@
-// ListArcMembers and ListPakMembers: the walk over the chain of ARC member
-// headers, which PAK archives share; only the archive counter differs.
+// ListArcMembers: the walk over the chain of ARC member headers, which PAK
+// archives share.
 #include <cstdint>
 #include <cstring>
 
 #include "archive/archive_entry.h"
-#include "archive/archive_readers.h"
 #include "platform/dos.h"
 
 namespace {
@@ -15,11 +14,11 @@ constexpr size_t kNameField = 13;
 constexpr size_t kSizesField = 14;  // compressed size, date, time, CRC-16, uncompressed size
 
 // One member header behind its marker and type; false when the walk ends.
-bool WalkMember(const char* path, const char* namePart, const char* extension) {
+bool WalkMember(ArchiveBeingRead& archive) {
   char nameField[kNameField];
   uint8_t sizes[kSizesField];
-  if (!ReadArchiveBytes(nameField, sizeof nameField)) return false;
-  if (!ReadArchiveBytes(sizes, sizeof sizes)) return false;
+  if (!ReadArchiveBytes(archive, nameField, sizeof nameField)) return false;
+  if (!ReadArchiveBytes(archive, sizes, sizeof sizes)) return false;
   // Archivers may leave garbage behind the zero byte, or write none at all.
   char storedName[kNameField + 1];
   const void* end = std::memchr(nameField, '\0', sizeof nameField);
@@ -27,32 +26,24 @@ bool WalkMember(const char* path, const char* namePart, const char* extension) {
   std::memcpy(storedName, nameField, length);
   storedName[length] = '\0';
   uint32_t compressed = Le32(sizes);
-  uint16_t date = Le16(sizes + 4);
-  uint16_t time = Le16(sizes + 6);
-  uint32_t uncompressed = Le32(sizes + 10);
-  RecordArchiveMember(path, namePart, extension, storedName, uncompressed, date, time);
-  return DosSeekForward(archiveFile, compressed);
-}
-
-// Ends at a marker other than 1Ah or at the end header 1Ah 00h; nothing
-// behind the end header is read. Old type 1 headers, which lack the
-// uncompressed size, are read with the same 29 bytes as the others.
-void WalkArcHeaders(const char* path, const char* namePart, const char* extension) {
-  uint8_t start[2];
-  while (ReadArchiveBytes(start, sizeof start) && start[0] == kMarker &&
-         start[1] != kEndOfArchive && WalkMember(path, namePart, extension)) {
-  }
-  CloseArchive();
+  // The CRC-16 behind the time is no CRC-32: ARC stores none.
+  RecordArchiveMember(archive, {.storedName = storedName,
+                                .size = Le32(sizes + 10),
+                                .date = Le16(sizes + 4),
+                                .time = Le16(sizes + 6),
+                                .crc32Stored = false,
+                                .crc32 = 0});
+  return DosSeekForward(archive.file, compressed);
 }
 
 }  // namespace
 
-void ListArcMembers(const char* path, const char* namePart, const char* extension) {
-  if (OpenArchive(path, namePart, extension, &AuditCounters::arc))
-    WalkArcHeaders(path, namePart, extension);
-}
-
-void ListPakMembers(const char* path, const char* namePart, const char* extension) {
-  if (OpenArchive(path, namePart, extension, &AuditCounters::pak))
-    WalkArcHeaders(path, namePart, extension);
+// Ends at a marker other than 1Ah or at the end header 1Ah 00h; nothing
+// behind the end header is read. Old type 1 headers, which lack the
+// uncompressed size, are read with the same 29 bytes as the others.
+void ListArcMembers(ArchiveBeingRead& archive) {
+  uint8_t start[2];
+  while (ReadArchiveBytes(archive, start, sizeof start) && start[0] == kMarker &&
+         start[1] != kEndOfArchive && WalkMember(archive)) {
+  }
 }

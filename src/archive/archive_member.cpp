@@ -1,82 +1,56 @@
-// The entry steps of the three archive readers and the handling of one
-// member: classification, counters, MemberLine and ScanWindow lines.
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
-
+// The entry steps of the archive readers and the handling of one member:
+// classification, counters and the finding its receivers take.
 #include "archive/archive_entry.h"
 #include "archive/archive_readers.h"
+#include "findings/findings.h"
+#include "findings/program_types.h"
 #include "platform/dos.h"
-#include "report/csv_listing.h"
-#include "report/page_layout.h"
-#include "scan/file_types.h"
-#include "scan/scan_report.h"
-#include "scan/unreadable_parts.h"
 #include "support/text_convert.h"
 
 namespace {
 
-// Member name part, extension, size, date text, time text; archive headers
-// carry no DOS attributes, hence the question marks.
-constexpr char kFixedColumns[] = "%-8s %-3s %8" PRIu64 "  %8s  %6s  ????  ";
-constexpr char kLocation[] = ">  %s%s.%s";
-constexpr char kLineEnd[] = "\r\n";
+// Archive headers carry no DOS attributes.
+constexpr char kMemberAttributes[] = "????";
 
-bool archiveFaultNamed;  // the archive open now was named as one that could not be read
-
-void WriteMemberLine(const char* path, const char* namePart, const char* extension,
-                     const char* memberPart, const char* memberExtension, uint64_t size,
-                     uint16_t date, uint16_t time) {
-  char dateText[kDateTextSize];
-  char timeText[kTimeTextSize];
-  FormatDosDate(dateText, date);
-  FormatDosTime(timeText, time);
-  MakeRoomForEntryLine();
-  ListingWrite(kFixedColumns, memberPart, memberExtension, size, dateText, timeText);
-  // The archive's own name and directory, as a disk stored them.
-  char shownPath[kPathCapacity], shownName[kNamePartSize], shownExtension[kExtensionSize];
-  ListingWrite(kLocation, ShowableText(path, shownPath, sizeof shownPath),
-               ShowableText(namePart, shownName, sizeof shownName),
-               ShowableText(extension, shownExtension, sizeof shownExtension));
-  ListingWrite(kLineEnd);
-  CountEntryLine();
-  if (!CsvListingOpen()) return;
-  WriteCsvRow({path, memberPart, memberExtension, size, date, time, "????", fullNameBuffer});
+// Counts the archive, reports it and, when the run explodes archives, opens
+// it (unless its full name had to be cut, and would name some other file);
+// true when its headers are to be walked.
+bool OpenArchive(ArchiveBeingRead& archive, bool wholeName) {
+  ++runTotals.files;
+  ++(runTotals.*archive.format->counter);
+  Finding finding{.kind = FindingKind::kArchive, .archive = &archive.found};
+  ReportFinding(finding);
+  if (runOptions.explodeArchives[0] == 'N') return false;
+  if (!wholeName) return false;
+  archive.file = DosOpenFile(archive.fullName, "rb");
+  if (archive.file < 0) ReportReadFault(archive.fullName);
+  return archive.file >= 0;
 }
 
 }  // namespace
 
-bool OpenArchive(const char* path, const char* namePart, const char* extension,
-                 int32_t AuditCounters::*typeCounter) {
-  ++runTotals.files;
-  ++(runTotals.*typeCounter);
-  // The full name stays in fullNameBuffer while the members are read.
-  size_t length = FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
-  ReportArchive(fullNameBuffer);
-  if (runOptions.explodeArchives[0] == 'N') return false;
-  // A cut full name would name some other file.
-  if (length >= sizeof fullNameBuffer) return false;
-  archiveFile = DosOpenFile(fullNameBuffer, "rb");
-  CsvArchiveOpened();
-  if (archiveFile < 0) NoteReadFault(fullNameBuffer);
-  archiveFaultNamed = false;
-  return archiveFile >= 0;
+void ListArchiveMembers(const ArchiveFormat& format, const char* path, const char* namePart,
+                        const char* extension) {
+  ArchiveBeingRead archive{};
+  archive.format = &format;
+  archive.file = -1;
+  size_t length =
+      FormFullName(archive.fullName, sizeof archive.fullName, path, namePart, extension);
+  archive.found = {path, namePart, extension, archive.fullName};
+  if (!OpenArchive(archive, length < sizeof archive.fullName)) return;
+  format.listMembers(archive);
+  DosCloseFile(archive.file);
 }
 
-void NoteArchiveReadFault() {
-  if (!archiveFaultNamed) archiveFaultNamed = NoteReadFault(fullNameBuffer);
+void NoteArchiveReadFault(ArchiveBeingRead& archive) {
+  if (!archive.faultNamed) archive.faultNamed = ReportReadFault(archive.fullName);
 }
 
-void CloseArchive() {
-  DosCloseFile(archiveFile);
-  archiveFile = -1;
-}
-
-bool ReadArchiveBytes(void* data, size_t n) {
+bool ReadArchiveBytes(ArchiveBeingRead& archive, void* data, size_t n) {
   uint8_t* at = static_cast<uint8_t*>(data);
   while (n > 0) {
-    long count = DosReadFile(archiveFile, at, n);
-    if (count < 0) NoteArchiveReadFault();
+    long count = DosReadFile(archive.file, at, n);
+    if (count < 0) NoteArchiveReadFault(archive);
     if (count <= 0) return false;
     at += count;
     n -= static_cast<size_t>(count);
@@ -84,19 +58,23 @@ bool ReadArchiveBytes(void* data, size_t n) {
   return true;
 }
 
-void RecordArchiveMember(const char* path, const char* namePart, const char* extension,
-                         const char* storedName, uint64_t size, uint16_t date, uint16_t time) {
+void RecordArchiveMember(ArchiveBeingRead& archive, const MemberHeader& member) {
   char memberPart[kNamePartSize];
   char memberExtension[kExtensionSize];
-  SplitFileName(storedName, memberPart, sizeof memberPart, memberExtension);
+  SplitFileName(member.storedName, memberPart, sizeof memberPart, memberExtension);
   const ProgramType* type = ProgramTypeOf(memberExtension);
   MakeShowable(memberPart);
   MakeShowable(memberExtension);
-  if (type) {
+  if (type)
     ++(runTotals.*type->memberCounter);
-    WriteMemberLine(path, namePart, extension, memberPart, memberExtension, size, date, time);
-  } else {
+  else
     ++runTotals.archiveOthers;
-  }
-  ReportArchiveMember(path, namePart, extension, memberPart, memberExtension, type != nullptr);
+  Finding finding{.kind = FindingKind::kArchiveMember,
+                  .entry = {archive.found.directory, memberPart, memberExtension, member.size,
+                            member.date, member.time, kMemberAttributes},
+                  .archive = &archive.found,
+                  .program = type,
+                  .crc32Stored = member.crc32Stored,
+                  .crc32 = member.crc32};
+  ReportFinding(finding);
 }

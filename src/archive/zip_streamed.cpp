@@ -16,7 +16,6 @@
 #include <cstring>
 
 #include "archive/archive_entry.h"
-#include "archive/archive_readers.h"
 #include "platform/dos.h"
 
 namespace {
@@ -51,18 +50,20 @@ const uint8_t* WindowBytes(ZipDirectory* directory, uint64_t at, uint64_t n, uin
     return window + (at - directory->windowStart);
   uint64_t length = std::min<uint64_t>(kWindowSize, limit - at);
   directory->windowLength = 0;
-  if (!DosSeekFromStart(archiveFile, at) || !ReadArchiveBytes(window, length)) return nullptr;
+  ArchiveBeingRead& archive = *directory->archive;
+  if (!DosSeekFromStart(archive.file, at) || !ReadArchiveBytes(archive, window, length))
+    return nullptr;
   directory->windowStart = at;
   directory->windowLength = length;
   return window;
 }
 
 // Up to n bytes at position at, without disturbing the window; the count read.
-size_t ReadAt(uint64_t at, uint8_t* into, size_t n) {
-  if (!DosSeekFromStart(archiveFile, at)) return 0;
+size_t ReadAt(const ArchiveBeingRead& archive, uint64_t at, uint8_t* into, size_t n) {
+  if (!DosSeekFromStart(archive.file, at)) return 0;
   size_t done = 0;
   while (done < n) {
-    long count = DosReadFile(archiveFile, into + done, n - done);
+    long count = DosReadFile(archive.file, into + done, n - done);
     if (count <= 0) break;
     done += static_cast<size_t>(count);
   }
@@ -73,9 +74,9 @@ size_t ReadAt(uint64_t at, uint8_t* into, size_t n) {
 // the file; a ZIP64 locator just before it names the ZIP64 end record, whose
 // sizes then hold. The directory must lie before its end records.
 void LookForDirectory(ZipDirectory* directory) {
-  directory->state = ZipDirectory::kUnreadable;
+  directory->state = DirectoryState::kUnreadable;
   uint64_t fileSize = 0;
-  if (!DosSeekToEnd(archiveFile, &fileSize)) return;
+  if (!DosSeekToEnd(directory->archive->file, &fileSize)) return;
   directory->fileSize = fileSize;
   if (fileSize < kEndSize) return;
   uint64_t tail = std::min<uint64_t>(fileSize, kEndSize + kLongestComment);
@@ -91,7 +92,7 @@ void LookForDirectory(ZipDirectory* directory) {
   uint64_t size = Le32(bytes + at + 12);
   uint64_t offset = Le32(bytes + at + 16);
   uint64_t limit = endRecord;
-  directory->state = ZipDirectory::kLying;
+  directory->state = DirectoryState::kLying;
   if (endRecord >= kLocatorSize) {
     const uint8_t* locator =
         WindowBytes(directory, endRecord - kLocatorSize, kLocatorSize, endRecord);
@@ -109,13 +110,13 @@ void LookForDirectory(ZipDirectory* directory) {
   // Markers with no ZIP64 end record to resolve them (Info-ZIP zip -fz
   // writing to a pipe): where the directory lies is not known.
   if (limit == endRecord && (offset == kZip64Marker || size == kZip64Marker)) {
-    directory->state = ZipDirectory::kUnreadable;
+    directory->state = DirectoryState::kUnreadable;
     return;
   }
   if (offset > limit || size > limit - offset) return;
   directory->start = directory->cursor = offset;
   directory->end = offset + size;
-  directory->state = ZipDirectory::kReadable;
+  directory->state = DirectoryState::kReadable;
 }
 
 struct CentralEntry {
@@ -197,11 +198,11 @@ bool FromDirectory(ZipDirectory* directory, const StreamedMember& member, Stream
   uint64_t dataEnd = member.dataStart + entry.compressed;
   uint64_t room = directory->start - dataEnd;
   uint8_t behind[kSearchOverlap];
-  size_t got = ReadAt(dataEnd, behind, sizeof behind);
+  size_t got = ReadAt(*directory->archive, dataEnd, behind, sizeof behind);
   size_t length = 0;
   bool described = MatchDescriptor(behind, std::min<uint64_t>(got, room), entry, &length);
   if (!described && room > 0 && !(got >= 4 && Le32(behind) == kLocalSignature)) return false;
-  *sizes = {entry.compressed, entry.uncompressed, dataEnd + length};
+  *sizes = {entry.compressed, entry.uncompressed, entry.crc, dataEnd + length};
   return true;
 }
 
@@ -213,10 +214,17 @@ bool FollowedByHeader(const uint8_t* bytes, size_t available, bool fileEndsHere)
                           std::memcmp(bytes, "PK\x01\x02", available) == 0);
 }
 
+// What a data descriptor found behind a member's data gives.
+struct Descriptor {
+  size_t length;  // of the descriptor itself
+  uint32_t crc32;
+  uint64_t uncompressed;
+};
+
 // A descriptor at bytes whose compressed size is distance, the forms with
-// the member's own size width tried first; its length and uncompressed size.
+// the member's own size width tried first.
 bool DescriptorHere(const uint8_t* bytes, size_t available, uint64_t distance, bool zip64,
-                    bool fileEndsHere, size_t* length, uint64_t* uncompressed) {
+                    bool fileEndsHere, Descriptor* found) {
   for (bool signed_ : {true, false}) {
     for (bool wide : {zip64, !zip64}) {
       size_t at = signed_ ? 4 : 0;
@@ -226,8 +234,7 @@ bool DescriptorHere(const uint8_t* bytes, size_t available, uint64_t distance, b
       uint64_t compressed = wide ? Le64(bytes + at + 4) : Le32(bytes + at + 4);
       if (compressed != distance) continue;
       if (!FollowedByHeader(bytes + need, available - need, fileEndsHere)) continue;
-      *length = need;
-      *uncompressed = wide ? Le64(bytes + at + 12) : Le32(bytes + at + 8);
+      *found = {need, Le32(bytes + at), wide ? Le64(bytes + at + 12) : Le32(bytes + at + 8)};
       return true;
     }
   }
@@ -251,12 +258,11 @@ bool FromDescriptor(ZipDirectory* directory, const StreamedMember& member, Strea
     bool last = at + length == fileSize;
     size_t stop = static_cast<size_t>(last ? length : length - kSearchOverlap);
     for (size_t i = 0; i < stop; ++i) {
-      size_t descriptorLength = 0;
-      uint64_t uncompressed = 0;
+      Descriptor found;
       uint64_t distance = at + i - member.dataStart;
       if (DescriptorHere(bytes + i, static_cast<size_t>(length) - i, distance, member.zip64, last,
-                         &descriptorLength, &uncompressed)) {
-        *sizes = {distance, uncompressed, at + i + descriptorLength};
+                         &found)) {
+        *sizes = {distance, found.uncompressed, found.crc32, at + i + found.length};
         return true;
       }
     }
@@ -270,32 +276,34 @@ bool FromDescriptor(ZipDirectory* directory, const StreamedMember& member, Strea
 
 bool FindStreamedSizes(ZipDirectory* directory, const StreamedMember& member,
                        StreamedSizes* sizes) {
-  if (directory->state == ZipDirectory::kNotLooked) LookForDirectory(directory);
+  if (directory->state == DirectoryState::kNotLooked) LookForDirectory(directory);
   switch (directory->state) {
-    case ZipDirectory::kReadable:
+    case DirectoryState::kReadable:
       if (FromDirectory(directory, member, sizes)) return true;
-      directory->state = ZipDirectory::kLying;
+      directory->state = DirectoryState::kLying;
       return false;
-    case ZipDirectory::kUnreadable:
+    case DirectoryState::kUnreadable:
       return FromDescriptor(directory, member, sizes);
     default:
       return false;
   }
 }
 
-bool FindSizedMemberEnd(uint64_t dataEnd, uint64_t compressed, uint64_t uncompressed, bool zip64,
-                        uint64_t* next) {
+bool FindSizedMemberEnd(ArchiveBeingRead& archive, uint64_t dataEnd, uint64_t compressed,
+                        uint64_t uncompressed, bool zip64, uint64_t* next, uint32_t* crc32) {
   uint8_t behind[kSearchOverlap];
-  size_t got = ReadAt(dataEnd, behind, sizeof behind);
+  size_t got = ReadAt(archive, dataEnd, behind, sizeof behind);
   bool fileEndsHere = got < sizeof behind;
-  size_t length = 0;
-  uint64_t repeated = 0;
-  if (!FollowedByHeader(behind, got, fileEndsHere)) {
-    if (!DescriptorHere(behind, got, compressed, zip64, fileEndsHere, &length, &repeated) ||
-        repeated != uncompressed)
-      return false;
+  if (FollowedByHeader(behind, got, fileEndsHere)) {
+    *next = dataEnd;
+    return true;
   }
-  *next = dataEnd + length;
+  Descriptor found;
+  if (!DescriptorHere(behind, got, compressed, zip64, fileEndsHere, &found) ||
+      found.uncompressed != uncompressed)
+    return false;
+  *next = dataEnd + found.length;
+  *crc32 = found.crc32;
   return true;
 }
 

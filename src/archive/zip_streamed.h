@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct ArchiveBeingRead;  // archive/archive_entry.h
+
 // A size or offset field of FFFFFFFFh stands in the extra field's ZIP64
 // record (tag 0001h).
 constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
@@ -20,14 +22,15 @@ bool TakeZip64Fields(const uint8_t* extra, size_t length, uint64_t* const* field
 // What the walk has learnt of one archive's central directory. It is looked
 // for at the first streamed member only and read in one forward pass in step
 // with the walk; an archive without streamed members never touches it.
+enum class DirectoryState : uint8_t {
+  kNotLooked,   // no streamed member yet
+  kReadable,    // its bytes lie between start and end
+  kUnreadable,  // no end record at the end of the file: a stream cut short
+  kLying,       // it cannot describe this archive
+};
 struct ZipDirectory {
-  enum State : uint8_t {
-    kNotLooked,   // no streamed member yet
-    kReadable,    // its bytes lie between start and end
-    kUnreadable,  // no end record at the end of the file: a stream cut short
-    kLying,       // it cannot describe this archive
-  };
-  State state = kNotLooked;
+  DirectoryState state = DirectoryState::kNotLooked;
+  ArchiveBeingRead* archive = nullptr;  // the archive the walk reads
   uint64_t fileSize = 0;
   uint64_t start = 0;
   uint64_t end = 0;
@@ -50,7 +53,8 @@ struct StreamedMember {
 struct StreamedSizes {
   uint64_t compressed;
   uint64_t uncompressed;
-  uint64_t next;  // where the next header starts: behind the data and descriptor
+  uint32_t crc32;  // as the directory entry or the descriptor gives it
+  uint64_t next;   // where the next header starts: behind the data and descriptor
 };
 
 // True with the member's sizes when the central directory (or, when it
@@ -62,8 +66,9 @@ bool FindStreamedSizes(ZipDirectory* directory, const StreamedMember& member, St
 // Behind the data of a member whose local header gives its sizes and also
 // flag bit 3 (Info-ZIP's stored members written to a pipe, and encrypted
 // members): where the next header starts, behind the data descriptor that
-// repeats those sizes, or at dataEnd when a header stands there already.
+// repeats those sizes, or at dataEnd when a header stands there already;
+// *crc32 takes the descriptor's CRC-32, and keeps its value without one.
 // False when neither fits, and the walk ends there. Moves the archive's
 // position anywhere.
-bool FindSizedMemberEnd(uint64_t dataEnd, uint64_t compressed, uint64_t uncompressed, bool zip64,
-                        uint64_t* next);
+bool FindSizedMemberEnd(ArchiveBeingRead& archive, uint64_t dataEnd, uint64_t compressed,
+                        uint64_t uncompressed, bool zip64, uint64_t* next, uint32_t* crc32);

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "control/program.h"
-#include "control/run_state.h"
 #include "control/run_steps.h"
 #include "dialogue/drive_survey.h"
 #include "dialogue/prompts.h"
@@ -11,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "report/page_layout.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -32,16 +32,16 @@ void DrawScanWindow() {
 void DisketteSeries() {
   StartListing();
   diskNumber = 0;
+  char text[kLineCapacity];
   do {
     ++diskNumber;
-    std::snprintf(lineBuffer, sizeof lineBuffer,
-                  "Place diskette #%d in drive %s - press any key when ready", diskNumber,
-                  runOptions.drive);
-    StatusLine(lineBuffer);
+    std::snprintf(text, sizeof text, "Place diskette #%d in drive %s - press any key when ready",
+                  diskNumber, runOptions.drive);
+    StatusLine(text);
     WaitForAnyKey();
     DosDisketteInserted(static_cast<unsigned char>(runOptions.drive[0]) - 64, diskNumber);
-    std::snprintf(lineBuffer, sizeof lineBuffer, "Checking diskette #%d", diskNumber);
-    StatusLine(lineBuffer);
+    std::snprintf(text, sizeof text, "Checking diskette #%d", diskNumber);
+    StatusLine(text);
     WalkDiskette();
     StatusLine("Analyse another diskette for the same file (Y/N)");
   } while (AskLetter("YN") == 'Y');
@@ -55,7 +55,7 @@ void ShowRunTotals(int32_t startTime) {
 
 }  // namespace
 
-int16_t AuditRun() {
+AfterRun AuditRun() {
   DrawScreen();
   SelectDrive();
   AskDisplayMode();
@@ -80,5 +80,5 @@ int16_t AuditRun() {
   char answer = AskLetter("YN");
   ScreenShowCursor();
   ScreenFlush();
-  return answer == 'N' ? 1 : 0;
+  return answer == 'N' ? AfterRun::kLeave : AfterRun::kRunAgain;
 }

@@ -5,7 +5,7 @@
 // the run totals to standard output, and a failed listing write ends in the
 // fatal error report on standard error.
 #pragma once
-#include "control/run_state.h"
+#include "state/run_state.h"
 
 // One audit run after start-up (StartProgram) with the request's answers,
 // each as its prompt would have accepted it; returns the exit status (0, or

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "platform/command_line.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "state/run_state.h"
 
 namespace {
 

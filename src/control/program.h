@@ -6,8 +6,11 @@
 
 // The program entry; returns the exit status of a normal end (AuditStatus).
 int ProgramMain();
-// What every run of the program does first: the run state, the DOS version
-// (DOS 1 is refused: messages and exit status 0) and the banner's version.
+// What every run of the program does first: the run state and the receivers
+// of the walk's findings, the DOS version (DOS 1 is refused: messages and
+// exit status 0) and the banner's version.
 void StartProgram();
-// One audit run: 0 when the operator wants another, 1 when not.
-int16_t AuditRun();
+// What the operator answers at the end of a run.
+enum class AfterRun : uint8_t { kRunAgain, kLeave };
+// One audit run, and whether the operator wants another.
+AfterRun AuditRun();

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
+#include "report/whole_lines.h"
 #include "scan/drive_scan.h"
 #include "scan/tree_walk.h"
 #include "scan/unreadable_parts.h"
@@ -98,6 +99,7 @@ bool OpenCsvCompanion(const RunRequest& request) {
   }
   if (!WriteCsvHeader()) {
     SayFileFailure("write", request.csvName);
+    StopWholeLines(&csvCompanion.written);
     DosCloseFile(csvCompanion.file);
     csvCompanion.file = -1;
     if (!there) RemoveIfEmpty(request.csvName, true);
@@ -119,7 +121,7 @@ int32_t StartRunClock() {
 bool DisketteMode() { return runOptions.drive[0] == 'A' || runOptions.drive[0] == 'B'; }
 
 void StartListing() {
-  StartPage(kNoHeadingsCode);
+  StartPage(ColumnHeadings::kWithout);
   WriteMachineSnapshot();
 }
 

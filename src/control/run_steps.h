@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "state/run_state.h"
 
 constexpr int kRunTotalsLines = 12;
 

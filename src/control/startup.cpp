@@ -1,9 +1,9 @@
 #include <cstdio>
 
+#include "control/audit_receivers.h"
 #include "control/batch_run.h"
 #include "control/command_answers.h"
 #include "control/program.h"
-#include "control/run_state.h"
 #include "control/run_steps.h"
 #include "platform/bios.h"
 #include "platform/command_line.h"
@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "report/csv_listing.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void CheckDriveOption() {
 
 void StartProgram() {
   ResetRunState();
+  UseAuditReceivers();
   DosVersion version = DosGetVersion();
   dosMajor = version.major;
   dosMinor = version.minor;
@@ -59,7 +61,7 @@ int ProgramMain() {
   if (!OpenCsvCompanion(runRequest)) DosExit(1);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
-  while (AuditRun() == 0) {
+  while (AuditRun() == AfterRun::kRunAgain) {
   }
   ScreenMove(0, 0);
   ScreenSetAttribute(7);

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "dialogue/screen_entry.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -95,13 +95,12 @@ void SelectDrive() {
   ShowDriveLines();
   ScreenFlush();
   // The letter the command line gave, or nothing (all local hard disks).
-  lineBuffer[0] = runRequest.answers.drive[0];
-  lineBuffer[1] = '\0';
+  char answer[2] = {runRequest.answers.drive[0], '\0'};
   PrintAt(4, 1, kPrompt);
-  FieldEditor(lineBuffer, 4, 46, 1, 'O');
+  FieldEditor(answer, 4, 46, 1, FieldEntry::kOptional);
   char echo[8];
-  if (lineBuffer[0] != '\0') {
-    char letter = lineBuffer[0];
+  if (answer[0] != '\0') {
+    char letter = answer[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
     runOptions.drive[0] = letter;
     runOptions.drive[1] = ':';

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "control/run_state.h"
 #include "dialogue/screen_entry.h"
 #include "platform/host.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "dialogue/screen_entry.h"
 #include "platform/dos.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ char AskOneLetter(char* field, int row, int column, const char* prompt, const ch
                   char empty) {
   for (;;) {
     PrintAt(row, 1, prompt);
-    FieldEditor(field, row, column, 1, 'O');
+    FieldEditor(field, row, column, 1, FieldEntry::kOptional);
     UpperCase(field);
     if (field[0] == '\0') {
       field[0] = empty;
@@ -39,18 +39,28 @@ char AskOneLetter(char* field, int row, int column, const char* prompt, const ch
   }
 }
 
-// Formats a StatusLine text around a file name. When the text would not fit
-// the bar's 78 columns, the name is shown by its end after "...", so the
+// Shows a StatusLine text made around a file name. When the text would not
+// fit the bar's 78 columns, the name is shown by its end after "...", so the
 // question or the error number stays readable.
-void FormatAroundName(const char* format, const char* name, int number) {
+void StatusAroundName(const char* format, const char* name, int number) {
   constexpr int kBarWidth = 78;
-  int length = std::snprintf(lineBuffer, sizeof lineBuffer, format, name, number);
-  if (length <= kBarWidth) return;
-  int keep = static_cast<int>(std::strlen(name)) - (length - kBarWidth) - 3;
-  char shortName[sizeof runOptions.outputName + 3];
-  std::snprintf(shortName, sizeof shortName, "...%s",
-                name + std::strlen(name) - (keep > 0 ? keep : 0));
-  std::snprintf(lineBuffer, sizeof lineBuffer, format, shortName, number);
+  char text[kLineCapacity];
+  int length = std::snprintf(text, sizeof text, format, name, number);
+  if (length > kBarWidth) {
+    int keep = static_cast<int>(std::strlen(name)) - (length - kBarWidth) - 3;
+    char shortName[sizeof runOptions.outputName + 3];
+    std::snprintf(shortName, sizeof shortName, "...%s",
+                  name + std::strlen(name) - (keep > 0 ? keep : 0));
+    std::snprintf(text, sizeof text, format, shortName, number);
+  }
+  StatusLine(text);
+}
+
+// The answer over its field: blank, the text padded to width, blank.
+void EchoAnswer(int row, int column, const char* answer, int width) {
+  char text[kLineCapacity];
+  std::snprintf(text, sizeof text, " %-*s ", width, answer);
+  PrintAt(row, column, text);
 }
 
 }  // namespace
@@ -78,9 +88,8 @@ void AskMachineId() {
   std::snprintf(runOptions.machineId, sizeof runOptions.machineId, "%s",
                 runRequest.answers.machineId);
   PrintAt(7, 1, kMachinePrompt);
-  FieldEditor(runOptions.machineId, 7, 26, 30, 'M');
-  std::snprintf(lineBuffer, sizeof lineBuffer, " %-30s ", runOptions.machineId);
-  PrintAt(7, 25, lineBuffer);
+  FieldEditor(runOptions.machineId, 7, 26, 30, FieldEntry::kMandatory);
+  EchoAnswer(7, 25, runOptions.machineId, 30);
   StatusLine(" ");
 }
 
@@ -90,7 +99,7 @@ void AskOutputFile(int row) {
   for (;;) {
     listingReport.file = -1;
     PrintAt(row, 1, kOutputPrompt);
-    FieldEditor(runOptions.outputName, row, 20, 58, 'M');
+    FieldEditor(runOptions.outputName, row, 20, 58, FieldEntry::kMandatory);
     // The command line's file while its offer stands as it was; a name
     // typed is a DOS name.
     bool given = runRequest.outputPath[0] &&
@@ -98,8 +107,7 @@ void AskOutputFile(int row) {
     const char* name = given ? runRequest.outputPath : runOptions.outputName;
     const char* mode = "wb";
     if (ListingExists(name, given)) {
-      FormatAroundName(kExists, runOptions.outputName, 0);
-      StatusLine(lineBuffer);
+      StatusAroundName(kExists, runOptions.outputName, 0);
       char answer = AskLetter("OAF");
       StatusLine(" ");
       if (answer == 'A') mode = "ab";
@@ -111,10 +119,8 @@ void AskOutputFile(int row) {
       StartWholeLines(listingReport.file, &listingReport.written);
       break;
     }
-    FormatAroundName(kOpenFailed, runOptions.outputName, errorNumber);
-    StatusLine(lineBuffer);
+    StatusAroundName(kOpenFailed, runOptions.outputName, errorNumber);
   }
-  std::snprintf(lineBuffer, sizeof lineBuffer, " %-58s ", runOptions.outputName);
-  PrintAt(row, 19, lineBuffer);
+  EchoAnswer(row, 19, runOptions.outputName, 58);
   StatusLine(" ");
 }

@@ -1,9 +1,8 @@
 #include "dialogue/scan_display.h"
 
-#include "control/run_state.h"
 #include "dialogue/progress_line.h"
 #include "dialogue/screen_entry.h"
-#include "scan/scan_report.h"
+#include "state/run_state.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -26,9 +25,34 @@ bool OnScreen() { return scanDisplay == ScanDisplay::kScreen; }
 
 bool Shows(ScanShown what) { return OnScreen() && WindowShows(what, runOptions.displayMode[0]); }
 
-void ShowFullName(const char* path, const char* namePart, const char* extension) {
-  FormFullName(fullNameBuffer, sizeof fullNameBuffer, path, namePart, extension);
-  WindowLine(fullNameBuffer);
+void ShowFullName(const FoundEntry& entry) {
+  char fullName[kPathCapacity + 16];
+  FormFullName(fullName, sizeof fullName, entry.directory, entry.namePart, entry.extension);
+  WindowLine(fullName);
+}
+
+void ShowDirectory(const char* path) {
+  if (!OnScreen())
+    ProgressDirectory(path);
+  else if (Shows(ScanShown::kDirectory))
+    WindowLine(path);
+}
+
+void ShowMember(const Finding& member) {
+  if (!Shows(ScanShown::kMember) && !(member.program && Shows(ScanShown::kProgramMember))) return;
+  // Cut to a line; the ScanWindow shows no more than 76 characters anyway.
+  char text[kLineCapacity];
+  const FoundArchive& archive = *member.archive;
+  FormatText(text, sizeof text, kArrowText, archive.directory, archive.namePart, archive.extension,
+             member.entry.namePart, member.entry.extension);
+  WindowLine(text);
+}
+
+void ShowRunningCountsOrProgress() {
+  if (OnScreen())
+    ShowRunningCounts();
+  else
+    ProgressCounts();
 }
 
 }  // namespace
@@ -39,38 +63,27 @@ bool WindowShows(ScanShown what, char displayMode) {
   return false;
 }
 
-void ReportDirectoryEntered(const char* path) {
-  if (!OnScreen()) {
-    ProgressDirectory(path);
-    return;
+void TakeIntoScanDisplay(Finding& finding) {
+  switch (finding.kind) {
+    case FindingKind::kDirectory:
+      ShowDirectory(finding.path);
+      return;
+    case FindingKind::kProgramFile:
+      if (Shows(ScanShown::kProgramFile)) ShowFullName(finding.entry);
+      return;
+    case FindingKind::kOtherFile:
+      if (Shows(ScanShown::kOtherFile)) ShowFullName(finding.entry);
+      return;
+    case FindingKind::kArchive:
+      if (Shows(ScanShown::kArchive)) WindowLine(finding.archive->fullName);
+      return;
+    case FindingKind::kArchiveMember:
+      ShowMember(finding);
+      return;
+    case FindingKind::kFileDone:
+      ShowRunningCountsOrProgress();
+      return;
+    default:
+      return;
   }
-  if (Shows(ScanShown::kDirectory)) WindowLine(path);
-}
-
-void ReportProgramFile(const char* path, const char* namePart, const char* extension) {
-  if (Shows(ScanShown::kProgramFile)) ShowFullName(path, namePart, extension);
-}
-
-void ReportOtherFile(const char* path, const char* namePart, const char* extension) {
-  if (Shows(ScanShown::kOtherFile)) ShowFullName(path, namePart, extension);
-}
-
-void ReportArchive(const char* fullName) {
-  if (Shows(ScanShown::kArchive)) WindowLine(fullName);
-}
-
-void ReportArchiveMember(const char* path, const char* namePart, const char* extension,
-                         const char* memberPart, const char* memberExtension, bool program) {
-  if (!Shows(ScanShown::kMember) && !(program && Shows(ScanShown::kProgramMember))) return;
-  // Cut to lineBuffer; the ScanWindow shows no more than 76 characters anyway.
-  FormatText(lineBuffer, sizeof lineBuffer, kArrowText, path, namePart, extension, memberPart,
-             memberExtension);
-  WindowLine(lineBuffer);
-}
-
-void ReportRunningCounts() {
-  if (OnScreen())
-    ShowRunningCounts();
-  else
-    ProgressCounts();
 }

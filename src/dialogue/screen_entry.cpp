@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "report/page_layout.h"
+#include "state/run_state.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -38,12 +39,13 @@ void PlaceCursor(int row, int column) {
 }
 
 int ReadKey() {
+  FlushListingAndCsv();  // nothing written waits in a buffer while the operator thinks
   uint16_t key = BiosReadKeyboard();
   uint8_t al = key & 0xFF;
   return al != 0 ? al : (key >> 8) + 128;
 }
 
-void FieldEditor(char* buffer, int row, int column, int width, char flag) {
+void FieldEditor(char* buffer, int row, int column, int width, FieldEntry entry) {
   int length = static_cast<int>(std::strlen(buffer));
   if (length > width) length = width;
   buffer[length] = '\0';
@@ -73,7 +75,7 @@ void FieldEditor(char* buffer, int row, int column, int width, char flag) {
         PlaceCursor(row, column);
         break;
       case kKeyEnter:
-        if (flag == 'M' && length == 0) {
+        if (entry == FieldEntry::kMandatory && length == 0) {
           StatusLine(kMandatoryMessage);
           messageShown = true;
           PlaceCursor(row, column + length);
@@ -210,8 +212,7 @@ void ShowRunningCounts() {
     shown.exeCom = exeCom;
   }
   shown.files = files;
-  std::memcpy(lineBuffer, shown.text, sizeof lineBuffer);
-  StatusLine(lineBuffer);
+  StatusLine(shown.text);
 }
 
 void ListMatchingFiles(const char* pattern, int firstRow) {
@@ -244,6 +245,7 @@ void ClearBelow(int row) {
 // code is read and dropped here, so that End (scan code 4Fh, "O") can never
 // answer Overwrite, nor Down (50h, "P") anything else.
 static int ReadCharacterKey() {
+  FlushListingAndCsv();
   DosFlushOutput();
   int key = DosReadKeyNoEcho();
   if (key == 0) DosReadKeyNoEcho();

@@ -11,9 +11,11 @@ constexpr int kKeyEnter = 13;
 constexpr int kKeyEsc = 27;
 constexpr int kKeyF1 = 128 + 59;
 
+// A mandatory field takes Enter only once something is typed in it.
+enum class FieldEntry : uint8_t { kOptional, kMandatory };
 // Edits buffer (capacity at least width + 1) at row, column until Enter is
-// accepted; flag 'M' makes the field mandatory.
-void FieldEditor(char* buffer, int row, int column, int width, char flag);
+// accepted.
+void FieldEditor(char* buffer, int row, int column, int width, FieldEntry entry);
 // The character code, or 128 + scan code for keys without a character.
 int ReadKey();
 void HelpPopup();

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "control/run_state.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "report/page_layout.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -11,19 +11,17 @@
 extern int errorNumber;
 
 // DOS error numbers the platform reports.
-enum : int {
-  kDosErrFileNotFound = 2,
-  kDosErrPathNotFound = 3,
-  kDosErrTooManyOpen = 4,
-  kDosErrAccessDenied = 5,
-  kDosErrInvalidHandle = 6,
-  kDosErrInvalidDrive = 15,
-  kDosErrNoMoreFiles = 18,
-  kDosErrGeneralFailure = 31,
-  kDosErrSharingViolation = 32,
-  kDosErrDiskFull = 39,
-  kDosErrFileExists = 80,
-};
+constexpr int kDosErrFileNotFound = 2;
+constexpr int kDosErrPathNotFound = 3;
+constexpr int kDosErrTooManyOpen = 4;
+constexpr int kDosErrAccessDenied = 5;
+constexpr int kDosErrInvalidHandle = 6;
+constexpr int kDosErrInvalidDrive = 15;
+constexpr int kDosErrNoMoreFiles = 18;
+constexpr int kDosErrGeneralFailure = 31;
+constexpr int kDosErrSharingViolation = 32;
+constexpr int kDosErrDiskFull = 39;
+constexpr int kDosErrFileExists = 80;
 
 // The host's own words for the latest failure that gave this DOS error
 // number ("No space left on device"), or nullptr when the host gave none.
@@ -65,14 +63,12 @@ constexpr uint16_t kInvalidDrive = 0xFFFF;
 DiskFreeSpace DosGetDiskFreeSpace(int drive);  // 0 = current drive, 1 = A:
 
 // Directory entry attributes.
-enum : uint8_t {
-  kAttrReadOnly = 0x01,
-  kAttrHidden = 0x02,
-  kAttrSystem = 0x04,
-  kAttrLabel = 0x08,
-  kAttrDirectory = 0x10,
-  kAttrArchive = 0x20,
-};
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrLabel = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
 
 // The find record that Find First fills and Find Next advances. It is a plain
 // value: a copy put aside and back later resumes the search where it stood.
@@ -153,3 +149,8 @@ void DosConsoleWrite(const char* text);
 void DosFlushOutput();
 // Ends the program: open files are closed, the screen is given back.
 [[noreturn]] void DosExit(int status);
+// What the program does last: writeOut is called once, when the program
+// ends by DosExit or by a signal acted on at a safe point (never in a signal
+// handler), before the files are closed, so that lines the program holds
+// reach its files. A later call replaces it; nullptr removes it.
+void DosAtEnd(void (*writeOut)());

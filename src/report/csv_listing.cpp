@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
+#include "findings/findings.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "report/csv_text.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
+#include "state/run_state.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -95,13 +96,38 @@ int OpenCsvListing(const char* name, const char* mode) {
 bool WriteCsvHeader() {
   if (csvCompanion.file < 0 || !csvCompanion.headerDue) return true;
   csvCompanion.headerDue = false;
+  // At once: a file that takes no header is named before the run begins.
   return WriteWholeLines(csvCompanion.file, &csvCompanion.written, kCsvHeader,
-                         kCsvHeaderText.size() - 1);
+                         kCsvHeaderText.size() - 1) &&
+         FlushWholeLines(csvCompanion.file, &csvCompanion.written);
+}
+
+void FlushCsvListing() {
+  if (csvCompanion.file >= 0 && !FlushWholeLines(csvCompanion.file, &csvCompanion.written))
+    ReportFatalErrorOn(csvCompanion.name);
 }
 
 bool CsvListingOpen() { return csvCompanion.file >= 0; }
 
-void CsvArchiveOpened() { archiveHostKnown = false; }
+void TakeIntoCsv(Finding& finding) {
+  if (csvCompanion.file < 0) return;
+  const FoundEntry& e = finding.entry;
+  switch (finding.kind) {
+    case FindingKind::kProgramFile:
+      WriteCsvRow({e.directory, e.namePart, e.extension, e.size, e.date, e.time, e.attributes, ""});
+      return;
+    case FindingKind::kArchive:
+      archiveHostKnown = false;
+      return;
+    case FindingKind::kArchiveMember:
+      if (finding.program)
+        WriteCsvRow({e.directory, e.namePart, e.extension, e.size, e.date, e.time, e.attributes,
+                     finding.archive->fullName});
+      return;
+    default:
+      return;
+  }
+}
 
 void NoteCsvRunStart(const HostMoment& start) {
   int32_t offset = start.utcOffsetSeconds;
@@ -124,18 +150,19 @@ void WriteCsvRow(const CsvRow& entry) {
   size_t hostLength = 0;
   const char* host = HostPathOfEntry(entry, &hostLength);
   RowField fields[kCsvColumnCount];
-  fields[kCsvMachine] = {runOptions.machineId, CsvCell::kDosName};
-  fields[kCsvAuditedAt] = {csvCompanion.auditedAt, CsvCell::kProgram};
-  fields[kCsvDrive] = {drive, CsvCell::kProgram};
-  fields[kCsvDirectory] = {entry.directory, CsvCell::kDosName};
-  fields[kCsvName] = {entry.namePart, CsvCell::kDosName};
-  fields[kCsvExtension] = {entry.extension, CsvCell::kDosName};
-  fields[kCsvSize] = {size, CsvCell::kProgram};
-  fields[kCsvDate] = {dateText, CsvCell::kProgram};
-  fields[kCsvTime] = {timeText, CsvCell::kProgram};
-  fields[kCsvAttributes] = {entry.attributes, CsvCell::kProgram};
-  fields[kCsvArchive] = {entry.archive, CsvCell::kDosName};
-  fields[kCsvHostPath] = {host, CsvCell::kHostPath};
+  auto cell = [&fields](CsvColumn column) -> RowField& { return fields[static_cast<int>(column)]; };
+  cell(CsvColumn::kMachine) = {runOptions.machineId, CsvCell::kDosName};
+  cell(CsvColumn::kAuditedAt) = {csvCompanion.auditedAt, CsvCell::kProgram};
+  cell(CsvColumn::kDrive) = {drive, CsvCell::kProgram};
+  cell(CsvColumn::kDirectory) = {entry.directory, CsvCell::kDosName};
+  cell(CsvColumn::kName) = {entry.namePart, CsvCell::kDosName};
+  cell(CsvColumn::kExtension) = {entry.extension, CsvCell::kDosName};
+  cell(CsvColumn::kSize) = {size, CsvCell::kProgram};
+  cell(CsvColumn::kDate) = {dateText, CsvCell::kProgram};
+  cell(CsvColumn::kTime) = {timeText, CsvCell::kProgram};
+  cell(CsvColumn::kAttributes) = {entry.attributes, CsvCell::kProgram};
+  cell(CsvColumn::kArchive) = {entry.archive, CsvCell::kDosName};
+  cell(CsvColumn::kHostPath) = {host, CsvCell::kHostPath};
   CsvRowText text{row, sizeof row};
   for (const RowField& field : fields)
     AddCsvCell(&text, field.kind, field.text, field.kind == CsvCell::kHostPath ? hostLength : 0);
@@ -152,6 +179,8 @@ void WriteCsvRow(const CsvRow& entry) {
 
 void CloseCsvListing() {
   if (csvCompanion.file < 0) return;
+  FlushCsvListing();
+  StopWholeLines(&csvCompanion.written);
   int closed = DosCloseFile(csvCompanion.file);
   csvCompanion.file = -1;
   if (closed != 0) ReportFatalErrorOn(csvCompanion.name);

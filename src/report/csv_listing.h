@@ -3,33 +3,35 @@
 // texts as report/csv_text.h makes them). Written through
 // the DOS file services like the listing; a failed write ends the program in
 // the fatal error report, as a failed listing line does. Opened and closed by
-// the run driver, written by the program file entry and the archive readers.
+// the run driver; its rows come from what the walk finds (TakeIntoCsv).
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "findings/findings.h"
 #include "platform/host.h"
 
 // The columns, in order: the header row names them and every row fills them
 // in this order (WriteCsvRow). Who and when come first, so that the files of
 // many machines and runs can be joined as they are.
-enum CsvColumn : int {
-  kCsvMachine,    // the machine identification
-  kCsvAuditedAt,  // the run's start, ISO 8601 with the zone offset
-  kCsvDrive,
-  kCsvDirectory,
-  kCsvName,
-  kCsvExtension,
-  kCsvSize,
-  kCsvDate,
-  kCsvTime,
-  kCsvAttributes,
-  kCsvArchive,
-  kCsvHostPath,
-  kCsvColumnCount,
+enum class CsvColumn : uint8_t {
+  kMachine,    // the machine identification
+  kAuditedAt,  // the run's start, ISO 8601 with the zone offset
+  kDrive,
+  kDirectory,
+  kName,
+  kExtension,
+  kSize,
+  kDate,
+  kTime,
+  kAttributes,
+  kArchive,
+  kHostPath,
+  kCount,
 };
+constexpr int kCsvColumnCount = static_cast<int>(CsvColumn::kCount);
 constexpr std::string_view kCsvColumnNames[kCsvColumnCount] = {
     "machine", "audited_at", "drive", "directory",  "name",    "extension",
     "size",    "date",       "time",  "attributes", "archive", "host_path",
@@ -66,9 +68,16 @@ bool WriteCsvHeader();
 bool CsvListingOpen();
 // The moment the run started, which every row of the run gives.
 void NoteCsvRunStart(const HostMoment& start);
-// An archive was opened: the host path of its members' rows is asked for
+
+// The CSV's receiver of what the walk finds (findings/findings.h): a row for
+// every program file and every program member, written while the companion
+// is open. At each archive the host path of its members' rows is asked for
 // afresh (the same DOS path may name another archive, on the next diskette).
-void CsvArchiveOpened();
+void TakeIntoCsv(Finding& finding);
+inline constexpr FindingReceiver kCsvReceiver = {.kinds = KindBit(FindingKind::kProgramFile) |
+                                                          KindBit(FindingKind::kArchive) |
+                                                          KindBit(FindingKind::kArchiveMember),
+                                                 .take = TakeIntoCsv};
 
 // One row, written only when the CSV companion is open. archive is the DOS
 // path of the archive for a member, "" for a program file; attributes the
@@ -87,6 +96,10 @@ struct CsvRow {
 };
 void WriteCsvRow(const CsvRow& row);
 
+// Writes out the rows that wait in its buffer (report/whole_lines.h), as at
+// every wait for the operator; a write that fails ends in the fatal error
+// report.
+void FlushCsvListing();
 // Closes it at the end of the run; a close that fails (data not written out)
 // ends in the fatal error report.
 void CloseCsvListing();

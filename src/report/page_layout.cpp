@@ -3,10 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "report/csv_listing.h"
 #include "report/whole_lines.h"
+#include "state/run_state.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -39,6 +40,12 @@ void ListingWrite(const char* format, ...) {
     ReportFatalError();
 }
 
+void FlushListingAndCsv() {
+  if (listingReport.file >= 0 && !FlushWholeLines(listingReport.file, &listingReport.written))
+    ReportFatalError();
+  FlushCsvListing();
+}
+
 bool ListingExists(const char* name, bool hostPath) {
   if (hostPath) return HostPathHolds(name);
   FindRecord record;
@@ -53,12 +60,15 @@ bool OpenListing(const char* name, bool hostPath, const char* mode) {
 }
 
 void CloseListing() {
+  FlushListingAndCsv();
+  StopWholeLines(&listingReport.written);
   int closed = DosCloseFile(listingReport.file);
   listingReport.file = -1;
   if (closed != 0) ReportFatalError();
 }
 
-void StartPage(int headingCode) {
+void StartPage(ColumnHeadings headings) {
+  FlushListingAndCsv();  // the page before goes out whole, and its rows
   DosDateParts date = DosGetDate();
   ++listingReport.pageNumber;
   char title[61];
@@ -69,7 +79,7 @@ void StartPage(int headingCode) {
   ListingWrite("%s\r\n", bannerLines[2]);
   ListingWrite("\r\n\t\tAudit of Machine Id: %s\r\n\r\n", runOptions.machineId);
   listingReport.lineCount = 6;
-  if (headingCode == kHeadingsCode) {
+  if (headings == ColumnHeadings::kWith) {
     ListingWrite(kHeadingLine, kHeadingTail);
     ListingWrite(kRuleLine, kRuleTail);
     listingReport.lineCount += 2;
@@ -77,11 +87,11 @@ void StartPage(int headingCode) {
 }
 
 void MakeRoomForEntryLine() {
-  if (listingReport.lineCount > kLastLineOfPage) StartPage(kHeadingsCode);
+  if (listingReport.lineCount > kLastLineOfPage) StartPage(ColumnHeadings::kWith);
 }
 
 void CountEntryLine() { ++listingReport.lineCount; }
 
 void MakeRoomForSummary() {
-  if (listingReport.lineCount > kLastLineBeforeSummary) StartPage(kHeadingsCode);
+  if (listingReport.lineCount > kLastLineBeforeSummary) StartPage(ColumnHeadings::kWith);
 }

@@ -2,12 +2,15 @@
 // uses. Called by the audit run (first page), the drive scan (each disk and
 // before a summary that would not fit) and the line writers (full page).
 #pragma once
+#include <cstdint>
 
-constexpr int kHeadingsCode = 65;    // with column headings
-constexpr int kNoHeadingsCode = 79;  // the first page of a run
+// Whether a page header ends with the column headings: every page but the
+// first of a run, which the MachineSnapshot follows.
+enum class ColumnHeadings : uint8_t { kWithout, kWith };
 
-// Writes the page header and resets lineCount (6, or 8 with headings).
-void StartPage(int headingCode);
+// Writes the page header and resets lineCount (6, or 8 with headings); the
+// page before goes out in one write first (FlushListingAndCsv).
+void StartPage(ColumnHeadings headings);
 // The page rules of the line writers. Before a ProgramLine or MemberLine: a
 // new page with headings when the page is full (53 entry lines under the
 // headings). After one: the line is counted.
@@ -15,10 +18,14 @@ void MakeRoomForEntryLine();
 void CountEntryLine();
 // Before a drive summary: a new page when its seven lines would not fit.
 void MakeRoomForSummary();
-// Formats and writes to the open listing. A write that fails ends the
-// program in the fatal error report, the listing cut back to its last
-// whole line.
+// Formats and writes to the open listing, through its buffer of whole lines
+// (report/whole_lines.h). A write that fails ends the program in the fatal
+// error report, the listing cut back to its last whole line.
 void ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes out the whole lines that wait for the listing, then the rows that
+// wait for the CSV companion, so that the two stay in step (at every page,
+// every wait for the operator and the close); a failure is fatal as above.
+void FlushListingAndCsv();
 // Whether a listing of that name exists: found, hidden and system files too,
 // and larger than 0 bytes. A file of 0 bytes is overwritten without a
 // question. The name is a DOS name (typed at the prompt), or a host path

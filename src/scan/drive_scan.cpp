@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "report/page_layout.h"
 #include "scan/tree_walk.h"
 #include "scan/unreadable_parts.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -35,14 +35,15 @@ void NoteDrivePassedOver(int drive, const DiskFreeSpace& space) {
   NoteDriveNotAudited(drive, reason);
 }
 
-void SubtractBaseline() {
-  for (auto field : kCounterFields) driveBaseline.*field = runTotals.*field - driveBaseline.*field;
+// What the walk added to the run totals since the baseline.
+void CountDrive() {
+  for (auto field : kCounterFields) driveCounts.*field = runTotals.*field - driveBaseline.*field;
 }
 
 // Capacity and free space are 64-bit products, so disks larger than 2 GB
 // show their true size.
 void WriteDriveSummary(const char* driveName, const DiskFreeSpace& space) {
-  const AuditCounters& d = driveBaseline;
+  const AuditCounters& d = driveCounts;
   uint64_t cluster = uint64_t{space.sectorsPerCluster} * space.bytesPerSector;
   long others =
       static_cast<long>(d.files - (d.exe + d.com + d.bat + d.pif + d.zip + d.arc + d.pak));
@@ -74,7 +75,7 @@ void ScanDrive(int drive) {
     NoteDrivePassedOver(drive, space);
     return;
   }
-  StartPage(kHeadingsCode);
+  StartPage(ColumnHeadings::kWith);
   std::snprintf(volumeLabel, sizeof volumeLabel, "No label");
   ++diskNumber;
   char driveName[3] = {static_cast<char>(drive + 0x40), ':', '\0'};
@@ -82,6 +83,6 @@ void ScanDrive(int drive) {
   driveBaseline = runTotals;
   WalkDirectory();
   MakeRoomForSummary();
-  SubtractBaseline();
+  CountDrive();
   WriteDriveSummary(driveName, space);
 }

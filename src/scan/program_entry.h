@@ -1,11 +1,9 @@
-// The ProgramLine of one program file (.COM .EXE .BAT .PIF .APP .ACC):
-// counted, written to the listing (a new page first when full) and shown in
-// the ScanWindow in display modes A and P. A failed write is fatal.
+// The program file entry: one program file the walk found (.COM .EXE .BAT
+// .PIF .APP .ACC), counted in files and its type and reported with its
+// directory entry's facts; its receivers write the ProgramLine and the CSV
+// row and show it in the ScanWindow.
 #pragma once
 #include <cstdint>
 
-// The date and time columns are made from the entry's DOS words, which also
-// give the CSV row its date and time.
-void WriteProgramLine(const char* path, const char* namePart, const char* extension, uint64_t size,
-                      uint16_t date, uint16_t time, uint8_t attribute);
-void FormatAttributes(uint8_t attribute);  // fills attrText
+void RecordProgramFile(const char* path, const char* namePart, const char* extension, uint64_t size,
+                       uint16_t date, uint16_t time, uint8_t attribute);

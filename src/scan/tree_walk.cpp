@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "archive/archive_readers.h"
-#include "control/run_state.h"
+#include "findings/findings.h"
 #include "platform/dos.h"
 #include "scan/file_types.h"
 #include "scan/program_entry.h"
-#include "scan/scan_report.h"
-#include "scan/unreadable_parts.h"
+#include "state/run_state.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -36,13 +35,13 @@ void HandleFile(const FindRecord& record) {
   // handler, and a file of no class is an other file.
   uint8_t classes = ClassifyFindName(record.name);
   if (classes & kClassProgram)
-    WriteProgramLine(dirPath, namePart, extension, record.size, record.date, record.time,
-                     record.attribute);
-  if (classes & kClassZip) ListZipMembers(dirPath, namePart, extension);
-  if (classes & kClassArc) ListArcMembers(dirPath, namePart, extension);
-  if (classes & kClassPak) ListPakMembers(dirPath, namePart, extension);
+    RecordProgramFile(dirPath, namePart, extension, record.size, record.date, record.time,
+                      record.attribute);
+  for (int i = 0; i < kArchiveFormatCount; ++i)
+    if (classes & ArchiveClass(i))
+      ListArchiveMembers(kArchiveFormats[i], dirPath, namePart, extension);
   if (classes == 0) NoteOtherFile(dirPath, namePart, extension);
-  ReportRunningCounts();
+  ReportFileDone();
 }
 
 // A subdirectory whose path would not fit the walk's buffers is named, not
@@ -53,7 +52,7 @@ void NoteTooDeep(size_t length, const char* name) {
   char reason[80];
   std::snprintf(reason, sizeof reason, "path too long to walk (over %zu characters)",
                 sizeof scanPath - kPatternLength - 1);
-  NoteUnreadablePart(path, reason);
+  ReportUnreadablePart(path, reason);
 }
 
 // Enters one subdirectory of the level: scanPath holds the level's path and
@@ -74,7 +73,7 @@ void Descend(const char* name) {
 // meet: the level is named by its path, scanPath before the pattern.
 void NoteDirectoryPassFault(size_t length) {
   scanPath[length] = '\0';
-  NoteReadFault(scanPath);
+  ReportReadFault(scanPath);
   std::memcpy(scanPath + length, kPattern, kPatternLength + 1);
 }
 
@@ -86,13 +85,17 @@ void EnterDirectory(const char* path) {
 }
 
 void RecordVolumeLabel(const char* namePart, const char* extension) {
-  std::snprintf(volumeLabel, sizeof volumeLabel, "%-8.8s%-3.3s", namePart, extension);
-  MakeShowable(volumeLabel);  // it stands in the drive summary's line
+  char label[sizeof volumeLabel];
+  std::snprintf(label, sizeof label, "%-8.8s%-3.3s", namePart, extension);
+  MakeShowable(label);  // it stands in the drive summary's line
+  Finding finding{.kind = FindingKind::kVolumeLabel, .label = label};
+  ReportFinding(finding);
 }
 
 void NoteOtherFile(const char* path, const char* namePart, const char* extension) {
   ++runTotals.files;
-  ReportOtherFile(path, namePart, extension);
+  Finding finding{.kind = FindingKind::kOtherFile, .entry = {path, namePart, extension}};
+  ReportFinding(finding);
 }
 
 void WalkDirectory() {
@@ -108,9 +111,9 @@ void WalkDirectory() {
   bool found = DosFindFirst(scanPath, 0xFF, &record);
   bool named =
       !found && length == kRootLength && errorNumber != kDosErrNoMoreFiles && !DosReadFault();
-  if (named) NoteUnreadablePart(dirPath, kNoDisk);
+  if (named) ReportUnreadablePart(dirPath, kNoDisk);
   for (; found; found = DosFindNext(&record)) HandleFile(record);
-  named = NoteReadFault(dirPath) || named;
+  named = ReportReadFault(dirPath) || named;
 
   found = DosFindFirst(scanPath, kAttrDirectory, &record);
   while (found && record.name[0] == '.') found = DosFindNext(&record);

@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ namespace {
 // to three bytes in the host's text, and a host path of the same depth.
 constexpr size_t kNameCapacity = 3 * (4096 + 16);
 constexpr size_t kLineCapacity = 3 * kNameCapacity;
-
-int partsNamed;
 
 // Control characters (a host name may hold a line feed) would break the
 // line in two, or reach the terminal: they show as '?'.
@@ -39,7 +38,7 @@ void Report(const char* name, const char* source, const char* reason) {
   MakeOneLine(line);
   std::strcat(line, "\n");
   ErrorStreamReport(line);
-  ++partsNamed;
+  ++unreadableParts;
 }
 
 }  // namespace
@@ -56,11 +55,9 @@ void NoteUnreadablePart(const char* dosPath, const char* reason) {
   Report(name, source, reason);
 }
 
-bool NoteReadFault(const char* dosPath) {
-  const char* fault = DosReadFault();
-  if (!fault) return false;
-  NoteUnreadablePart(dosPath, fault);
-  return true;
+void TakeUnreadablePart(Finding& finding) {
+  if (finding.kind == FindingKind::kUnreadablePart)
+    NoteUnreadablePart(finding.path, finding.reason);
 }
 
 void NoteDriveNotAudited(int drive, const char* reason) {
@@ -72,6 +69,4 @@ void NoteDriveNotAudited(int drive, const char* reason) {
 
 void NoteNothingAudited(const char* why) { Report("no disk was audited", nullptr, why); }
 
-int UnreadablePartCount() { return partsNamed; }
-
-void ResetUnreadableParts() { partsNamed = 0; }
+int UnreadablePartCount() { return unreadableParts; }

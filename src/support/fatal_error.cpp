@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "control/run_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/screen.h"
+#include "state/run_state.h"
 
 namespace {
 

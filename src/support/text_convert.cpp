@@ -46,6 +46,14 @@ void FormatDosTime(char* text, uint16_t time) {
   *at = '\0';
 }
 
+void FormatAttributes(char (&text)[kAttributeTextSize], uint8_t attribute) {
+  text[0] = (attribute & 0x01) ? 'r' : '-';
+  text[1] = (attribute & 0x02) ? 'h' : '-';
+  text[2] = (attribute & 0x04) ? 's' : '-';
+  text[3] = (attribute & 0x20) ? 'a' : '-';
+  text[4] = '\0';
+}
+
 void SplitFileName(const char* name, char* namePart, size_t namePartSize, char* extension) {
   namePart[0] = '\0';
   extension[0] = '\0';

@@ -5,13 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kDateTextSize = 10;  // "%2d-%02d-%2.2d": 8 characters, at most 9
-constexpr size_t kTimeTextSize = 8;   // "%2d:%02d%c": 6
-constexpr size_t kNamePartSize = 80;  // name part of a member name, cut at 79
-constexpr size_t kExtensionSize = 5;  // up to four characters: a fourth means "not 8.3"
+constexpr size_t kDateTextSize = 10;      // "%2d-%02d-%2.2d": 8 characters, at most 9
+constexpr size_t kTimeTextSize = 8;       // "%2d:%02d%c": 6
+constexpr size_t kNamePartSize = 80;      // name part of a member name, cut at 79
+constexpr size_t kExtensionSize = 5;      // up to four characters: a fourth means "not 8.3"
+constexpr size_t kAttributeTextSize = 5;  // "rhsa"
 
 void FormatDosDate(char* text, uint16_t date);  // text: kDateTextSize bytes
 void FormatDosTime(char* text, uint16_t time);  // text: kTimeTextSize bytes
+// The listing's attribute letters: r, h, s and a for read-only, hidden,
+// system and archive, '-' for each bit not set.
+void FormatAttributes(char (&text)[kAttributeTextSize], uint8_t attribute);
 // Splits at the first dot. The name part is cut to fit namePartSize; the
 // extension keeps at most four characters, so "EXEC" never equals "EXE".
 void SplitFileName(const char* name, char* namePart, size_t namePartSize, char* extension);

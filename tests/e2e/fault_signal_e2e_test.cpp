@@ -57,10 +57,19 @@ class SignalFaultsE2e : public ::testing::Test {
     return screen;
   }
   // Holds the program still (SIGSTOP) and returns the listing as it stands,
-  // which must not yet hold the drive summary: the walk is in mid-tree.
-  std::string StopMidScan(PtyScreen& screen) {
+  // which must not yet hold the drive summary: the walk is in mid-tree. The
+  // program lines written by then number at least the EXE+COM count the bar
+  // shows, which *programs takes.
+  std::string StopMidScan(PtyScreen& screen, long* programs = nullptr) {
     screen.signal(SIGSTOP);
     EXPECT_TRUE(e2e::WaitStopped(screen.pid()));
+    if (programs) {
+      screen.pump(200);
+      std::smatch count;
+      const std::string bar = screen.row(24);
+      EXPECT_TRUE(std::regex_search(bar, count, std::regex("EXE\\+COM: (\\d+)"))) << bar;
+      *programs = count.empty() ? 0 : std::stol(count[1]);
+    }
     std::string listing = work.read("TALVIKON.TK!");
     EXPECT_EQ(listing.find("Drive C:"), std::string::npos) << "the walk ended before the stop";
     return listing;
@@ -73,13 +82,15 @@ class SignalFaultsE2e : public ::testing::Test {
 e2e::TempDir* SignalFaultsE2e::drive = nullptr;
 
 // The signal comes while the walk is held in mid-tree and is acted on
-// between listing lines: the listing keeps what was written, holds whole
-// lines only, and never reaches the drive summary.
+// between listing lines: the listing keeps every line written, the ones that
+// waited for the page's end too, holds whole lines only, and never reaches
+// the drive summary.
 TEST_F(SignalFaultsE2e, EndingSignalsMidScanCloseTheListingOnALineEnd) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     auto screen = StartScan();
-    const std::string atStop = StopMidScan(*screen);
+    long programs = 0;
+    const std::string atStop = StopMidScan(*screen, &programs);
     screen->signal(sig);
     screen->signal(SIGCONT);
     EXPECT_EQ(screen->waitExit(10000), 128 + sig);
@@ -98,6 +109,7 @@ TEST_F(SignalFaultsE2e, EndingSignalsMidScanCloseTheListingOnALineEnd) {
     size_t entries = 0;
     for (const std::string& line : lines) entries += e2e::IsEntryLine(line);
     EXPECT_GT(entries, 0u);
+    EXPECT_GE(static_cast<long>(entries), programs);
     EXPECT_LT(entries, 20000u);
     EXPECT_EQ(listing.find("Drive C:"), std::string::npos);
   }

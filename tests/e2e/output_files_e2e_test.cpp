@@ -151,7 +151,8 @@ TEST_F(OutputFilesE2e, TotalsThatCannotBeWrittenEndTheRunAsAFailure) {
   }
 }
 
-// The header dates, the snapshot's clock and the free space are the run's own.
+// The header dates, the snapshot's clock, the times of the CSV rows (the
+// run's start among them) and the free space are the run's own.
 std::string Masked(const std::string& listing) {
   std::string out = std::regex_replace(listing, std::regex(R"(\d\d/\d\d/\d\d)"), "DD/MM/YY");
   out = std::regex_replace(out, std::regex(R"(\d\d:\d\d:\d\d)"), "hh:mm:ss");
@@ -176,12 +177,13 @@ TEST_F(OutputFilesE2e, AnAppendAfterAFullFileContinuesAtAWholeLineAndRow) {
   EXPECT_EQ(cutRun.status, 1);
   EXPECT_TRUE(cutRun.err.ends_with("talvikon: CUT.CSV: File too large\n")) << cutRun.err;
   const std::string cut = work.read("CUT.TK!"), cutCsv = work.read("CUT.CSV");
-  EXPECT_EQ(cutCsv, fullCsv.substr(0, fullCsv.rfind('\n', limit - 1) + 1));
+  EXPECT_EQ(Masked(cutCsv), Masked(fullCsv.substr(0, fullCsv.rfind('\n', limit - 1) + 1)));
   ASSERT_TRUE(cut.ends_with("\r\n"));
   EXPECT_EQ(Masked(cut), Masked(full).substr(0, Masked(cut).size()));
   ASSERT_EQ(Batch({"--output", "CUT.TK!", "--csv", "CUT.CSV", "--append"}).status, 0);
   EXPECT_EQ(Masked(work.read("CUT.TK!")), Masked(cut + full));
-  EXPECT_EQ(work.read("CUT.CSV"), cutCsv + rows);
+  // The rows of two runs, each with its own start.
+  EXPECT_EQ(Masked(work.read("CUT.CSV")), Masked(cutCsv + rows));
   EXPECT_EQ(e2e::PythonCsvRows(work / "CUT.CSV", 12),
             static_cast<int>(e2e::ListingLines(cutCsv + rows).size()));
 }

@@ -10,7 +10,7 @@ class ArchiveArc : public ArchiveTest {
  protected:
   void ListEdit(const std::string& bytes) {
     PutArchive("EDIT.ARC", bytes);
-    ListArcMembers("C:\\UTIL\\", "EDIT", "ARC");
+    ListArchiveMembers(*ArchiveFormatOf("ARC"), "C:\\UTIL\\", "EDIT", "ARC");
   }
 };
 
@@ -29,7 +29,6 @@ TEST_F(ArchiveArc, ListsProgramMembersWithTheirUncompressedSizes) {
   ExpectWindowEndsWith({"C:\\UTIL\\EDIT.ARC", "C:\\UTIL\\EDIT.ARC --> EDIT.COM",
                         "C:\\UTIL\\EDIT.ARC --> EDIT.DOC", "C:\\UTIL\\EDIT.ARC --> SETUP.EXE"});
   EXPECT_EQ(sim::pc.openFiles, 1);
-  EXPECT_EQ(archiveFile, -1);
 }
 
 TEST_F(ArchiveArc, FilesThatDoNotStartWithAMemberHeaderListNothing) {
@@ -90,8 +89,8 @@ TEST_F(ArchiveArc, NameFieldIsTakenUpToItsZeroByte) {
 TEST_F(ArchiveArc, SameBytesNamedPakDifferOnlyInCounterAndExtension) {
   PutArchive("EDIT.ARC", EditArc());
   PutArchive("EDIT.PAK", EditArc());
-  ListArcMembers("C:\\UTIL\\", "EDIT", "ARC");
-  ListPakMembers("C:\\UTIL\\", "EDIT", "PAK");
+  ListArchiveMembers(*ArchiveFormatOf("ARC"), "C:\\UTIL\\", "EDIT", "ARC");
+  ListArchiveMembers(*ArchiveFormatOf("PAK"), "C:\\UTIL\\", "EDIT", "PAK");
   EXPECT_EQ(ListingLines(),
             (std::vector<std::string>{
                 kEditComLine, kSetupLine,

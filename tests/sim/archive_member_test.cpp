@@ -1,3 +1,4 @@
+#include "archive/archive_entry.h"
 #include "archive_fixture.h"
 
 namespace {
@@ -11,7 +12,6 @@ using ArchiveMember = ArchiveTest;
 // for the member to count, and what follows the last member.
 struct Reader {
   const char* extension;
-  void (*list)(const char*, const char*, const char*);
   int32_t AuditCounters::*counter;
   std::string bytes;
   std::string (*local)(const std::string& name, uint32_t compressed, uint32_t uncompressed);
@@ -27,10 +27,9 @@ std::string ArcHeader(const std::string& name, uint32_t compressed, uint32_t unc
 size_t ZipHeaderSize(const std::string& name) { return 30 + name.size(); }  // with the name
 size_t ArcHeaderSize(const std::string&) { return 29; }
 const Reader kReaders[] = {
-    {"ZIP", ListZipMembers, &AuditCounters::zip, ToolsZip(), ZipHeader, ZipHeaderSize,
-     ZipCentralDirectory()},
-    {"ARC", ListArcMembers, &AuditCounters::arc, EditArc(), ArcHeader, ArcHeaderSize, ArcEnd()},
-    {"PAK", ListPakMembers, &AuditCounters::pak, EditArc(), ArcHeader, ArcHeaderSize, ArcEnd()},
+    {"ZIP", &AuditCounters::zip, ToolsZip(), ZipHeader, ZipHeaderSize, ZipCentralDirectory()},
+    {"ARC", &AuditCounters::arc, EditArc(), ArcHeader, ArcHeaderSize, ArcEnd()},
+    {"PAK", &AuditCounters::pak, EditArc(), ArcHeader, ArcHeaderSize, ArcEnd()},
 };
 
 // A stored member of the reader's kind: its header and size bytes of data.
@@ -44,7 +43,7 @@ TEST_F(ArchiveMember, ExplodeOffCountsAndShowsTheArchiveWithoutOpeningIt) {
     runOptions.explodeArchives[0] = 'N';
     std::string name = std::string("TOOLS.") + reader.extension;
     PutArchive(name, reader.bytes);
-    reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+    ListArchiveMembers(*ArchiveFormatOf(reader.extension), "C:\\UTIL\\", "TOOLS", reader.extension);
     AuditCounters expected{};
     expected.files = 1;
     expected.*reader.counter = 1;
@@ -70,14 +69,15 @@ TEST_F(ArchiveMember, ArchiveThatCannotBeOpenedIsCountedAndNamed) {
       sim::pc.hostRoots[2] = "/srv/c";
       std::string name = std::string("TOOLS.") + reader.extension;
       PutArchive(name, reader.bytes).openError = error;
-      reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+      ListArchiveMembers(*ArchiveFormatOf(reader.extension), "C:\\UTIL\\", "TOOLS",
+                         reader.extension);
       AuditCounters expected{};
       expected.files = 1;
       expected.*reader.counter = 1;
       ExpectCounters(expected);
       ExpectWindowEndsWith({"", "C:\\UTIL\\" + name});
       EXPECT_EQ(Listing(), "");
-      EXPECT_EQ(archiveFile, -1);
+      EXPECT_EQ(sim::pc.openFiles, 1);
       EXPECT_EQ(sim::pc.openFiles, 1);
       EXPECT_EQ(sim::pc.errorStream, reason.empty()
                                          ? ""
@@ -109,7 +109,8 @@ TEST_F(ArchiveMember, ReadFaultKeepsTheMembersBeforeAndNamesTheArchiveOnce) {
       sim::Node& archive = PutArchive(name, bytes);
       archive.readFaultAt = c.faultAt;
       archive.faultText = "Input/output error";
-      reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+      ListArchiveMembers(*ArchiveFormatOf(reader.extension), "C:\\UTIL\\", "TOOLS",
+                         reader.extension);
       std::vector<std::string> fixed;
       for (const std::string& line : ListingLines()) fixed.push_back(line.substr(0, 21));
       EXPECT_EQ(fixed, c.listed);
@@ -127,7 +128,7 @@ TEST_F(ArchiveMember, SizePastTheEndEndsTheWalkAfterTheMember) {
     std::string name = std::string("TOOLS.") + reader.extension;
     PutArchive(name, reader.local("SETUP.EXE", 1000000, 23528) + std::string(50, 'd') +
                          Member(reader, "INSTALL.BAT", 120) + reader.end);
-    reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+    ListArchiveMembers(*ArchiveFormatOf(reader.extension), "C:\\UTIL\\", "TOOLS", reader.extension);
     EXPECT_EQ(ListingLines(),
               (std::vector<std::string>{
                   "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\" + name}));
@@ -153,7 +154,8 @@ TEST_F(ArchiveMember, EveryTruncationEndsCleanly) {
     for (size_t length = 0; length <= whole.size(); ++length) {
       SetUp();
       PutArchive(std::string("TOOLS.") + reader.extension, whole.substr(0, length));
-      reader.list("C:\\UTIL\\", "TOOLS", reader.extension);
+      ListArchiveMembers(*ArchiveFormatOf(reader.extension), "C:\\UTIL\\", "TOOLS",
+                         reader.extension);
       int32_t seen = 0;
       for (size_t end : headerEnds) seen += end <= length ? 1 : 0;
       ASSERT_EQ(MembersCounted(), seen) << length;
@@ -161,7 +163,6 @@ TEST_F(ArchiveMember, EveryTruncationEndsCleanly) {
                 runTotals.archiveExe + runTotals.archiveBat)
           << length;
       ASSERT_EQ(sim::pc.openFiles, 1) << length;
-      ASSERT_EQ(archiveFile, -1) << length;
       ASSERT_EQ(sim::pc.errorStream, "") << "an archive that ends is no fault: " << length;
     }
   }
@@ -172,7 +173,7 @@ TEST_F(ArchiveMember, EveryTruncationEndsCleanly) {
 TEST_F(ArchiveMember, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
   listingReport.lineCount = 60;
   PutArchive("TOOLS.ZIP", ToolsZip());
-  ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+  ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
   std::vector<std::string> lines = ListingLines();
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0], "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP");
@@ -186,9 +187,9 @@ TEST_F(ArchiveMember, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
   EXPECT_EQ(listingReport.pageNumber, 2);
 }
 
-// Each of the MemberLine's three writes is checked: a failure ends the
-// program with the fatal error report, the listing cut back to the end of
-// the member line before.
+// A write that fails anywhere in a MemberLine ends the program with the
+// fatal error report, the listing cut back to the end of the member line
+// before.
 TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtTheLineBefore) {
   const std::string first =
       "SETUP    EXE    23528  15-03-90   1:10a  ????  >  C:\\UTIL\\TOOLS.ZIP\r\n";
@@ -202,7 +203,8 @@ TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtTheLineBefore) {
     sim::pc.writeFault = {static_cast<long>(first.size() + taken), kDosErrDiskFull};
     int status = -1;
     try {
-      ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+      ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
+      FlushListingAndCsv();  // as the next page or the close does
     } catch (const sim::ProgramExit& exit) {
       status = exit.status;
     }
@@ -215,11 +217,15 @@ TEST_F(ArchiveMember, AFailedWriteEndsTheProgramAtTheLineBefore) {
   }
 }
 
-// The arrow text is cut to lineBuffer; the window shows its first 76.
-TEST_F(ArchiveMember, LongArrowTextStaysInsideItsBuffer) {
+// The arrow text of a deep archive is cut to a line; the window shows its
+// first 76 characters.
+TEST_F(ArchiveMember, LongArrowTextStaysInsideItsLine) {
   std::string path = "C:\\" + std::string(70, 'P') + "\\";
-  RecordArchiveMember(path.c_str(), "TOOLS", "ZIP", "SETUP.EXE", 1, kDate, kTime);
-  EXPECT_EQ(std::string(lineBuffer), (path + "TOOLS.ZIP --> SETUP.EXE").substr(0, 79));
+  std::string fullName = path + "TOOLS.ZIP";
+  ArchiveBeingRead archive{};
+  archive.format = ArchiveFormatOf("ZIP");
+  archive.found = {path.c_str(), "TOOLS", "ZIP", fullName.c_str()};
+  RecordArchiveMember(archive, {"SETUP.EXE", 1, kDate, kTime, false, 0});
   ExpectWindowEndsWith({path + "TOOLS.ZIP --> SETUP.EXE"});
   EXPECT_EQ(ListingLines(), (std::vector<std::string>{"SETUP    EXE        1  15-03-90   1:10a  "
                                                       "????  >  " +

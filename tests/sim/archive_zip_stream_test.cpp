@@ -35,13 +35,12 @@ class ArchiveZipStream : public ArchiveTest {
     for (const Row& row : rows) {
       SetUp();
       PutArchive("TOOLS.ZIP", row.bytes);
-      ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+      ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
       EXPECT_EQ(ListingLines(), row.lines) << row.what;
       EXPECT_EQ(static_cast<int32_t>(ListingLines().size()),
                 runTotals.archiveExe + runTotals.archiveBat + runTotals.archiveCom)
           << row.what;
       EXPECT_EQ(sim::pc.openFiles, 1) << row.what;
-      EXPECT_EQ(archiveFile, -1) << row.what;
     }
   }
 };
@@ -194,7 +193,7 @@ TEST_F(ArchiveZipStream, ArchivesWithoutStreamedMembersNeverReadTheDirectory) {
   for (const std::string& bytes : {plain.Whole(), plain.WholeZip64(), lying}) {
     SetUp();
     PutArchive("TOOLS.ZIP", bytes);
-    ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+    ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
     EXPECT_EQ(ListingLines(), (Lines{kSetupLine, kInstallLine}));
     EXPECT_EQ(sim::pc.farthestRead, plain.DirectoryStart() + 4);
   }
@@ -248,7 +247,7 @@ TEST_F(ArchiveZipStream, DirectoryThatCannotBeReadNamesTheArchiveOnce) {
   StreamZip zip = Tools();
   sim::Node& archive = PutArchive("TOOLS.ZIP", zip.Whole());
   archive.readFaultAt = static_cast<int64_t>(zip.DirectoryStart() + 2);
-  ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+  ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
   EXPECT_EQ(ListingLines(), (Lines{kSetupLineSizeZero}));
   EXPECT_EQ(sim::pc.errorStream, "talvikon: C:\\UTIL\\TOOLS.ZIP: Input/output error\n");
   EXPECT_EQ(sim::pc.openFiles, 1);

@@ -10,7 +10,7 @@ class ArchiveZip : public ArchiveTest {
  protected:
   void ListTools(const std::string& bytes) {
     PutArchive("TOOLS.ZIP", bytes);
-    ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+    ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
   }
 };
 
@@ -28,7 +28,6 @@ TEST_F(ArchiveZip, ListsProgramMembersInFileOrderAndCountsEveryMember) {
   ExpectCounters(expected);
   EXPECT_EQ(listingReport.lineCount, 12);
   EXPECT_EQ(sim::pc.openFiles, 1);
-  EXPECT_EQ(archiveFile, -1);
 }
 
 TEST_F(ArchiveZip, DisplayModesChooseWhatTheWindowShowsNeverWhatIsListed) {

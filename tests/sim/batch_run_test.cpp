@@ -44,7 +44,7 @@ class BatchRun : public SimTest {
   static std::string Csv() { return sim::ReadFile("C:\\LIST.CSV"); }
   // A fresh machine with the same disk.
   void Again() {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
   }
@@ -120,7 +120,7 @@ TEST_F(BatchRun, TreatsAnExistingListingAsTheRequestSays) {
       {ExistingFile::kOverwrite, 0, false, true},
   };
   for (const Case& c : cases) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
     sim::pc.drives[2].root.AddFile("LISTING.TK!", "old listing\r\n");
@@ -154,7 +154,7 @@ TEST_F(BatchRun, FailedListingWriteReportsOnStandardError) {
   EXPECT_EQ(RunBatch(Request()), 0);
   size_t line = Listing().find("FORMAT   COM");
   ASSERT_NE(line, std::string::npos);
-  sim::Reset();
+  ResetPcAndRun();
   sim::StandardDrives();
   SetUp();
   sim::pc.writeFault.failAfterBytes = static_cast<long>(line) + 5;  // inside that line

@@ -37,8 +37,8 @@ TEST_F(CsvListing, RowsCarryTheFieldsOfTheListingLines) {
   sim::Node& dos = sim::pc.drives[2].root.AddDirectory("DOS");
   dos.AddFile("COMMAND.COM");
   OpenCsv();
-  WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, kDate, kTime, 0x21);
-  WriteProgramLine("C:\\DOS\\", "GONE", "EXE", 7, kDate, kTime, 0x20);  // no such file now
+  RecordProgramFile("C:\\DOS\\", "COMMAND", "COM", 47845, kDate, kTime, 0x21);
+  RecordProgramFile("C:\\DOS\\", "GONE", "EXE", 7, kDate, kTime, 0x20);  // no such file now
   CloseCsvListing();
   EXPECT_EQ(ListingLines()[0], "COMMAND  COM    47845   9-04-91   5:07a  r--a     C:\\DOS\\");
   EXPECT_EQ(Csv(),
@@ -59,7 +59,7 @@ TEST_F(CsvListing, MemberRowsQuoteAndConvertLikeTheListingShowsThem) {
                     ZipMember("README.TXT", 7) + ZipCentralDirectory();
   sim::pc.drives[2].root.AddDirectory("UTIL").AddFile("TOOLS.ZIP", zip);
   OpenCsv();
-  ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
+  ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
   CloseCsvListing();
   const std::string tail =
       ",1990-03-15,01:10:00,????,C:\\UTIL\\TOOLS.ZIP,/srv/pc/c/UTIL/TOOLS.ZIP\r\n";
@@ -91,7 +91,7 @@ TEST_F(CsvListing, MemberRowsQuoteAndConvertLikeTheListingShowsThem) {
 TEST_F(CsvListing, AppendingToRowsAddsNoSecondHeader) {
   sim::pc.drives[2].root.AddFile("LIST.CSV", std::string(kCsvHeader) + "C:,old row\r\n");
   OpenCsv("ab");
-  WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
+  RecordProgramFile("C:\\", "X", "COM", 1, kDate, kTime, 0);
   CloseCsvListing();
   EXPECT_EQ(Csv(), std::string(kCsvHeader) + "C:,old row\r\n" + kWhoAndWhen +
                        "C:,C:\\,X,COM,1,1991-04-09,05:07:42,----,,\r\n");
@@ -120,7 +120,7 @@ TEST_F(CsvListing, RowsBeginWithTheMachineAndTheRunsStartWithItsZone) {
     NoteCsvRunStart(c.start);
     ASSERT_GE(OpenCsvListing("C:\\LIST.CSV", "wb"), 0);
     ASSERT_TRUE(WriteCsvHeader());
-    WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
+    RecordProgramFile("C:\\", "X", "COM", 1, kDate, kTime, 0);
     CloseCsvListing();
     EXPECT_EQ(Csv(), std::string(kCsvHeader) + c.whoAndWhen +
                          ",C:,C:\\,X,COM,1,1991-04-09,05:07:42,----,,\r\n")
@@ -135,7 +135,9 @@ TEST_F(CsvListing, AFailedRowWriteEndsInTheFatalErrorReport) {
   sim::pc.writeFault.failAfterBytes = sim::pc.bytesWritten + 80;  // the listing line fits
   EXPECT_THROW(
       try {
-        WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0);
+        RecordProgramFile("C:\\", "X", "COM", 1, kDate, kTime, 0);
+        // As a wait for the operator does: the listing's line, then the row.
+        FlushListingAndCsv();
       } catch (const sim::ProgramExit& exit) {
         EXPECT_EQ(exit.status, 1);
         throw;
@@ -157,8 +159,8 @@ TEST_F(CsvListing, NameCellsASpreadsheetWouldEvaluateBeginWithAQuote) {
   util.AddFile("-X.BAT");
   sim::pc.hostRoots[2] = "=srv";
   OpenCsv();
-  ListZipMembers("C:\\UTIL\\", "TOOLS", "ZIP");
-  WriteProgramLine("C:\\UTIL\\", "-X", "BAT", 7, kDate, kTime, 0);
+  ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\UTIL\\", "TOOLS", "ZIP");
+  RecordProgramFile("C:\\UTIL\\", "-X", "BAT", 7, kDate, kTime, 0);
   CloseCsvListing();
   const std::string member =
       ",1990-03-15,01:10:00,????,C:\\UTIL\\TOOLS.ZIP,'=srv/UTIL/TOOLS.ZIP\r\n";
@@ -202,7 +204,7 @@ TEST_F(CsvListing, HostPathsAreUtf8WithEveryOtherByteEscaped) {
     SCOPED_TRACE(c.root);
     sim::pc.hostRoots[2] = c.root;
     OpenCsv();
-    WriteProgramLine("C:\\", "X", "COM", 1, kDate, kTime, 0x20);
+    RecordProgramFile("C:\\", "X", "COM", 1, kDate, kTime, 0x20);
     CloseCsvListing();
     EXPECT_EQ(Csv(), std::string(kCsvHeader) + kWhoAndWhen +
                          "C:,C:\\,X,COM,1,1991-04-09,05:07:42,---a,," + c.cell + "\r\n");
@@ -217,10 +219,10 @@ TEST_F(CsvListing, EachArchivesMembersCarryItsOwnHostPath) {
   root.AddDirectory("ONE").AddFile("TOOLS.ZIP", ToolsZip());
   root.AddDirectory("TWO").AddFile("TOOLS.ZIP", ToolsZip());
   OpenCsv();
-  ListZipMembers("C:\\ONE\\", "TOOLS", "ZIP");
-  ListZipMembers("C:\\TWO\\", "TOOLS", "ZIP");
+  ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\ONE\\", "TOOLS", "ZIP");
+  ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\TWO\\", "TOOLS", "ZIP");
   sim::pc.hostRoots[2] = "/srv/other";  // the same path on another disk
-  ListZipMembers("C:\\TWO\\", "TOOLS", "ZIP");
+  ListArchiveMembers(*ArchiveFormatOf("ZIP"), "C:\\TWO\\", "TOOLS", "ZIP");
   CloseCsvListing();
   std::vector<std::string> hosts;
   std::string csv = Csv();

@@ -87,7 +87,8 @@ TEST_F(DriveScan, EachDriveShowsOnlyItsOwnFigures) {
     EXPECT_EQ(Summary()[1], std::string("Drive ") + static_cast<char>('A' + n - 1) + ": '" + label +
                                 "'   Capacity:    204800   Free Space:         0");
     EXPECT_EQ(Summary()[2], "Directories: 1  Files: " + std::to_string(n));
-    EXPECT_EQ(driveBaseline.exe, n);
+    EXPECT_EQ(driveCounts.exe, n);
+    EXPECT_EQ(driveBaseline.exe, runTotals.exe - n);
   }
   EXPECT_EQ(diskNumber, 3);
   EXPECT_EQ(runTotals.files, 1015);
@@ -115,7 +116,7 @@ TEST_F(DriveScan, ADriveWithoutProgramsStillGetsItsPage) {
 
 TEST_F(DriveScan, TheSummaryGoesToANewPageAfterLine52) {
   for (int files : {44, 45}) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     OpenListing();
     sim::Node& root = AddDrive(4, {4, 0, 512, 100});

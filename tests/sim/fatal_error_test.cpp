@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "control/run_state.h"
 #include "sim_fixture.h"
+#include "state/run_state.h"
 
 namespace {
 

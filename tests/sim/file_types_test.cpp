@@ -15,6 +15,14 @@
 
 namespace {
 
+// The class bit of the archive format an extension names.
+uint8_t ArchiveClassOf(const char* extension) {
+  return ArchiveClass(static_cast<int>(ArchiveFormatOf(extension) - kArchiveFormats));
+}
+const uint8_t kClassZip = ArchiveClassOf("ZIP");
+const uint8_t kClassArc = ArchiveClassOf("ARC");
+const uint8_t kClassPak = ArchiveClassOf("PAK");
+
 // A drive D: to walk, with the listing on C: and archives exploded.
 class FileTypes : public SimTest {
  protected:

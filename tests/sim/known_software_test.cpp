@@ -70,7 +70,7 @@ TEST_F(KnownSoftwareSim, ASourceThatCannotBeReadFailsItsLookups) {
 
 TEST_F(KnownSoftwareSim, AResetClosesTheSource) {
   ASSERT_TRUE(OpenKnownSoftware("masters.csv", "", message, sizeof message));
-  sim::Reset();
+  ResetPcAndRun();
   EXPECT_EQ(LookUp({"SETUP.EXE", 23528, "3f2b81b1", "", ""}), "unknown ||");
 }
 

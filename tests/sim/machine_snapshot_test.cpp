@@ -52,7 +52,7 @@ TEST_F(MachineSnapshot, AnAtWithoutExtrasGivesTheWholeSection) {
 }
 
 TEST_F(MachineSnapshot, LinesAreNotCountedOnTheFirstPage) {
-  StartPage(kNoHeadingsCode);
+  StartPage(ColumnHeadings::kWithout);
   WriteMachineSnapshot();
   EXPECT_EQ(listingReport.lineCount, 6);
   EXPECT_EQ(ListingLines().size(), 6u + 16u);

@@ -26,7 +26,7 @@ class PageLayout : public SimTest {
 };
 
 TEST_F(PageLayout, FirstPageHasNoFormFeedAndNoHeadings) {
-  StartPage(kNoHeadingsCode);
+  StartPage(ColumnHeadings::kWithout);
   EXPECT_EQ(Listing(), kRow0 + "\r\n 05/03/91 " + kTitle + " Page   1\r\n" + kRow2 +
                            "\r\n\r\n\t\tAudit of Machine Id: Lab PC 3\r\n\r\n");
   EXPECT_EQ(listingReport.lineCount, 6);
@@ -34,9 +34,9 @@ TEST_F(PageLayout, FirstPageHasNoFormFeedAndNoHeadings) {
 }
 
 TEST_F(PageLayout, LaterPagesStartWithAFormFeedAndCarryTheHeadings) {
-  StartPage(kNoHeadingsCode);
+  StartPage(ColumnHeadings::kWithout);
   sim::pc.date = {2001, 3, 5};
-  StartPage(kHeadingsCode);
+  StartPage(ColumnHeadings::kWith);
   std::vector<std::string> lines = ListingLines();
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[6], "\f" + kRow0);
@@ -51,15 +51,15 @@ TEST_F(PageLayout, LaterPagesStartWithAFormFeedAndCarryTheHeadings) {
 
 TEST_F(PageLayout, PageOneThousandIsOneColumnWider) {
   listingReport.pageNumber = 999;
-  StartPage(kHeadingsCode);
+  StartPage(ColumnHeadings::kWith);
   EXPECT_EQ(ListingLines()[1], " 05/03/91 " + kTitle + " Page 1000");
 }
 
 TEST_F(PageLayout, HeadersOnEitherSideOfMidnightCarryTheirOwnDates) {
   sim::pc.date = {1991, 12, 31};
-  StartPage(kNoHeadingsCode);
+  StartPage(ColumnHeadings::kWithout);
   sim::pc.date = {1992, 1, 1};
-  StartPage(kNoHeadingsCode);
+  StartPage(ColumnHeadings::kWithout);
   std::vector<std::string> lines = ListingLines();
   EXPECT_EQ(lines[1].substr(0, 10), " 31/12/91 ");
   EXPECT_EQ(lines[7].substr(0, 10), " 01/01/92 ");

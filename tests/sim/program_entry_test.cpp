@@ -3,6 +3,7 @@
 #include "dialogue/screen_entry.h"
 #include "report/page_layout.h"
 #include "sim_fixture.h"
+#include "support/text_convert.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class ProgramEntry : public SimTest {
 };
 
 TEST_F(ProgramEntry, WritesTheProgramLineUnderTheHeadings) {
-  WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, k9April91, k5am, 0x20);
+  RecordProgramFile("C:\\DOS\\", "COMMAND", "COM", 47845, k9April91, k5am, 0x20);
   EXPECT_EQ(Listing(), "COMMAND  COM    47845   9-04-91   5:00a  ---a     C:\\DOS\\\r\n");
   EXPECT_EQ(listingReport.lineCount, 11);
   EXPECT_EQ(runTotals.files, 1);
@@ -31,9 +32,9 @@ TEST_F(ProgramEntry, WritesTheProgramLineUnderTheHeadings) {
 }
 
 TEST_F(ProgramEntry, PadsShortFieldsAndLetsWideOnesPushTheLine) {
-  WriteProgramLine("C:\\", "A", "EX", 5, k15March90, k110am, 0);
-  WriteProgramLine("C:\\", "BIG", "EXE", 123456789, k15March90, k110am, 0);
-  WriteProgramLine("C:\\", "HUGE", "EXE", 5000000000ull, k15March90, k110am, 0);
+  RecordProgramFile("C:\\", "A", "EX", 5, k15March90, k110am, 0);
+  RecordProgramFile("C:\\", "BIG", "EXE", 123456789, k15March90, k110am, 0);
+  RecordProgramFile("C:\\", "HUGE", "EXE", 5000000000ull, k15March90, k110am, 0);
   std::vector<std::string> lines = ListingLines();
   EXPECT_EQ(lines[0], "A        EX         5  15-03-90   1:10a  ----     C:\\");
   EXPECT_EQ(lines[1], "BIG      EXE 123456789  15-03-90   1:10a  ----     C:\\");
@@ -46,15 +47,16 @@ TEST_F(ProgramEntry, AttributeLettersShowReadOnlyHiddenSystemArchive) {
       {0x27, "rhsa"}, {0x22, "-h-a"}, {0xC0, "----"},
   };
   for (const auto& [attribute, letters] : cases) {
-    FormatAttributes(attribute);
-    EXPECT_STREQ(attrText, letters) << int{attribute};
+    char text[kAttributeTextSize];
+    FormatAttributes(text, attribute);
+    EXPECT_STREQ(text, letters) << int{attribute};
   }
 }
 
 TEST_F(ProgramEntry, CountsEachProgramTypeOnce) {
   const char* extensions[] = {"COM", "EXE", "BAT", "PIF", "ACC", "APP"};
   for (const char* extension : extensions)
-    WriteProgramLine("C:\\", "X", extension, 1, k1Jan80, kMidnight, 0);
+    RecordProgramFile("C:\\", "X", extension, 1, k1Jan80, kMidnight, 0);
   AuditCounters expected{};
   expected.files = 6;
   expected.com = expected.exe = expected.bat = expected.pif = expected.acc = expected.app = 1;
@@ -64,10 +66,10 @@ TEST_F(ProgramEntry, CountsEachProgramTypeOnce) {
 TEST_F(ProgramEntry, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
   listingReport.lineCount = 60;
   listingReport.pageNumber = 1;
-  WriteProgramLine("C:\\", "X", "COM", 1, k1Jan80, kMidnight, 0);
+  RecordProgramFile("C:\\", "X", "COM", 1, k1Jan80, kMidnight, 0);
   EXPECT_EQ(listingReport.lineCount, 61);
   EXPECT_EQ(ListingLines().size(), 1u);
-  WriteProgramLine("C:\\", "Y", "COM", 1, k1Jan80, kMidnight, 0);
+  RecordProgramFile("C:\\", "Y", "COM", 1, k1Jan80, kMidnight, 0);
   EXPECT_EQ(listingReport.lineCount, 9);
   std::vector<std::string> lines = ListingLines();
   ASSERT_EQ(lines.size(), 10u);
@@ -76,8 +78,8 @@ TEST_F(ProgramEntry, StartsANewPageOnlyWhenMoreThanSixtyLinesAreCounted) {
 }
 
 TEST_F(ProgramEntry, APageWithHeadingsHoldsFiftyThreeLines) {
-  StartPage(kHeadingsCode);
-  for (int i = 0; i < 54; ++i) WriteProgramLine("C:\\", "X", "COM", 1, k1Jan80, kMidnight, 0);
+  StartPage(ColumnHeadings::kWith);
+  for (int i = 0; i < 54; ++i) RecordProgramFile("C:\\", "X", "COM", 1, k1Jan80, kMidnight, 0);
   std::vector<std::string> lines = ListingLines();
   // 8 header lines and 53 program lines, then the next page's header.
   ASSERT_EQ(lines.size(), 8u + 53 + 8 + 1);
@@ -89,7 +91,7 @@ TEST_F(ProgramEntry, ShowsTheFullNameOnlyInModesAAndP) {
   for (char mode : {'A', 'P', 'D', 'N'}) {
     WindowLine("");
     runOptions.displayMode[0] = mode;
-    WriteProgramLine("C:\\DOS\\", "FORMAT", "COM", 1, k1Jan80, kMidnight, 0);
+    RecordProgramFile("C:\\DOS\\", "FORMAT", "COM", 1, k1Jan80, kMidnight, 0);
     bool shown = sim::Row(22).substr(2, 18) == "C:\\DOS\\FORMAT.COM ";
     EXPECT_EQ(shown, mode == 'A' || mode == 'P') << mode;
   }
@@ -98,10 +100,10 @@ TEST_F(ProgramEntry, ShowsTheFullNameOnlyInModesAAndP) {
   for (const auto& line : lines) EXPECT_EQ(line, lines[0]);
 }
 
-// Each of the line's three writes is checked: a failure ends the program
-// with the fatal error report, and the listing is cut back to the end of
-// the line before, however much of the failing line got written (a write
-// that stops short without an error included).
+// A write that fails anywhere in the line ends the program with the fatal
+// error report, and the listing is cut back to the end of the line before,
+// however much of the failing line got written (a write that stops short
+// without an error included).
 TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtTheLineBefore) {
   const std::string before = "FORMAT   COM    22923   9-04-91   5:00a  ---a     C:\\DOS\\\r\n";
   const std::string fixed = "COMMAND  COM    47845   9-04-91   5:00a  ---a  ";
@@ -118,14 +120,16 @@ TEST_F(ProgramEntry, AFailedWriteEndsTheProgramAtTheLineBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.into);
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     StartScanning();
-    WriteProgramLine("C:\\DOS\\", "FORMAT", "COM", 22923, k9April91, k5am, 0x20);
+    RecordProgramFile("C:\\DOS\\", "FORMAT", "COM", 22923, k9April91, k5am, 0x20);
+    FlushListingAndCsv();
     sim::pc.writeFault = {sim::pc.bytesWritten + static_cast<long>(c.into), c.error};
     int status = -1;
     try {
-      WriteProgramLine("C:\\DOS\\", "COMMAND", "COM", 47845, k9April91, k5am, 0x20);
+      RecordProgramFile("C:\\DOS\\", "COMMAND", "COM", 47845, k9April91, k5am, 0x20);
+      FlushListingAndCsv();  // as the next page or the close does
     } catch (const sim::ProgramExit& exit) {
       status = exit.status;
     }

@@ -88,7 +88,7 @@ TEST_F(OutputFile, AnEmptyFileIsOverwrittenWithoutAQuestion) {
 TEST_F(OutputFile, AnExistingListingIsOverwrittenAppendedOrKept) {
   const std::string question = " 'TALVIKON.TK!' already exists. Overwrite, Append, Fail?";
   for (char answer : {'o', 'a'}) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     ScreenOpen();
     Root().AddFile("TALVIKON.TK!", "old", kAttrHidden | kAttrArchive);
@@ -157,7 +157,7 @@ TEST_F(OutputFile, TheCommandLinesPathIsOpenedAsAHostPathWhileItsOfferStands) {
       {"\b\b\bXYZ", false, "C:\\AUDITS\\WEB01.XYZ"},
   };
   for (const Case& c : cases) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     ScreenOpen();
     Root().AddDirectory("AUDITS").AddFile("WEB01.TK!", "old");

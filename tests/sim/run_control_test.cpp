@@ -60,7 +60,7 @@ TEST_F(RunControl, RefusesDosOneWithoutTouchingTheScreen) {
 
 TEST_F(RunControl, KeepsMonochromeModeAndSetsModeThreeOtherwise) {
   for (uint8_t mode : {7, 3, 1, 6}) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     sim::pc.videoMode = mode;
     EXPECT_THROW(ProgramMain(), sim::OutOfKeys);
@@ -113,7 +113,7 @@ TEST_F(RunControl, ShowsTheTwelveLinesOfRunTotalsAndEndsWithABlankScreen) {
   EXPECT_EQ(sim::Row(24), Padded(" End of run - run again? (Y/N)"));
   EXPECT_EQ(atQuestion.hiddenCount, 1);  // shown again after the answer
 
-  sim::Reset();
+  ResetPcAndRun();
   sim::StandardDrives();
   SetUp();
   QueueRun("d", 'N', 'N', 'x');
@@ -136,7 +136,7 @@ TEST_F(RunControl, ElapsedTimeFormats) {
       {0, 2000000, " Analysis ran for 40000.00 seconds"},      // more than 32,767 s
   };
   for (const auto& [start, step, text] : cases) {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
     sim::pc.clock = start;
@@ -175,7 +175,7 @@ TEST_F(RunControl, TheDriveAnswerChoosesWhatIsScanned) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
     DriveD().AddFile("D.COM");
@@ -208,7 +208,7 @@ class DisketteSeries : public RunControl {
   // A fresh machine with SETUP.EXE in drives A: and B:, and the five answers
   // of a run that names the drive (lower case) followed by keys.
   void StartSeries(const std::string& keys, const std::string& drive = "a", char mode = 'A') {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     for (int n = 0; n < 2; ++n) {
       sim::pc.drives[n].exists = true;
@@ -287,6 +287,8 @@ TEST_F(DisketteSeries, EachYesAddsADiskAndTheirLinesContinueThePage) {
 // Every write of the listing is checked, the page headers', the
 // snapshot's and the drive summary's too: the first that fails ends the run
 // at once in the fatal error report, the listing cut back to the line before.
+// A page goes out in one write when the next one begins (or at the close), so
+// a failure on the first page ends the run before the drive is walked.
 TEST_F(RunControl, AFailedWriteAnywhereInTheListingEndsTheRunAtOnce) {
   DriveD().AddDirectory("BIN").AddFile("TOOL.EXE", "MZ");
   QueueRun("d", 'N', 'N', 'n');
@@ -299,7 +301,7 @@ TEST_F(RunControl, AFailedWriteAnywhereInTheListingEndsTheRunAtOnce) {
   const Case cases[] = {
       {" 07/01/91", 0},       // the first page's header
       {"\t\tPrinters", 0},    // the snapshot
-      {"\f TALVIKON", 0},     // the drive's page header
+      {"\f TALVIKON", 2},     // the drive's page header
       {"TOOL     EXE", 2},    // a program line
       {"Directories: 2", 2},  // the drive summary
   };
@@ -308,7 +310,7 @@ TEST_F(RunControl, AFailedWriteAnywhereInTheListingEndsTheRunAtOnce) {
     size_t start = full.find(std::string("\r\n") + c.line);
     ASSERT_NE(start, std::string::npos);
     start += 2;
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
     DriveD().AddDirectory("BIN").AddFile("TOOL.EXE", "MZ");

@@ -15,10 +15,10 @@ class ScreenEntry : public SimTest {
     ScreenOpen();
   }
   // Runs the field editor and returns the accepted text.
-  std::string Edit(const char* offered, int row, int column, int width, char flag) {
+  std::string Edit(const char* offered, int row, int column, int width, FieldEntry entry) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s", offered);
-    FieldEditor(buffer, row, column, width, flag);
+    FieldEditor(buffer, row, column, width, entry);
     return buffer;
   }
   static std::string Padded(const std::string& text) {
@@ -29,44 +29,44 @@ class ScreenEntry : public SimTest {
 TEST_F(ScreenEntry, WidthOneFieldOffersItsValueAndRefusesASecondCharacter) {
   sim::Type("A");
   sim::PressKey(kKeyBackspace, sim::kScanBackspace);
-  EXPECT_THROW(Edit("P", 5, 55, 1, 'O'), sim::OutOfKeys);
+  EXPECT_THROW(Edit("P", 5, 55, 1, FieldEntry::kOptional), sim::OutOfKeys);
   EXPECT_EQ(sim::Row(5).substr(54, 3), "[_]");
   EXPECT_EQ(sim::pc.bells, 1);
   EXPECT_EQ(textScreen.cursorColumn, 55);
 
-  sim::Reset();
+  ResetPcAndRun();
   ScreenOpen();
-  EXPECT_THROW(Edit("P", 5, 55, 1, 'O'), sim::OutOfKeys);
+  EXPECT_THROW(Edit("P", 5, 55, 1, FieldEntry::kOptional), sim::OutOfKeys);
   EXPECT_EQ(sim::Row(5).substr(54, 3), "[P]");
   EXPECT_EQ(textScreen.cursorRow, 5);
   EXPECT_EQ(textScreen.cursorColumn, 56);
 
-  sim::Reset();
+  ResetPcAndRun();
   ScreenOpen();
   sim::PressKey(kKeyBackspace, sim::kScanBackspace);
   sim::Type("A");
   sim::PressEnter();
-  EXPECT_EQ(Edit("P", 5, 55, 1, 'O'), "A");
+  EXPECT_EQ(Edit("P", 5, 55, 1, FieldEntry::kOptional), "A");
   EXPECT_EQ(sim::pc.bells, 0);
 }
 
 TEST_F(ScreenEntry, EscEmptiesTheFieldAndEnterOnAnEmptyMandatoryFieldIsRefused) {
   sim::PressEsc();
   sim::PressEnter();
-  EXPECT_THROW(Edit("abc", 7, 20, 30, 'M'), sim::OutOfKeys);
+  EXPECT_THROW(Edit("abc", 7, 20, 30, FieldEntry::kMandatory), sim::OutOfKeys);
   EXPECT_EQ(sim::Row(7).substr(19, 32), "[" + std::string(30, '_') + "]");
   EXPECT_EQ(textScreen.cursorColumn, 20);
   EXPECT_EQ(sim::Row(24),
             Padded(" This is a MANDATORY field - must be entered").substr(0, 79) + " ");
   EXPECT_EQ(sim::Attr(24, 1), attrStatus);
 
-  sim::Reset();
+  ResetPcAndRun();
   ScreenOpen();
   sim::PressEsc();
   sim::PressEnter();
   sim::Type("x");
   sim::PressEnter();
-  EXPECT_EQ(Edit("abc", 7, 20, 30, 'M'), "x");
+  EXPECT_EQ(Edit("abc", 7, 20, 30, FieldEntry::kMandatory), "x");
   EXPECT_EQ(sim::Row(24), std::string(80, ' '));
 }
 
@@ -79,7 +79,7 @@ TEST_F(ScreenEntry, RefusedKeysRingTheBellAndChangeNothing) {
   for (int code : {int{'{'}, int{'|'}, int{'}'}, int{'~'}, 127, 0x82, 0xFF, 1})
     sim::PressKey(static_cast<uint8_t>(code));
   sim::PressEnter();
-  EXPECT_EQ(Edit("ab", 8, 20, 58, 'M'), "ab");
+  EXPECT_EQ(Edit("ab", 8, 20, 58, FieldEntry::kMandatory), "ab");
   EXPECT_EQ(sim::pc.bells, 12 + 1 + 8);
   EXPECT_EQ(sim::Row(8).substr(19, 4), "[ab_");
 }
@@ -89,17 +89,17 @@ TEST_F(ScreenEntry, AcceptsBlankToLowerCaseZAsTyped) {
   for (int c = ' '; c <= 'z'; ++c) typed += static_cast<char>(c);
   sim::Type(typed.substr(0, 58));
   sim::PressEnter();
-  EXPECT_EQ(Edit("", 8, 20, 58, 'M'), typed.substr(0, 58));
+  EXPECT_EQ(Edit("", 8, 20, 58, FieldEntry::kMandatory), typed.substr(0, 58));
   sim::Type(typed.substr(58));
   sim::PressEnter();
-  EXPECT_EQ(Edit("", 8, 20, 58, 'M'), typed.substr(58));
+  EXPECT_EQ(Edit("", 8, 20, 58, FieldEntry::kMandatory), typed.substr(58));
   EXPECT_EQ(sim::pc.bells, 0);
 }
 
 TEST_F(ScreenEntry, HelpPopupCoversRowsTwelveToFifteen) {
   for (int row = 10; row < 18; ++row) PrintAt(row, 20, "0123456789012345678901234567890123456789");
   sim::PressScan(sim::kScanF1);
-  EXPECT_THROW(Edit("ab", 8, 20, 30, 'M'), sim::OutOfKeys);
+  EXPECT_THROW(Edit("ab", 8, 20, 30, FieldEntry::kMandatory), sim::OutOfKeys);
   const std::string under = "0123456789012345678901234567890123456789";
   EXPECT_EQ(sim::Row(12).substr(20, 40),
             "0123456\xC9" + std::string(23, '\xCD') + "\xBB" + under.substr(32));
@@ -127,7 +127,7 @@ TEST_F(ScreenEntry, HelpPopupRestoresTheScreenExactlyAndEditingGoesOn) {
   sim::PressScan(sim::kScanF1);  // the key that closes the pop-up is not used
   sim::Type("b");
   sim::PressEnter();
-  EXPECT_EQ(Edit("a", 8, 20, 30, 'M'), "ab");
+  EXPECT_EQ(Edit("a", 8, 20, 30, FieldEntry::kMandatory), "ab");
   for (int row = 10; row < 18; ++row)
     for (int c = 0; c < kScreenCols; ++c) {
       EXPECT_EQ(textScreen.cells[row][c].ch, before.cells[row][c].ch);

@@ -6,16 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "control/run_state.h"
+#include "control/audit_receivers.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
+#include "report/page_layout.h"
 #include "report/whole_lines.h"
+#include "state/run_state.h"
+
+// A fresh simulated PC and a fresh run state of the program, with the
+// receivers of the walk's findings, as a start-up gives them.
+inline void ResetPcAndRun() {
+  sim::Reset();
+  ResetRunState();
+  UseAuditReceivers();
+}
 
 class SimTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
   }
   // Opens C:\LISTING.TK! as the run's listing.
@@ -32,7 +42,12 @@ class SimTest : public ::testing::Test {
     runOptions.displayMode[0] = displayMode;
     ScreenOpen();
   }
-  std::string Listing() const { return sim::ReadFile("C:\\LISTING.TK!"); }
+  // The listing as it stands once the lines that wait in its buffer are
+  // written out.
+  std::string Listing() const {
+    FlushListingAndCsv();
+    return sim::ReadFile("C:\\LISTING.TK!");
+  }
   // The listing split at CR LF (a form feed stays at the start of its line).
   std::vector<std::string> ListingLines() const {
     std::vector<std::string> lines;

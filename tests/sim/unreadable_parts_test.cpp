@@ -212,7 +212,7 @@ TEST_F(UnreadablePartsRun, ARunThatNamedAPartEndsWithStatusOne) {
   EXPECT_NE(Listing().find("COMMAND  COM"), std::string::npos);
   EXPECT_EQ(sim::pc.errorStream, named);
 
-  sim::Reset();
+  ResetPcAndRun();
   sim::StandardDrives();
   SetUp();
   for (const char* answer :
@@ -225,7 +225,7 @@ TEST_F(UnreadablePartsRun, ARunThatNamedAPartEndsWithStatusOne) {
   EXPECT_NE(Listing().find("COMMAND  COM"), std::string::npos);
   EXPECT_EQ(sim::pc.errorStream, named);
 
-  sim::Reset();
+  ResetPcAndRun();
   sim::StandardDrives();
   sim::pc.drives[2].root.AddFile("COMMAND.COM", "MZ");
   BatchOptions();
@@ -242,7 +242,7 @@ TEST_F(UnreadablePartsRun, ADriveOptionThatIsNoDriveIsAUsageError) {
   } cases[] = {{"Q", 2}, {"1", 2}, {"@", 2}, {"c", 1}, {"A", 1}, {"all", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drive);
-    sim::Reset();
+    ResetPcAndRun();
     sim::StandardDrives();
     SetUp();
     BatchOptions();

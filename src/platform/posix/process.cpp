@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal_internal.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ bool PosixTakeResize() {
 
 void PosixEndBySignal(int signalNumber) {
   pendingSignal = 0;  // what follows may wait on a write again: not twice
+  RunAtEnd();
   PosixEndContainerReaders();
   PosixCloseAllFiles();
   PosixRestoreTerminal();
@@ -101,6 +103,7 @@ void PosixEndBySignal(int signalNumber) {
 }
 
 void DosExit(int status) {
+  RunAtEnd();
   PosixCloseAllFiles();
   PosixRestoreTerminal();
   PosixFlushConsole();

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "control/run_state.h"
 #include "platform/command_line.h"
 #include "platform/known_software.h"
 #include "platform/screen.h"
@@ -48,12 +47,12 @@ Node* Node::Find(const std::string& dosName) {
 }
 
 void Reset() {
+  DosAtEnd(nullptr);
   CloseAllSimFiles();
   CloseKnownSoftware();
   pc = Pc{};
   errorNumber = 0;
   ScreenReset();
-  ResetRunState();
   ResetCommandLine();
 }
 

@@ -131,6 +131,7 @@ struct Pc {
   // What DosHostErrorText gives for the write fault's number ("" for nullptr).
   std::string hostErrorText;
   long bytesWritten = 0;
+  long writeCalls = 0;  // DosWriteFile calls, failed ones too
 
   // What the program did.
   // The StatusLine texts (row 24 without its trailing blanks) in the order
@@ -179,7 +180,8 @@ struct ProgramExit {
 // Thrown when the program waits for a key and the test has queued none.
 struct OutOfKeys {};
 
-// Resets the simulated PC, the text screen, the run state and the command line.
+// Resets the simulated PC, the text screen and the command line; the
+// program's own run state is the test's to reset (ResetRunState).
 void Reset();
 // The usual machine: C: a fixed disk, A: and B: removable drives.
 void StandardDrives();
@@ -205,24 +207,22 @@ std::string Row(int row);
 uint8_t Attr(int row, int column);
 
 // Key scan codes.
-enum : uint8_t {
-  kScanEnter = 0x1C,
-  kScanEsc = 0x01,
-  kScanBackspace = 0x0E,
-  kScanTab = 0x0F,
-  kScanF1 = 0x3B,
-  kScanF2 = 0x3C,
-  kScanF10 = 0x44,
-  kScanHome = 0x47,
-  kScanUp = 0x48,
-  kScanPgUp = 0x49,
-  kScanLeft = 0x4B,
-  kScanRight = 0x4D,
-  kScanEnd = 0x4F,
-  kScanDown = 0x50,
-  kScanPgDn = 0x51,
-  kScanIns = 0x52,
-  kScanDel = 0x53,
-};
+constexpr uint8_t kScanEnter = 0x1C;
+constexpr uint8_t kScanEsc = 0x01;
+constexpr uint8_t kScanBackspace = 0x0E;
+constexpr uint8_t kScanTab = 0x0F;
+constexpr uint8_t kScanF1 = 0x3B;
+constexpr uint8_t kScanF2 = 0x3C;
+constexpr uint8_t kScanF10 = 0x44;
+constexpr uint8_t kScanHome = 0x47;
+constexpr uint8_t kScanUp = 0x48;
+constexpr uint8_t kScanPgUp = 0x49;
+constexpr uint8_t kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D;
+constexpr uint8_t kScanEnd = 0x4F;
+constexpr uint8_t kScanDown = 0x50;
+constexpr uint8_t kScanPgDn = 0x51;
+constexpr uint8_t kScanIns = 0x52;
+constexpr uint8_t kScanDel = 0x53;
 
 }  // namespace sim

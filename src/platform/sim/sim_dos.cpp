@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
 #include "platform/host.h"
+#include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -247,6 +248,7 @@ void DosConsoleWrite(const char* text) {
 void DosFlushOutput() { ++pc.flushes; }
 
 void DosExit(int status) {
+  RunAtEnd();
   sim::CloseAllSimFiles();
   throw sim::ProgramExit{status};
 }

@@ -179,6 +179,7 @@ long DosWriteFile(int handle, const void* data, size_t n) {
     errorNumber = kDosErrAccessDenied;
     return -1;
   }
+  ++pc.writeCalls;
   size_t allowed = n;
   const sim::WriteFault& fault = pc.writeFault;
   if (fault.failAfterBytes >= 0 && pc.bytesWritten + static_cast<long>(n) > fault.failAfterBytes)

@@ -1,14 +1,16 @@
 // The program-wide records every subsystem works on: the operator's answers,
-// the counters, the listing being written, the drive table and the scratch
-// texts. Given their initial values once at start (ResetRunState) and kept
-// until exit; see each field for who changes it.
+// the counters, the listing being written, the drive table and the walk's
+// paths. Given their initial values once at start (ResetRunState, called by
+// start-up and by the tests) and kept until exit; see each field for who
+// changes it. The bottom of the program's logic: it includes nothing of it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Directory paths in DOS form. The host's trees are deeper than DOS's 69
 // characters, so the walk's buffers are large enough for any host path.
 constexpr int kPathCapacity = 4096;
-constexpr int kLineCapacity = 80;  // lineBuffer: 79 characters
+constexpr int kLineCapacity = 80;  // a line of the screen: 79 characters
 
 struct RunOptions {
   char drive[3];            // "" (all local hard disks) or "C:"
@@ -67,12 +69,18 @@ constexpr int32_t AuditCounters::*kCounterFields[] = {
 static_assert(sizeof kCounterFields / sizeof kCounterFields[0] == 18);
 static_assert(sizeof(AuditCounters) == 18 * sizeof(int32_t));
 
-// How far a file written in lines has come (report/whole_lines.h): a
-// failed write cuts it back to the end of its last whole line.
-struct WrittenLength {
-  uint64_t length;       // where the file ends after every byte written so far
+// A file written in whole lines (report/whole_lines.h): how far the host
+// has taken it, so that a failed write cuts it back to the end of its last
+// whole line, and the lines that wait to go out together in one write.
+constexpr size_t kPendingCapacity = 64 * 1024;
+struct WholeLines {
+  uint64_t length;       // where the file ends after every byte handed to the host so far
   uint64_t wholeLength;  // where its last whole line ends
   bool cuttable;         // a file with an end; false for a pipe, which keeps what it took
+  bool failed;           // a write failed: nothing more is written
+  bool writing;          // a write is under way (an end of the program meets it so)
+  size_t pendingLength;  // bytes waiting in pending
+  char pending[kPendingCapacity];
 };
 
 struct ListingReport {
@@ -82,7 +90,7 @@ struct ListingReport {
   // The name it was opened by, for messages: the DOS name typed at the
   // prompt, or the host path the command line gave.
   char name[kPathCapacity];
-  WrittenLength written;
+  WholeLines written;
 };
 
 // The CSV companion of the listing (report/csv_listing.h), open beside the
@@ -91,7 +99,7 @@ struct CsvCompanion {
   int file;  // DOS handle, -1 for none
   char name[kPathCapacity];
   char auditedAt[32];  // the run's start, as every row of the run gives it
-  WrittenLength written;
+  WholeLines written;
   bool headerDue;  // opened empty (or emptied): the header row comes first
 };
 
@@ -116,7 +124,10 @@ constexpr uint8_t attrWindow = 2;
 extern RunOptions runOptions;
 extern RunRequest runRequest;
 extern AuditCounters runTotals;
+// The drive scan's: runTotals as a drive's walk began, and what the walk
+// counted on that drive alone, which its DriveSummary shows.
 extern AuditCounters driveBaseline;
+extern AuditCounters driveCounts;
 extern int16_t diskNumber;
 extern ListingReport listingReport;
 extern CsvCompanion csvCompanion;
@@ -126,14 +137,13 @@ extern int16_t dosMinor;
 extern char bannerLines[3][81];
 extern char scanPath[kPathCapacity];
 extern char dirPath[kPathCapacity];
-extern char lineBuffer[kLineCapacity];
-// Full names for the ScanWindow and the archive open; a directory path plus
-// an 8.3 name always fits.
-extern char fullNameBuffer[kPathCapacity + 16];
+// The label of the drive being scanned, for its DriveSummary: preset by the
+// drive scan, set from the walk's finding by the listing.
 extern char volumeLabel[12];
-extern char attrText[5];
-extern int archiveFile;  // DOS handle of the archive being read, -1 for none
 extern ScanDisplay scanDisplay;
+// Parts of disks named as unreadable since the program started
+// (scan/unreadable_parts.h); any makes the exit status 1.
+extern int unreadableParts;
 
 // Gives every record its initial value (program start; tests between cases).
 void ResetRunState();

@@ -1,14 +1,14 @@
-#include "control/run_state.h"
+#include "state/run_state.h"
 
 #include <cstring>
 
 #include "platform/version.h"
-#include "scan/unreadable_parts.h"
 
 RunOptions runOptions;
 RunRequest runRequest;
 AuditCounters runTotals;
 AuditCounters driveBaseline;
+AuditCounters driveCounts;
 int16_t diskNumber;
 ListingReport listingReport;
 CsvCompanion csvCompanion;
@@ -18,12 +18,9 @@ int16_t dosMinor;
 char bannerLines[3][81];
 char scanPath[kPathCapacity];
 char dirPath[kPathCapacity];
-char lineBuffer[kLineCapacity];
-char fullNameBuffer[kPathCapacity + 16];
 char volumeLabel[12];
-char attrText[5];
-int archiveFile;
 ScanDisplay scanDisplay;
+int unreadableParts;
 
 namespace {
 
@@ -46,7 +43,6 @@ void SetRow(char* row, const char* text) {
 }  // namespace
 
 void ResetRunState() {
-  ResetUnreadableParts();
   std::memset(&runOptions, 0, sizeof runOptions);
   // The prompts' own offers; the command line may replace them.
   std::memset(&runRequest, 0, sizeof runRequest);
@@ -55,6 +51,7 @@ void ResetRunState() {
   std::strcpy(runRequest.answers.outputName, "TALVIKON.TK!");
   std::memset(&runTotals, 0, sizeof runTotals);
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
+  std::memset(&driveCounts, 0, sizeof driveCounts);
   diskNumber = 0;
   listingReport = {};
   listingReport.file = -1;
@@ -62,7 +59,12 @@ void ResetRunState() {
   csvCompanion.file = -1;
   csvCompanion.name[0] = '\0';
   csvCompanion.auditedAt[0] = '\0';
-  csvCompanion.written = {0, 0, false};
+  csvCompanion.written.length = 0;
+  csvCompanion.written.wholeLength = 0;
+  csvCompanion.written.cuttable = false;
+  csvCompanion.written.failed = false;
+  csvCompanion.written.writing = false;
+  csvCompanion.written.pendingLength = 0;
   csvCompanion.headerDue = false;
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
@@ -74,10 +76,7 @@ void ResetRunState() {
   SetRow(bannerLines[2], kBannerRow2);
   scanPath[0] = '\0';
   dirPath[0] = '\0';
-  lineBuffer[0] = '\0';
-  fullNameBuffer[0] = '\0';
   std::memset(volumeLabel, 0, sizeof volumeLabel);
-  std::memset(attrText, 0, sizeof attrText);
-  archiveFile = -1;
   scanDisplay = ScanDisplay::kScreen;
+  unreadableParts = 0;
 }
