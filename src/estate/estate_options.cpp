@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "estate/audit_time.h"
+#include "estate/base/audit_time.h"
 
 namespace estate {
 

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "estate/audit_time.h"
-#include "estate/html_report.h"
-#include "estate/html_text.h"
-#include "estate/inventory_loader.h"
-#include "estate/inventory_schema.h"
-#include "estate/licences.h"
-#include "estate/report_output.h"
-#include "estate/sqlite_db.h"
+#include "estate/base/audit_time.h"
+#include "estate/page/html_report.h"
+#include "estate/page/html_text.h"
+#include "estate/load/inventory_loader.h"
+#include "estate/base/inventory_schema.h"
+#include "estate/page/licences.h"
+#include "estate/page/report_output.h"
+#include "estate/base/sqlite_db.h"
 
 namespace estate {
 

@@ -1,6 +1,6 @@
 // Audit stamps brought to UTC across days, months, years and leap days (the
 // expected instants are GNU date's: date -u -d STAMP), and the forms refused.
-#include "estate/audit_time.h"
+#include "estate/base/audit_time.h"
 
 #include <gtest/gtest.h>
 

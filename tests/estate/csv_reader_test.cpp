@@ -1,6 +1,6 @@
 // The CSV reader on the shapes RFC 4180 allows and on the faults it must name
 // with their line.
-#include "estate/csv_reader.h"
+#include "estate/base/csv_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "estate/inventory_loader.h"
-#include "estate/inventory_schema.h"
-#include "estate/sqlite_db.h"
+#include "estate/load/inventory_loader.h"
+#include "estate/base/inventory_schema.h"
+#include "estate/base/sqlite_db.h"
 #include "estate_rows.h"
 
 namespace estate_test {

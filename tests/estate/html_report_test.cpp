@@ -1,6 +1,6 @@
 // How many files the page shows for each machine when not told: the
 // machines' tables together stay near 20,000 rows.
-#include "estate/html_report.h"
+#include "estate/page/html_report.h"
 
 #include <gtest/gtest.h>
 

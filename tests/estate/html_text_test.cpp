@@ -1,7 +1,7 @@
 // Texts from hostile disks put into the page: escaped for element content and
 // attributes alike, control characters replaced, labels cut between
 // characters.
-#include "estate/html_text.h"
+#include "estate/page/html_text.h"
 
 #include <gtest/gtest.h>
 

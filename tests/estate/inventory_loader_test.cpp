@@ -2,11 +2,11 @@
 // ends and commas, UTF-8, the formula guard undone), the machine and date of
 // older files, audits loaded once however often they are given, and the
 // faults of a malformed file named with their line.
-#include "estate/inventory_loader.h"
+#include "estate/load/inventory_loader.h"
 
 #include <gtest/gtest.h>
 
-#include "estate/estate_facts.h"
+#include "estate/page/estate_facts.h"
 #include "estate_fixture.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The licence file and the licence positions: machines counted, not files;
 // each machine by its latest audit; a product matched by the product column
 // where it is known and by NAME.EXT where it is not.
-#include "estate/licences.h"
+#include "estate/page/licences.h"
 
 #include <gtest/gtest.h>
 
-#include "estate/estate_facts.h"
+#include "estate/page/estate_facts.h"
 #include "estate_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The programs' cache: every key added is found with its numbers, keys
 // that differ anywhere are told apart, and a full cache starts afresh and
 // says it no longer holds every program.
-#include "estate/program_cache.h"
+#include "estate/load/program_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "archive/archive_readers.h"
-#include "common/skip.h"
 #include "archive_bytes.h"
+#include "common/skip.h"
 #include "findings/program_types.h"
 #include "scan/tree_walk.h"
 #include "sim_fixture.h"
