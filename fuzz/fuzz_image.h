@@ -18,9 +18,9 @@
 
 #include "control/run_state.h"
 #include "fuzz_require.h"
+#include "images/disk_image.h"
+#include "images/image_path.h"
 #include "platform/dos_rules.h"
-#include "platform/posix/disk_image.h"
-#include "platform/posix/image_path.h"
 
 struct ImageWalk {
   const ImageVolume* volume = nullptr;

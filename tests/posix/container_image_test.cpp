@@ -3,7 +3,7 @@
 // made from, and damaged or incomplete containers give one-line reasons.
 // Fixtures are made by qemu-img and ewfacquire from raw images made by
 // sfdisk, mkfs.fat and mtools.
-#include "platform/posix/container_image.h"
+#include "platform/posix/containers/container_image.h"
 
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/container_libs.h"
-#include "platform/posix/disk_image.h"
-#include "platform/posix/image_drives.h"
+#include "images/disk_image.h"
+#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/imagefs/image_drives.h"
 
 namespace {
 

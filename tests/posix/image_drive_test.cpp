@@ -13,9 +13,9 @@
 #include "image_drive_fixture.h"
 #include "platform/dos.h"
 #include "platform/host.h"
-#include "platform/posix/dos_view.h"
 #include "platform/posix/drive_backend.h"
-#include "platform/posix/image_drives.h"
+#include "platform/posix/hostfs/dos_view.h"
+#include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 

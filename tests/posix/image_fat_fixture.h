@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image_fixture.h"
-#include "platform/posix/fat_volume.h"
+#include "images/fat_volume.h"
 
 class FatImage : public ImageFixture {
  protected:

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/disk_image.h"
+#include "images/disk_image.h"
 
 class ImageFixture : public ::testing::Test {
  protected:

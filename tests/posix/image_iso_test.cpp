@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "image_fixture.h"
-#include "platform/posix/iso_volume.h"
+#include "images/iso_volume.h"
 
 namespace {
 

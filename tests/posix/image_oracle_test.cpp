@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "image_fixture.h"
-#include "platform/posix/partition_table.h"
+#include "images/partition_table.h"
 
 namespace {
 

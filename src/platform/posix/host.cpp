@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/dos_view.h"
-#include "platform/posix/host_drive.h"
+#include "platform/posix/hostfs/dos_view.h"
+#include "platform/posix/hostfs/host_drive.h"
 #include "platform/posix/posix_internal.h"
-#include "platform/posix/terminal_internal.h"
+#include "platform/posix/terminal/terminal_internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "platform/posix/image_drives.h"
+#include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/posix_internal.h"
 
 LayerState layer;

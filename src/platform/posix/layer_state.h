@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/dos_view.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/hostfs/dos_view.h"
+#include "platform/posix/hostfs/drives.h"
 
 constexpr size_t kViewLimit = 12;
 // A search keeps its slot while it has not reached its end, so every level

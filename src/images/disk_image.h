@@ -1,0 +1,31 @@
+// What an image file holds, decided from its content, never its name: a FAT
+// volume with no partition table (a diskette when the volume is at most
+// 2.88 MB, else a fixed disk), a partitioned hard disk (its DOS partitions
+// in DOS's letter order), an ISO 9660 CD, or none of these. Used by the
+// image drives and the fuzz targets.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "images/image_source.h"
+#include "images/image_volume.h"
+
+enum class ImageKind : uint8_t { none, diskette, fixedDisk, partitionedDisk, cd };
+
+constexpr uint64_t kLargestDiskette = 2949120;  // 2.88 MB
+
+struct DiskImage {
+  std::unique_ptr<ImageSource> source = std::make_unique<ImageSource>();
+  ImageKind kind = ImageKind::none;
+  std::vector<ImageVolume> volumes;  // one; a partitioned disk's in letter order
+};
+
+// Opens the image read-only and probes it; 0 or the host errno (an image
+// whose content is none of the kinds opens with kind none).
+int OpenDiskImage(const std::string& path, DiskImage* image);
+// Decides the kind of the bytes the source holds and mounts its volumes.
+void ProbeDiskImage(DiskImage* image);
+// "diskette", "fixed disk", "partitioned disk", "CD" or "none".
+const char* ImageKindName(ImageKind kind);

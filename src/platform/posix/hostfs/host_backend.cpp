@@ -1,0 +1,34 @@
+// The backend of drives that are host directories.
+#include "platform/posix/drive_backend.h"
+#include "platform/posix/hostfs/dos_view.h"
+#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/host_drive.h"
+
+namespace {
+
+// The program waited for the operator, who may have taken a diskette out or
+// removed a directory.
+void DistrustHostDrives() {
+  DistrustDirectoryViews();
+  RecheckMappedDrives();
+}
+
+}  // namespace
+
+const DriveBackend hostDirectoryBackend = {
+    "host",
+    HostFindFirst,
+    HostFindNext,
+    HostOpenFile,
+    HostReadFile,
+    HostWriteFile,
+    HostSeekForward,
+    HostSeekFromStart,
+    HostSeekToEnd,
+    HostCloseFile,
+    HostIoctlRemovable,
+    HostIoctlRemote,
+    HostDiskFreeSpace,
+    HostFilePath,
+    DistrustHostDrives,
+};
