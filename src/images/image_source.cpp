@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/imagefs/container_source.h"
+#include "platform/posix/imagefs/image_bytes.h"
 
 namespace {
 

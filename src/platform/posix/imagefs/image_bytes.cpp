@@ -1,5 +1,5 @@
 // The image reader's view of a container: its disk's bytes.
-#include "platform/posix/imagefs/container_source.h"
+#include "platform/posix/imagefs/image_bytes.h"
 
 #include <cerrno>
 
