@@ -45,14 +45,6 @@ void ProbeDiskImage(DiskImage* image) {
   }
 }
 
-int OpenDiskImage(const std::string& path, DiskImage* image) {
-  image->volumes.clear();
-  image->kind = ImageKind::none;
-  if (int error = OpenImageFile(path, image->source.get())) return error;
-  ProbeDiskImage(image);
-  return 0;
-}
-
 const char* ImageKindName(ImageKind kind) {
   switch (kind) {
     case ImageKind::diskette:

@@ -2,7 +2,7 @@
 // volume with no partition table (a diskette when the volume is at most
 // 2.88 MB, else a fixed disk), a partitioned hard disk (its DOS partitions
 // in DOS's letter order), an ISO 9660 CD, or none of these. Used by the
-// image drives and the fuzz targets.
+// image drives (which open the image file) and the fuzz targets.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -22,9 +22,6 @@ struct DiskImage {
   std::vector<ImageVolume> volumes;  // one; a partitioned disk's in letter order
 };
 
-// Opens the image read-only and probes it; 0 or the host errno (an image
-// whose content is none of the kinds opens with kind none).
-int OpenDiskImage(const std::string& path, DiskImage* image);
 // Decides the kind of the bytes the source holds and mounts its volumes.
 void ProbeDiskImage(DiskImage* image);
 // "diskette", "fixed disk", "partitioned disk", "CD" or "none".

@@ -1,35 +1,11 @@
-// Image bytes through a cache of 4 KiB blocks read with pread; reads of a
-// block or more go straight from the image into the caller's memory.
+// Image bytes through a cache of 4 KiB blocks; reads of a block or more go
+// straight from the byte source into the caller's memory.
 #include "images/image_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include "platform/posix/imagefs/image_bytes.h"
-
 namespace {
-
-// pread in full, retried after signals; the count read. A read that fails
-// is the source's fault.
-size_t ReadHost(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t got = ::pread(source->fd, out + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ++source->faults;
-      source->fault = std::strerror(errno);
-    }
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
-}
 
 size_t ReadRaw(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
   if (offset >= source->size) return 0;
@@ -38,8 +14,14 @@ size_t ReadRaw(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
     std::memcpy(out, source->memory + offset, n);
     return n;
   }
-  if (!source->container) return ReadHost(source, offset, out, n);
-  return ReadContainerSource(source, offset, out, n);
+  if (!source->bytes) return 0;
+  std::string fault;
+  size_t got = source->bytes->ReadAt(offset, out, n, &fault);
+  if (!fault.empty()) {
+    ++source->faults;
+    source->fault = std::move(fault);
+  }
+  return got;
 }
 
 const ImageBlock* CachedBlock(ImageSource* source, uint64_t number) {
@@ -62,31 +44,12 @@ const ImageBlock* CachedBlock(ImageSource* source, uint64_t number) {
 
 }  // namespace
 
-int OpenImageFile(const std::string& path, ImageSource* source) {
+void UseImageBytes(std::unique_ptr<ImageBytes> bytes, uint64_t size, const std::string& path,
+                   ImageSource* source) {
   CloseImage(source);
-  // O_NOATIME keeps the image's access time; only its owner may ask for it.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  source->bytes = std::move(bytes);
+  source->size = size;
   source->path = path;
-  struct stat st;
-  int error = ::fstat(fd, &st) != 0                        ? errno
-              : S_ISDIR(st.st_mode)                        ? EISDIR
-              : S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? 0
-                                                           : EINVAL;
-  if (error) {
-    ::close(fd);
-    return error;
-  }
-  // A VHD, VMDK, QCOW or E01 file is read as the disk it holds.
-  if (int held = OpenContainerSource(path, fd, source); held >= 0) {
-    ::close(fd);
-    return held;
-  }
-  off_t end = ::lseek(fd, 0, SEEK_END);
-  source->fd = fd;
-  source->size = end > 0 ? static_cast<uint64_t>(end) : 0;
-  return 0;
 }
 
 void UseImageMemory(const uint8_t* bytes, size_t n, ImageSource* source) {
@@ -95,12 +58,8 @@ void UseImageMemory(const uint8_t* bytes, size_t n, ImageSource* source) {
   source->size = n;
 }
 
-ImageSource::~ImageSource() { CloseImage(this); }
-
 void CloseImage(ImageSource* source) {
-  CloseContainerSource(source);
-  if (source->fd >= 0) ::close(source->fd);
-  source->fd = -1;
+  source->bytes.reset();
   source->memory = nullptr;
   source->size = 0;
   source->path.clear();
@@ -110,7 +69,7 @@ void CloseImage(ImageSource* source) {
 }
 
 void ReadImageAhead(ImageSource* source, const uint64_t* offsets, size_t count) {
-  if (source->container) ReadContainerSourceAhead(source->container, offsets, count);
+  if (source->bytes) source->bytes->ReadAhead(offsets, count);
 }
 
 size_t ReadImage(ImageSource* source, uint64_t offset, void* out, size_t n) {

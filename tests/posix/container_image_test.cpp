@@ -24,6 +24,7 @@
 
 #include "images/disk_image.h"
 #include "platform/posix/containers/container_libs.h"
+#include "platform/posix/imagefs/image_bytes.h"
 #include "platform/posix/imagefs/image_drives.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "images/disk_image.h"
+#include "platform/posix/imagefs/image_bytes.h"
 
 class ImageFixture : public ::testing::Test {
  protected:
