@@ -16,13 +16,6 @@ void PosixRequireTerminal();
 // files.cpp: closes every file the program still has open (at exit and on
 // SIGINT, SIGTERM and SIGHUP), keeping what was written.
 void PosixCloseAllFiles();
-// reader_processes.cpp: the container reader processes alive (noted when
-// started, forgotten when reaped), so that an end by a signal kills them too
-// (kill() only: safe wherever the program ends); a stopped one would
-// otherwise stay behind.
-void NoteReaderProcess(int pid);
-void ForgetReaderProcess(int pid);
-void PosixEndContainerReaders();
 // terminal.cpp: gives the terminal back (endwin, clear and home, cursor
 // shape); safe to call more than once and when the screen never opened.
 void PosixRestoreTerminal();

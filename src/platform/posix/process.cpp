@@ -14,6 +14,7 @@
 #include "platform/command_line.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/posix/containers/container_image.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal/terminal_internal.h"
 
@@ -56,6 +57,8 @@ void PlatformStart() {
   Install(SIGHUP, OnEndingSignal, true);
   // Ours rather than curses' handler: the resize is taken at the next drawing.
   Install(SIGWINCH, OnResize, false);
+  // A reader process that is stopped or hangs holds no run that a signal ends.
+  ActOnSignalsWhileReading(PosixActOnSignals);
   // A listing on a pipe whose reader left must fail its write (and reach the
   // fatal error report), not kill the program with the terminal still raw.
   ::signal(SIGPIPE, SIG_IGN);
@@ -77,7 +80,7 @@ bool PosixTakeResize() {
 
 void PosixEndBySignal(int signalNumber) {
   pendingSignal = 0;  // what follows may wait on a write again: not twice
-  PosixEndContainerReaders();
+  EndAllContainerReaders();
   PosixCloseAllFiles();
   PosixRestoreTerminal();
   ErrorStreamClearLine();  // a batch run's progress line

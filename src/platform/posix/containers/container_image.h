@@ -74,3 +74,11 @@ int64_t ReadContainer(ContainerImage& image, uint64_t offset, void* buffer, size
 // that the round trip and the library's work overlap the program's own.
 // Reads give the same bytes and the same failures with or without it.
 void ReadContainerAhead(ContainerImage& image, const uint64_t* offsets, size_t count);
+
+// While the program waits for a reader's answer, a signal that interrupts
+// the wait calls act (the Linux layer ends the program there when the
+// signal asks it); nullptr: the wait goes on.
+void ActOnSignalsWhileReading(void (*act)());
+// Kills every reader process still alive, so that none stays behind when
+// the program ends by a signal: kill() only, safe wherever the program ends.
+void EndAllContainerReaders();

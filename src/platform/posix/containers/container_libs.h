@@ -21,16 +21,21 @@ struct LibraryImage {
 };
 using LibraryPtr = std::unique_ptr<LibraryImage>;
 
-// container_process.cpp: each container is opened and read by its library
-// in a child process of its own, which serves the program's reads through
-// shared memory. The libraries are not safe on hostile containers (fuzzing
-// found reads past a heap buffer and null pointers followed in libqcow): a
-// library that fails that way ends its reader process, and the program
-// gets a one-line reason for the drive instead of a crash.
+// Each container is opened and read by its library in a child process of
+// its own, which serves the program's reads through shared memory. The
+// libraries are not safe on hostile containers (fuzzing found reads past a
+// heap buffer and null pointers followed in libqcow): a library that fails
+// that way ends its reader process, and the program gets a one-line reason
+// for the drive instead of a crash.
 using LibraryOpener = std::function<LibraryPtr(std::string* error)>;
-// nullptr with "<path>: <KIND> image: <message>" in *reason on failure.
+// container_cache.cpp: the reader process started; nullptr with
+// "<path>: <KIND> image: <message>" in *reason on failure.
 ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path,
                                      const LibraryOpener& open, std::string* reason);
+// reader_serve.cpp, in the reader process: opens the container with open
+// and answers the program's requests on channel, with the window mapped at
+// window, until the program closes its end.
+void ServeReads(int channel, uint8_t* window, const LibraryOpener& open);
 // A reason made one line: control bytes shown as '?', at most 300 bytes.
 std::string OneLineReason(std::string text);
 // A name that a container stores (a parent's, an extent's), as a message

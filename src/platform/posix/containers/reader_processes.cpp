@@ -1,7 +1,8 @@
 // The container reader processes alive, for the program's end by a signal.
 #include <signal.h>
 
-#include "platform/posix/posix_internal.h"
+#include "platform/posix/containers/container_image.h"
+#include "platform/posix/containers/reader_client.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void ForgetReaderProcess(int pid) {
   if (pid > 0) Replace(pid, 0);
 }
 
-void PosixEndContainerReaders() {
+void EndAllContainerReaders() {
   for (pid_t pid : liveReaders)
     if (pid > 0) kill(pid, SIGKILL);
 }
