@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "images/disk_image.h"
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/reader/container_libs.h"
 #include "platform/posix/imagefs/image_bytes.h"
 #include "platform/posix/imagefs/image_drives.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/posix/containers/container_image.h"
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/reader/container_libs.h"
 
 struct ReaderProcess {
   int pid = -1;

@@ -1,7 +1,7 @@
 // QEMU copy-on-write images (QCOW versions 1 to 3) through libqcow, with
 // their backing files, from a file or from memory; the library reads
 // through a source padded to whole clusters (see container_io.h).
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/reader/container_libs.h"
 
 #ifdef TALVIKON_HAVE_LIBQCOW
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <libbfio.h>
 #include <libqcow.h>
 
-#include "platform/posix/containers/container_io.h"
+#include "platform/posix/containers/reader/container_io.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Virtual PC and Hyper-V disks (VHD fixed, dynamic and differencing; VHDX)
 // through libvhdi, with their parent images, from a file or from memory
 // (container_io.h).
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/reader/container_libs.h"
 
 #ifdef TALVIKON_HAVE_LIBVHDI
 // The library's Basic File IO entry points (reading from memory) are declared
@@ -10,7 +10,7 @@
 #include <libbfio.h>
 #include <libvhdi.h>
 
-#include "platform/posix/containers/container_io.h"
+#include "platform/posix/containers/reader/container_io.h"
 
 namespace {
 

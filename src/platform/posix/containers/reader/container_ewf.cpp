@@ -1,7 +1,7 @@
 // Expert Witness evidence files (.E01, split sets .E01 .E02 ...) through
 // libewf, opened from their first segment; the segments are read through
 // the program's own file sources (container_io.h).
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/reader/container_libs.h"
 
 #ifdef TALVIKON_HAVE_LIBEWF
 // The library's Basic File IO entry points are declared only for programs
@@ -10,7 +10,7 @@
 #include <libbfio.h>
 #include <libewf.h>
 
-#include "platform/posix/containers/container_io.h"
+#include "platform/posix/containers/reader/container_io.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Zero-padded libbfio byte sources over a host file or memory.
 #if defined(TALVIKON_HAVE_LIBQCOW) || defined(TALVIKON_HAVE_LIBVHDI) || \
     defined(TALVIKON_HAVE_LIBVMDK) || defined(TALVIKON_HAVE_LIBEWF)
-#include "platform/posix/containers/container_io.h"
+#include "platform/posix/containers/reader/container_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/reader/container_libs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // VMware disks through libvmdk: a sparse extent with its descriptor inside,
 // or a text descriptor with its extent files beside it, with parent images;
 // the files are read through the program's own sources (container_io.h).
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/reader/container_libs.h"
 
 #ifdef TALVIKON_HAVE_LIBVMDK
 // The library's Basic File IO entry points are declared only for programs
@@ -10,7 +10,7 @@
 #include <libbfio.h>
 #include <libvmdk.h>
 
-#include "platform/posix/containers/container_io.h"
+#include "platform/posix/containers/reader/container_io.h"
 
 namespace {
 

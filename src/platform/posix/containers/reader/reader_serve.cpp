@@ -3,7 +3,7 @@
 // closes its end of the socket.
 #include <algorithm>
 
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/reader/container_libs.h"
 #include "platform/posix/containers/reader_protocol.h"
 
 namespace {

@@ -1,7 +1,5 @@
 // Container kinds by signature, the dispatch to each library's reader, and
 // the rules they share (parent names, error lines).
-#include "platform/posix/containers/container_image.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/containers/container_libs.h"
+#include "platform/posix/containers/container_image.h"
+#include "platform/posix/containers/reader/container_libs.h"
 
 namespace {
 
