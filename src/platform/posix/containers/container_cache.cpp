@@ -144,11 +144,11 @@ const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
 }  // namespace
 
 ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path,
-                                     const LibraryOpener& open, std::string* reason) {
+                                     std::span<const uint8_t> memory, std::string* reason) {
   ContainerHandle image(new ContainerImage);
   image->reader.kind = kind;
   image->reader.path = path;
-  if (!StartReader(&image->reader, open, reason)) return nullptr;
+  if (!StartReader(&image->reader, memory, reason)) return nullptr;
   return image;
 }
 

@@ -1,8 +1,9 @@
 // Disk images held inside virtual-disk and evidence containers (VHD, VHDX,
-// VMDK, QCOW, EWF/E01), opened read-only through their libraries and given
-// to the image readers as the plain bytes of the disk they hold. The kind of
-// a file comes from its content, never from its name. Used by the image
-// drives; a container is read exactly as the raw image it holds.
+// VMDK, QCOW, EWF/E01), opened read-only through their libraries in a
+// reader process of their own (talvikon-reader, which alone loads them) and
+// given to the image readers as the plain bytes of the disk they hold. The
+// kind of a file comes from its content, never from its name. Used by the
+// image drives; a container is read exactly as the raw image it holds.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,8 @@ ContainerKind ContainerKindOfFd(int fd);
 
 // "VHD", "VHDX", "VMDK", "QCOW", "EWF"; "" for kNone.
 const char* ContainerKindName(ContainerKind kind);
+// The kind of that name; kNone for any other.
+ContainerKind ContainerKindNamed(const char* name);
 // The library that reads the kind ("libvhdi", ...), and whether this build
 // has it.
 const char* ContainerLibraryName(ContainerKind kind);

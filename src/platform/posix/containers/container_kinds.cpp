@@ -1,14 +1,14 @@
-// Container kinds by signature, the dispatch to each library's reader, and
-// the rules they share (parent names, error lines).
+// Container kinds by signature, which kinds this build reads, and the
+// openings that start a reader process for a container.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "platform/posix/containers/container_files.h"
 #include "platform/posix/containers/container_image.h"
-#include "platform/posix/containers/reader/container_libs.h"
+#include "platform/posix/containers/reader_client.h"
 
 namespace {
 
@@ -70,24 +70,6 @@ std::string Named(const std::string& path, const std::string& message) {
   return path + ": " + message;
 }
 
-LibraryPtr OpenByKind(ContainerKind kind, const std::string& path, std::string* error) {
-  switch (kind) {
-    case ContainerKind::kVhd:
-    case ContainerKind::kVhdx:
-      return OpenVhdiContainer(path, 0, error);
-    case ContainerKind::kVmdk:
-      return OpenVmdkContainer(path, 0, error);
-    case ContainerKind::kQcow:
-      return OpenQcowContainer(path, 0, error);
-    case ContainerKind::kEwf:
-      return OpenEwfContainer(path, error);
-    case ContainerKind::kNone:
-      break;
-  }
-  *error = "not a disk image container";
-  return nullptr;
-}
-
 std::string MissingLibrary(const std::string& path, ContainerKind kind) {
   return Named(path, std::string(ContainerKindName(kind)) + " image, but this build has no " +
                          ContainerLibraryName(kind) + " to read it");
@@ -145,6 +127,13 @@ const char* ContainerKindName(ContainerKind kind) {
   return facts ? facts->name : "";
 }
 
+ContainerKind ContainerKindNamed(const char* name) {
+  for (const KindFacts& facts : kKinds) {
+    if (std::strcmp(facts.name, name) == 0) return facts.kind;
+  }
+  return ContainerKind::kNone;
+}
+
 const char* ContainerLibraryName(ContainerKind kind) {
   const KindFacts* facts = FactsOf(kind);
   return facts ? facts->library : "";
@@ -173,8 +162,7 @@ ContainerHandle OpenContainerOfKind(ContainerKind kind, const std::string& path,
     *reason = OneLineReason(MissingLibrary(path, kind));
     return nullptr;
   }
-  return StartContainerReader(
-      kind, path, [&](std::string* error) { return OpenByKind(kind, path, error); }, reason);
+  return StartContainerReader(kind, path, {}, reason);
 }
 
 ContainerHandle OpenContainerInMemory(const uint8_t* data, size_t size, std::string* reason) {
@@ -190,82 +178,7 @@ ContainerHandle OpenContainerInMemory(const uint8_t* data, size_t size, std::str
     *reason = MissingLibrary(path, kind);
     return nullptr;
   }
-  auto open = [&](std::string* error) -> LibraryPtr {
-    std::vector<uint8_t> bytes(data, data + size);
-    if (kind == ContainerKind::kQcow) return OpenQcowInMemory(std::move(bytes), error);
-    if (kind == ContainerKind::kVhd || kind == ContainerKind::kVhdx) {
-      return OpenVhdiInMemory(std::move(bytes), error);
-    }
-    *error = "only files can be read for this kind";
-    return nullptr;
-  };
-  return StartContainerReader(kind, path, open, reason);
-}
-
-int OpenHostFileToRead(const std::string& path) {
-  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  int fd = open(path.c_str(), flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = open(path.c_str(), flags);
-  return fd;
-}
-
-bool IsRegularHostFile(const std::string& path) {
-  int fd = OpenHostFileToRead(path);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  return regular;
-}
-
-std::string ContainerParentPath(const std::string& childPath, const std::string& storedName) {
-  if (storedName.empty()) return "";
-  std::string dir = ".";
-  size_t slash = childPath.rfind('/');
-  if (slash != std::string::npos) dir = slash == 0 ? "/" : childPath.substr(0, slash);
-  bool absolute = storedName[0] == '/' || storedName[0] == '\\' ||
-                  (storedName.size() >= 2 && storedName[1] == ':');
-  std::string relative = storedName;
-  if (absolute || relative.find('\\') != std::string::npos) {
-    size_t cut = relative.find_last_of("/\\:");
-    relative = relative.substr(cut + 1);
-  }
-  if (relative.empty()) return "";
-  std::string candidate = (dir == "/" ? "" : dir) + "/" + relative;
-  return IsRegularHostFile(candidate) ? candidate : "";
-}
-
-namespace {
-
-// One line of a backtrace without its "function_name: " and its full stop.
-std::string Message(std::string line) {
-  size_t colon = line.find(": ");
-  if (colon != std::string::npos &&
-      line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == colon) {
-    line.erase(0, colon + 2);
-  }
-  while (!line.empty() && (line.back() == '.' || line.back() == ' ' || line.back() == '\r')) {
-    line.pop_back();
-  }
-  return line;
-}
-
-}  // namespace
-
-std::string LibraryErrorLine(const char* text) {
-  std::string all = text ? text : "";
-  std::string inner = Message(all.substr(0, all.find('\n')));
-  size_t end = all.find_last_not_of("\n");
-  size_t lastStart = end == std::string::npos ? 0 : all.rfind('\n', end);
-  lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
-  std::string outer =
-      Message(end == std::string::npos ? "" : all.substr(lastStart, end + 1 - lastStart));
-  std::string line = outer == inner || inner.empty() ? outer : outer + " (" + inner + ")";
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  if (line.size() > 200) line.resize(200);
-  return line;
+  return StartContainerReader(kind, path, {data, size}, reason);
 }
 
 std::string OneLineReason(std::string text) {
@@ -274,29 +187,4 @@ std::string OneLineReason(std::string text) {
   }
   if (text.size() > 300) text.resize(300);
   return text;
-}
-
-std::string ShownName(const std::string& stored) {
-  return stored.size() <= 80 ? stored : stored.substr(0, 77) + "...";
-}
-
-std::string ParentPathToOpen(const std::string& path, const std::string& stored, int depth,
-                             const std::string& role, std::string* error) {
-  if (path.empty()) {
-    *error = role + " " + ShownName(stored) + " cannot be opened for an image in memory";
-    return "";
-  }
-  if (depth + 1 >= kMaxParentDepth) {
-    *error = "more than " + std::to_string(kMaxParentDepth) + " " + role + "s (a loop?)";
-    return "";
-  }
-  std::string parentPath = ContainerParentPath(path, stored);
-  if (parentPath.empty()) *error = role + " " + ShownName(stored) + " not found";
-  return parentPath;
-}
-
-std::string ParentFailure(const std::string& role, const std::string& parentPath,
-                          const std::string& parentError) {
-  bool named = parentError.rfind(role + " ", 0) == 0;
-  return named ? parentError : role + " " + parentPath + ": " + parentError;
 }

@@ -1,8 +1,10 @@
 // Starting, asking and ending a container's reader process.
 #include "platform/posix/containers/reader_client.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -13,16 +15,7 @@
 
 #include "platform/posix/containers/reader_protocol.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TALVIKON_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TALVIKON_SANITIZED 1
-#endif
-#endif
-#ifdef TALVIKON_SANITIZED
-#include <sanitizer/common_interface_defs.h>
-#endif
+extern char** environ;
 
 namespace {
 
@@ -93,51 +86,115 @@ bool Receive(ReaderProcess& reader, Answer* answer, std::string* reason) {
   return true;
 }
 
-// The reader keeps only its socket and the standard streams.
-void KeepOnly(int fd) {
-  if (fd > 3) close_range(3, fd - 1, 0);
-  close_range(fd + 1, ~0U, 0);
+constexpr char kReaderName[] = "talvikon-reader";
+
+// The reader beside the running program (the build tree, a program copied
+// with its reader), else where the package puts it for the program's bin
+// directory; "" with what was looked for in *missing when neither can be
+// run. Never a reader from PATH.
+std::string ReaderPath(std::string* missing) {
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = length > 0 ? std::string(self, static_cast<size_t>(length)) : "";
+  dir = dir.substr(0, dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+  std::string beside = dir + "/" + kReaderName;
+  std::string installed = dir.substr(0, dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/')) +
+                          "/lib/talvikon/" + kReaderName;
+  for (const std::string& path : {beside, installed}) {
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  *missing = "neither " + beside + " nor " + installed + " can be run";
+  return "";
 }
 
-[[noreturn]] void RunReader(int channel, uint8_t* window, const LibraryOpener& open) {
-  KeepOnly(channel);
-  // The program handles the terminal's signals; the reader ends when the
-  // program closes its pipe, or is killed.
-  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGWINCH}) signal(sig, SIG_IGN);
-  for (int sig : {SIGTERM, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    signal(sig, SIG_DFL);
+// A descriptor moved above the ones the reader is given, so that putting
+// them in place never overwrites another.
+int Above(int fd) {
+  if (fd < 0) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
+// A memory file holding size bytes: the window, or a container's bytes.
+int MemoryFile(const char* name, std::span<const uint8_t> bytes, size_t size) {
+  int fd = memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  bool filled = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  for (size_t done = 0; filled && done < bytes.size();) {
+    ssize_t put = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (put <= 0) filled = false;
+    done += put > 0 ? static_cast<size_t>(put) : 0;
   }
-#ifdef TALVIKON_SANITIZED
-  __sanitizer_set_death_callback(nullptr);  // a fuzzer's callback is not the reader's
-#endif
-  ServeReads(channel, window, open);
-  _exit(0);
+  if (!filled) {
+    int error = errno;
+    close(fd);
+    errno = error ? error : EIO;
+    return -1;
+  }
+  return fd;
+}
+
+// Starts program with the socket as its descriptor 3, the window as 4 and
+// the container's bytes, if any, as 5; 0 or the errno of the failure.
+int Spawn(ReaderProcess* reader, const std::string& program, int channel, int window, int memory) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, channel, 3);
+  posix_spawn_file_actions_adddup2(&actions, window, 4);
+  if (memory >= 0) posix_spawn_file_actions_adddup2(&actions, memory, 5);
+  // The terminal's signals wait until the reader has chosen to ignore them.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGWINCH}) sigaddset(&blocked, sig);
+  posix_spawnattr_setsigmask(&attributes, &blocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  std::string kind = ContainerKindName(reader->kind);
+  std::string path = memory >= 0 ? "" : reader->path;
+  char* argv[] = {const_cast<char*>(kReaderName), kind.data(), path.data(), nullptr};
+  pid_t pid = -1;
+  int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  reader->pid = error == 0 ? pid : -1;
+  return error;
 }
 
 }  // namespace
 
 void ActOnSignalsWhileReading(void (*act)()) { actOnSignals = act; }
 
-bool StartReader(ReaderProcess* reader, const LibraryOpener& open, std::string* reason) {
-  void* window =
-      mmap(nullptr, kWindowBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (window == MAP_FAILED) {
-    *reason = Named(*reader, std::string("no reader process (") + std::strerror(errno) + ")");
+bool StartReader(ReaderProcess* reader, std::span<const uint8_t> memory, std::string* reason) {
+  std::string missing;
+  std::string program = ReaderPath(&missing);
+  if (program.empty()) {
+    *reason = Named(*reader, "no reader process (" + missing + ")");
     return false;
   }
-  reader->window = static_cast<uint8_t*>(window);
   int ends[2] = {-1, -1};
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 || (reader->pid = fork()) < 0) {
-    *reason = Named(*reader, std::string("no reader process (") + std::strerror(errno) + ")");
+  int window = Above(MemoryFile("talvikon-reader-window", {}, kWindowBytes));
+  int bytes = memory.data() ? Above(MemoryFile("talvikon-container", memory, memory.size())) : -1;
+  int error = window < 0 || (memory.data() && bytes < 0) ? errno : 0;
+  if (!error && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) error = errno;
+  ends[1] = Above(ends[1]);
+  if (!error) {
+    void* shared = mmap(nullptr, kWindowBytes, PROT_READ | PROT_WRITE, MAP_SHARED, window, 0);
+    if (shared == MAP_FAILED) error = errno;
+    reader->window = shared == MAP_FAILED ? nullptr : static_cast<uint8_t*>(shared);
+  }
+  if (!error) error = Spawn(reader, program, ends[1], window, bytes);
+  for (int fd : {ends[1], window, bytes}) {
+    if (fd >= 0) close(fd);
+  }
+  if (error) {
     if (ends[0] >= 0) close(ends[0]);
-    if (ends[1] >= 0) close(ends[1]);
+    *reason = Named(*reader, "no reader process (" + program + ": " + std::strerror(error) + ")");
     return false;
   }
-  if (reader->pid == 0) {
-    close(ends[0]);
-    RunReader(ends[1], reader->window, open);
-  }
-  close(ends[1]);
   NoteReaderProcess(reader->pid);
   reader->channel = ends[0];
   Answer answer{};

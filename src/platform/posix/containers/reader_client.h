@@ -5,11 +5,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/posix/containers/container_image.h"
-#include "platform/posix/containers/reader/container_libs.h"
 
 struct ReaderProcess {
   int pid = -1;
@@ -21,10 +21,18 @@ struct ReaderProcess {
   std::string broken;  // why the reader process is gone, once it is
 };
 
-// Starts the reader, whose library opens the container with open; false
-// with "<path>: <KIND> image: <reason>" when it cannot be started or the
-// container cannot be opened (the reader is ended then).
-bool StartReader(ReaderProcess* reader, const LibraryOpener& open, std::string* reason);
+// container_cache.cpp: the container of that kind at path, or held in
+// memory (copied to the reader), open in a reader process of its own;
+// nullptr with "<path>: <KIND> image: <reason>" in *reason on failure.
+ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path,
+                                     std::span<const uint8_t> memory, std::string* reason);
+
+// Starts the reader (talvikon-reader, beside the program or where the
+// package installs it, never from PATH), whose library opens the container
+// of the reader's kind at its path, or the bytes of memory when they are
+// given; false with "<path>: <KIND> image: <reason>" when it cannot be
+// started or the container cannot be opened (the reader is ended then).
+bool StartReader(ReaderProcess* reader, std::span<const uint8_t> memory, std::string* reason);
 // Ends the reader (the program is done with the container) and unmaps the
 // window.
 void StopReader(ReaderProcess* reader);
@@ -38,6 +46,10 @@ bool SendReadAhead(ReaderProcess& reader, const std::vector<uint64_t>& numbers);
 // Waits for the answer to the read ahead of asked blocks: how many of them,
 // the first ones, are in the window whole; -1 when the reader is gone.
 int64_t ReceiveReadAhead(ReaderProcess& reader, size_t asked);
+
+// container_kinds.cpp: a reason made one line: control bytes shown as '?',
+// at most 300 bytes.
+std::string OneLineReason(std::string text);
 
 // reader_processes.cpp: the reader processes alive (noted when started,
 // forgotten when reaped), for EndAllContainerReaders.

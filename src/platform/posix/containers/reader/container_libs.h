@@ -1,6 +1,15 @@
-// What the container module asks of its per-library readers (libvhdi,
-// libvmdk, libqcow, libewf), one file each, each built only when its library
-// is found. Not for the rest of the platform layer.
+// The reader process's side of the containers (talvikon-reader, the only
+// program that links libvhdi, libvmdk, libqcow and libewf): what it asks of
+// its per-library readers, one file each, each built only when its library
+// is found, and the rules they share. Not for the rest of the platform
+// layer.
+//
+// Each container is opened and read by its library in a process of its
+// own, which serves the program's reads through shared memory. The
+// libraries are not safe on hostile containers (fuzzing found reads past a
+// heap buffer and null pointers followed in libqcow): a library that fails
+// that way ends its reader process, and the program gets a one-line reason
+// for the drive instead of a crash.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -8,9 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/containers/container_files.h"
 #include "platform/posix/containers/container_image.h"
 
-// A container open in its library, in the reader process (see below).
+// A container open in its library.
 struct LibraryImage {
   virtual ~LibraryImage() = default;
   // Bytes read at offset (within the media size), or -1 with the library's
@@ -21,23 +31,19 @@ struct LibraryImage {
 };
 using LibraryPtr = std::unique_ptr<LibraryImage>;
 
-// Each container is opened and read by its library in a child process of
-// its own, which serves the program's reads through shared memory. The
-// libraries are not safe on hostile containers (fuzzing found reads past a
-// heap buffer and null pointers followed in libqcow): a library that fails
-// that way ends its reader process, and the program gets a one-line reason
-// for the drive instead of a crash.
 using LibraryOpener = std::function<LibraryPtr(std::string* error)>;
-// container_cache.cpp: the reader process started; nullptr with
-// "<path>: <KIND> image: <message>" in *reason on failure.
-ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path,
-                                     const LibraryOpener& open, std::string* reason);
-// reader_serve.cpp, in the reader process: opens the container with open
-// and answers the program's requests on channel, with the window mapped at
-// window, until the program closes its end.
+// reader_serve.cpp: opens the container with open and answers the
+// program's requests on channel, with the window mapped at window, until
+// the program closes its end.
 void ServeReads(int channel, uint8_t* window, const LibraryOpener& open);
-// A reason made one line: control bytes shown as '?', at most 300 bytes.
-std::string OneLineReason(std::string text);
+
+// container_rules.cpp: the container of that kind at path, or held in
+// bytes (QCOW, VHD and VHDX only: the other libraries read files alone),
+// opened by its library; nullptr with a one-line message (without the
+// file's name) in *error.
+LibraryPtr OpenLibraryImage(ContainerKind kind, const std::string& path, std::string* error);
+LibraryPtr OpenLibraryImageInMemory(ContainerKind kind, std::vector<uint8_t> bytes,
+                                    std::string* error);
 // A name that a container stores (a parent's, an extent's), as a message
 // shows it: at most 80 bytes.
 std::string ShownName(const std::string& stored);
@@ -85,12 +91,6 @@ LibraryPtr OpenEwfContainer(const std::string& path, std::string* error);
 // the child. Empty when that is not a regular file (a missing parent, or a
 // fifo or device that must not be opened).
 std::string ContainerParentPath(const std::string& childPath, const std::string& storedName);
-// A regular file that can be opened without blocking.
-bool IsRegularHostFile(const std::string& path);
-// Opens a host file to read, without blocking on a fifo and without moving
-// its access time where the host lets the program ask that (its owner's
-// files); -1 with errno on failure.
-int OpenHostFileToRead(const std::string& path);
 
 // A library's error backtrace (innermost cause first, one line per call) as
 // one line: what the outermost call could not do and, in brackets, the
