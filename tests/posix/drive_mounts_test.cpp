@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dos_test_tree.h"
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/posix/hostfs/drives.h"
-#include "platform/posix/imagefs/image_drive_state.h"
+#include "platform/posix/hostfs/drive_table.h"
 #include "platform/posix/imagefs/image_drives.h"
+#include "platform/posix/imagefs/image_lookup.h"
 #include "platform/posix/layer_state.h"
 
 namespace {

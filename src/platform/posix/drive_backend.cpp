@@ -8,7 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
-#include "platform/posix/hostfs/host_drive.h"
+#include "platform/posix/hostfs/host_backend.h"
 #include "platform/posix/hostfs/host_errors.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/posix/hostfs/dos_view.h"
-#include "platform/posix/hostfs/host_drive.h"
+#include "platform/posix/hostfs/host_backend.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal/terminal_internal.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/posix/hostfs/dos_view.h"
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 constexpr size_t kViewLimit = 12;
 // A search keeps its slot while it has not reached its end, so every level

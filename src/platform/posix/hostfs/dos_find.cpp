@@ -13,7 +13,7 @@
 #include "platform/dos_rules.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/hostfs/dos_view.h"
-#include "platform/posix/hostfs/host_drive.h"
+#include "platform/posix/hostfs/host_backend.h"
 #include "platform/posix/hostfs/host_errors.h"
 #include "platform/posix/layer_state.h"
 

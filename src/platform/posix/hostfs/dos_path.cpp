@@ -13,7 +13,7 @@
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
 #include "platform/posix/hostfs/dos_view.h"
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 namespace {
 

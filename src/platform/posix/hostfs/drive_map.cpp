@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 #include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/posix_internal.h"
 

@@ -15,8 +15,8 @@
 
 #include "platform/dos.h"
 #include "platform/posix/hostfs/dos_view.h"
-#include "platform/posix/hostfs/drives.h"
-#include "platform/posix/hostfs/host_drive.h"
+#include "platform/posix/hostfs/drive_table.h"
+#include "platform/posix/hostfs/host_backend.h"
 #include "platform/posix/hostfs/host_errors.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"

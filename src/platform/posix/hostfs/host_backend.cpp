@@ -1,8 +1,9 @@
 // The backend of drives that are host directories.
+#include "platform/posix/hostfs/host_backend.h"
+
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/hostfs/dos_view.h"
-#include "platform/posix/hostfs/drives.h"
-#include "platform/posix/hostfs/host_drive.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 namespace {
 

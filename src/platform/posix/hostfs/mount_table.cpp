@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 namespace {
 

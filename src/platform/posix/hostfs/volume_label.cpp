@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/posix/hostfs/dos_view.h"
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 std::string ProbedVolumeLabel(const std::string& device) {
   std::string label;

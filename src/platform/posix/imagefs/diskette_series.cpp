@@ -10,7 +10,7 @@
 
 #include "platform/command_line.h"
 #include "platform/diskette.h"
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 #include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"

@@ -11,7 +11,7 @@
 #include "platform/dos_rules.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/imagefs/image_bytes.h"
-#include "platform/posix/imagefs/image_drive_state.h"
+#include "platform/posix/imagefs/image_lookup.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 // --- The drives (image_drives.cpp)
 

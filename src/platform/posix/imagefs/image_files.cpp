@@ -8,8 +8,8 @@
 
 #include "platform/dos.h"
 #include "platform/posix/hostfs/host_errors.h"
-#include "platform/posix/imagefs/image_drive_state.h"
 #include "platform/posix/imagefs/image_drives.h"
+#include "platform/posix/imagefs/image_lookup.h"
 
 namespace {
 

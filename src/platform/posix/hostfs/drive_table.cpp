@@ -1,6 +1,6 @@
 // DOS drive services on the host: version, IOCTL removable and remote, free
 // space, and the drive table they look up (mount table or TALVIKON_DRIVES).
-#include "platform/posix/hostfs/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 
 #include "platform/command_line.h"
 #include "platform/dos.h"
-#include "platform/posix/hostfs/host_drive.h"
+#include "platform/posix/hostfs/host_backend.h"
 #include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
