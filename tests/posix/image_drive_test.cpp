@@ -16,6 +16,7 @@
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/imagefs/image_drives.h"
+#include "platform/posix/imagefs/image_lookup.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
@@ -72,6 +73,26 @@ TEST_F(ImageDrives, FilesAreReadSeekedAndNeverWritten) {
   EXPECT_EQ(ReadWhole("A:\\UTIL"), "error 5");
   EXPECT_EQ(ReadWhole("A:\\MISSING.COM"), "error 2");
   EXPECT_EQ(ReadWhole("A:\\MISSING\\X.COM"), "error 3");
+}
+
+// The layer's one reset forgets the image drives with everything else: the
+// drives, their listings and the files open on them.
+TEST_F(ImageDrives, TheLayersResetForgetsImageDrivesTheirListingsAndFiles) {
+  ASSERT_TRUE(Run("cp fd.img other.img && mdel -i other.img ::/ZZ.COM"));
+  UseDrives("A=" + Path("fd.img"));
+  EXPECT_EQ(Found("A:\\*.COM", 0), "ZZ.COM 20;");
+  ASSERT_GE(DosOpenFile("A:\\README", "rb"), 0);
+  ASSERT_NE(ImageDriveAt(1), nullptr);
+  PosixResetLayer();
+  EXPECT_EQ(ImageDriveAt(1), nullptr);
+  EXPECT_EQ(&DriveBackendOf(1), &hostDirectoryBackend);
+  char byte;
+  EXPECT_EQ(ImageReadFile(0, &byte, 1), -1) << "the image file's own number is free again";
+  EXPECT_EQ(errorNumber, kDosErrInvalidHandle);
+  // The disk in A: now is the other image, never the first one's listing.
+  UseDrives("A=" + Path("other.img"));
+  EXPECT_EQ(Found("A:\\*.COM", 0), "");
+  EXPECT_EQ(Found("A:\\README", 0), "README 20;");
 }
 
 // The ZIP reader seeks to a central directory near the end and back: on an

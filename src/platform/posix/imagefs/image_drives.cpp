@@ -15,50 +15,17 @@
 
 namespace {
 
-std::array<ImageDrive, 26> imageDrives;
-uint32_t generationClock = 0;
+// The image drives' part of the layer's state, named as this file uses it.
+ImageDriveState& state = layer.images;
+std::array<ImageDrive, 26>& imageDrives = state.drives;
 
-// What an image file was when it was opened.
-struct FileIdentity {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  bool operator==(const FileIdentity& o) const {
-    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-
-FileIdentity IdentityOf(const std::string& path) {
+ImageFileIdentity IdentityOf(const std::string& path) {
   struct stat st;
-  FileIdentity identity;
+  ImageFileIdentity identity;
   if (::stat(path.c_str(), &st) != 0) return identity;
-  identity = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  identity = {true, st.st_dev, st.st_ino, st.st_size, {st.st_mtim.tv_sec, st.st_mtim.tv_nsec}};
   return identity;
 }
-
-// The map's image entries as given. An image replaced or changed since it
-// was opened is opened again once the program has waited for the operator,
-// who may have changed it meanwhile.
-struct MapImage {
-  int index = 0;  // the entry's letter, 0 = A:
-  HostDrive given;
-  FileIdentity seen;
-};
-std::vector<MapImage> mapImages;
-uint32_t mapLetters = 0;  // the letters the map names, image entries included
-
-struct CachedListing {
-  int drive = 0;
-  uint32_t generation = 0, key = 0;
-  uint64_t lastUse = 0;
-  std::vector<DosEntry> entries;
-  std::string fault;  // why the listing stopped short, "" when it did not
-};
-std::array<CachedListing, 16> listings;
-uint64_t listingClock = 0;
 
 // The drive letters the map names, image entries included.
 uint32_t NamedLetters(const DriveTable& table) {
@@ -83,7 +50,7 @@ void Place(int index, const std::shared_ptr<DiskImage>& image, size_t volume,
   drive.removable = entry.mediaGiven ? entry.removable : image->kind == ImageKind::diskette;
   drive.remote = entry.remote || image->kind == ImageKind::cd;
   drive.label = entry.labelGiven ? entry.label : "";
-  drive.generation = ++generationClock;
+  drive.generation = ++state.generationClock;
 }
 
 // The label entry of a root listing replaced by the map's label.
@@ -128,7 +95,7 @@ void PlaceMapImages() {
   for (ImageDrive& drive : imageDrives)
     if (drive.fromMap) drive = ImageDrive{};
   std::vector<std::pair<const MapImage*, std::shared_ptr<DiskImage>>> disks;
-  for (MapImage& m : mapImages) {
+  for (MapImage& m : state.mapImages) {
     m.seen = IdentityOf(m.given.root);
     auto image = std::make_shared<DiskImage>();
     int error = OpenDiskImage(m.given.root, image.get());
@@ -136,7 +103,7 @@ void PlaceMapImages() {
     Place(m.index, image, 0, m.given);
     disks.emplace_back(&m, image);
   }
-  uint32_t taken = mapLetters;
+  uint32_t taken = state.mapLetters;
   int last = -1;  // the letter given last: the next follows it
   for (bool logicals : {true, false}) {
     for (const auto& [m, image] : disks) {
@@ -156,7 +123,7 @@ void PlaceMapImages() {
 }
 
 void RecheckMapImages() {
-  for (const MapImage& m : mapImages) {
+  for (const MapImage& m : state.mapImages) {
     if (IdentityOf(m.given.root) == m.seen) continue;
     PlaceMapImages();
     return;
@@ -181,22 +148,24 @@ const ImageVolume* VolumeOf(const ImageDrive& drive) {
 }
 
 void DetachImageDrives() {
+  // The generations go on: a search record of a drive detached never
+  // resumes on the drive that takes its letter. Open files keep their disks.
   imageDrives = {};
-  listings = {};
-  mapImages.clear();
-  mapLetters = 0;
+  state.listings = {};
+  state.mapImages.clear();
+  state.mapLetters = 0;
   ServeImageLetters();
 }
 
 void AttachImageDrives(DriveTable* table) {
   DetachImageDrives();
-  mapLetters = NamedLetters(*table);
+  state.mapLetters = NamedLetters(*table);
   bool again[26] = {};
   for (int i = 0; i < 26; ++i) again[i] = EarlierEntryOfTheSameImage(*table, i) >= 0;
   for (int i = 0; i < 26; ++i) {
     HostDrive& entry = (*table)[i];
     if (entry.root.empty() || !IsImageFile(entry.root)) continue;
-    if (!again[i]) mapImages.push_back({i, entry, {}});
+    if (!again[i]) state.mapImages.push_back({i, entry, {}});
     // The host directory services must never take the image for a root.
     entry = HostDrive{};
   }
@@ -241,7 +210,7 @@ void InsertDisketteImage(int drive, const std::string& hostPath) {
   slot.present = true;
   slot.removable = true;
   slot.imagePath = hostPath;
-  slot.generation = ++generationClock;
+  slot.generation = ++state.generationClock;
   SetDriveBackend(drive, &imageDriveBackend);
   if (hostPath.empty()) return;
   auto image = std::make_shared<DiskImage>();
@@ -258,10 +227,10 @@ const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
   const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
   if (!volume) return none;
   uint32_t key = directory.key;
-  CachedListing* oldest = &listings[0];
-  for (CachedListing& c : listings) {
+  CachedListing* oldest = &state.listings[0];
+  for (CachedListing& c : state.listings) {
     if (c.drive == drive && c.generation == d->generation && c.key == key && c.lastUse) {
-      c.lastUse = ++listingClock;
+      c.lastUse = ++state.listingClock;
       if (fault && !c.fault.empty()) *fault = c.fault.c_str();
       return c.entries;
     }
@@ -270,7 +239,7 @@ const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
   oldest->drive = drive;
   oldest->generation = d->generation;
   oldest->key = key;
-  oldest->lastUse = ++listingClock;
+  oldest->lastUse = ++state.listingClock;
   // A directory two entries name has the length the first gave.
   directory.length = d->lengths.emplace(key, directory.length).first->second;
   const ImageSource& source = *d->image->source;

@@ -70,5 +70,3 @@ bool ImageSeekFromStart(int handle, uint64_t offset);
 // The position at the file's size as its directory entry gives it.
 bool ImageSeekToEnd(int handle, uint64_t* position);
 int ImageCloseFile(int handle);
-// Closes every image file (the layer's reset; not for signal handlers).
-void CloseAllImageFiles();

@@ -13,27 +13,16 @@
 
 namespace {
 
-constexpr int kFirstImageHandle = 64;  // after the host files' handles
-constexpr int kImageOpenLimit = 8;
-
-struct ImageFile {
-  bool open = false;
-  std::shared_ptr<DiskImage> image;  // kept while open, even if the disk is changed
-  size_t volume = 0;
-  DosEntry entry{};
-  uint64_t offset = 0;
-  VolumeCursor cursor;
-};
-
-std::array<ImageFile, kImageOpenLimit> files;
+// The backend's file numbers are the indexes of the table; the DOS handles
+// are given out above them (drive_backend.cpp).
+std::array<ImageFile, kImageOpenLimit>& files = layer.images.files;
 
 ImageFile* FileOf(int handle) {
-  int index = handle - kFirstImageHandle;
-  if (index < 0 || index >= kImageOpenLimit || !files[index].open) {
+  if (handle < 0 || handle >= kImageOpenLimit || !files[handle].open) {
     errorNumber = kDosErrInvalidHandle;
     return nullptr;
   }
-  return &files[index];
+  return &files[handle];
 }
 
 }  // namespace
@@ -75,7 +64,7 @@ int ImageOpenFile(const char* name, const char* mode) {
   slot->image = drive->image;
   slot->volume = drive->volume;
   slot->entry = *found;
-  return kFirstImageHandle + static_cast<int>(slot - files.begin());
+  return static_cast<int>(slot - files.begin());
 }
 
 // A read that stops short where the image could not be read gives the
@@ -116,10 +105,6 @@ bool ImageSeekToEnd(int handle, uint64_t* position) {
   file->offset = file->entry.size;
   *position = file->entry.size;
   return true;
-}
-
-void CloseAllImageFiles() {
-  for (ImageFile& file : files) file = ImageFile{};
 }
 
 int ImageCloseFile(int handle) {

@@ -1,29 +1,12 @@
-// What the parts of the image drives share: the drive records, the cache of
-// directory listings and DOS path resolution on an image volume. Only for
-// image_drives.cpp, image_find.cpp, image_files.cpp and drive_account.cpp.
+// What the parts of the image drives share: the drive records (kept in
+// the layer's record), the cache of directory listings and DOS path
+// resolution on an image volume. Only for the image drives' files and
+// drive_account.cpp.
 #pragma once
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "images/disk_image.h"
 #include "images/image_path.h"
-
-struct ImageDrive {
-  bool present = false;              // the letter is an image drive (perhaps empty)
-  std::shared_ptr<DiskImage> image;  // nullptr: no disk in the drive
-  size_t volume = 0;                 // which of the image's volumes
-  std::string imagePath;             // the image as the operator named it
-  bool removable = false, remote = false;
-  std::string label;        // the map's label= ("" keeps the disk's own)
-  uint32_t generation = 0;  // new whenever the drive gets another volume
-  bool fromMap = false;     // placed for a map entry (not a diskette series' drive)
-  VolumeWalk walk;          // what the searches have entered since the last wait
-  // The length of each ISO 9660 directory as the first entry met for it gives.
-  std::unordered_map<uint32_t, uint32_t> lengths;
-};
+#include "platform/posix/layer_state.h"
 
 // The image drive of a drive number (1 = A:), or nullptr.
 ImageDrive* ImageDriveAt(int drive);
