@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/hostfs/dos_view.h"
+#include "platform/posix/imagefs/image_backend.h"
 #include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/imagefs/image_lookup.h"
 #include "platform/posix/layer_state.h"
@@ -290,12 +291,13 @@ TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree)
 
 TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   UseDrives("A=" + Path("fd.img"));
-  std::string provenance;
+  char provenance[256];
   size_t imageLength = 0;
-  ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", &provenance, &imageLength));
+  ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", provenance, sizeof provenance, &imageLength));
   EXPECT_EQ(provenance, Path("fd.img") + "::\\UTIL\\TOOL.EXE");
   EXPECT_EQ(imageLength, Path("fd.img").size());
-  EXPECT_FALSE(ImageProvenance("C:\\X.EXE", &provenance, &imageLength));
+  EXPECT_FALSE(ImageProvenance("C:\\X.EXE", provenance, sizeof provenance, &imageLength));
+  EXPECT_STREQ(provenance, "");
   // The host path the CSV companion asks for: images and host drives alike,
   // with how much of it is the host's; one that does not fit its buffer is
   // none.
@@ -335,9 +337,9 @@ TEST_F(ImageDrives, ProvenanceOnAPartitionedDiskNamesThePartitionAsLinuxNumbersI
                                                     {"E:\\AT36864.EXE", 36864},
                                                     {"F:\\AT40960.EXE", 40960}};
   for (const auto& [dosPath, start] : files) {
-    std::string provenance;
+    char provenance[256];
     size_t imageLength = 0;
-    ASSERT_TRUE(ImageProvenance(dosPath, &provenance, &imageLength)) << dosPath;
+    ASSERT_TRUE(ImageProvenance(dosPath, provenance, sizeof provenance, &imageLength)) << dosPath;
     EXPECT_EQ(imageLength, Path("hd.img").size());
     EXPECT_EQ(provenance,
               Path("hd.img") + ":" + std::to_string(numbers[start]) + "::" + (dosPath + 2))
@@ -345,9 +347,9 @@ TEST_F(ImageDrives, ProvenanceOnAPartitionedDiskNamesThePartitionAsLinuxNumbersI
   }
   EXPECT_EQ(numbers[36864], 7);
   // A diskette keeps IMAGE::PATH.
-  std::string provenance;
+  char provenance[256];
   size_t imageLength = 0;
-  ASSERT_TRUE(ImageProvenance("A:\\ZZ.COM", &provenance, &imageLength));
+  ASSERT_TRUE(ImageProvenance("A:\\ZZ.COM", provenance, sizeof provenance, &imageLength));
   EXPECT_EQ(provenance, Path("fd.img") + "::\\ZZ.COM");
 }
 

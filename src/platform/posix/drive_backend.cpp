@@ -243,5 +243,5 @@ DiskFreeSpace DosGetDiskFreeSpace(int drive) { return DriveBackendOf(drive).disk
 bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   out[0] = '\0';
   *hostLength = 0;
-  return DriveBackendOfPath(dosPath).hostPath(dosPath, out, size, hostLength);
+  return DriveBackendOfPath(dosPath).hostPathOf(dosPath, out, size, hostLength);
 }

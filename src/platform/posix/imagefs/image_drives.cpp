@@ -10,6 +10,7 @@
 
 #include "platform/dos_rules.h"
 #include "platform/posix/drive_backend.h"
+#include "platform/posix/imagefs/image_backend.h"
 #include "platform/posix/imagefs/image_bytes.h"
 #include "platform/posix/imagefs/image_lookup.h"
 
@@ -299,20 +300,22 @@ DiskFreeSpace ImageDiskFreeSpace(int drive) {
   return space;
 }
 
-bool ImageProvenance(const char* dosPath, std::string* provenance, size_t* imageLength) {
+bool ImageProvenance(const char* dosPath, char* out, size_t size, size_t* imageLength) {
+  out[0] = '\0';
   ImagePath path;
   if (ResolveImagePath(dosPath, &path) != 0) return false;
   const ImageDrive& drive = *ImageDriveAt(path.drive);
-  *provenance = drive.imagePath;
-  *imageLength = drive.imagePath.size();
+  std::string provenance = drive.imagePath;
   // A partition as Linux numbers it: "hd.img:5::\L1.EXE".
-  if (uint8_t partition = VolumeOf(drive)->partition)
-    *provenance += ":" + std::to_string(partition);
-  *provenance += "::" + path.dosPath;
+  if (uint8_t partition = VolumeOf(drive)->partition) provenance += ":" + std::to_string(partition);
+  provenance += "::" + path.dosPath;
   // A path that ends in a separator names a directory, and says so.
   size_t length = std::strlen(dosPath);
   if (length > 0 && (dosPath[length - 1] == '\\' || dosPath[length - 1] == '/') &&
-      provenance->back() != '\\')
-    *provenance += '\\';
+      provenance.back() != '\\')
+    provenance += '\\';
+  if (provenance.size() >= size) return false;
+  std::memcpy(out, provenance.c_str(), provenance.size() + 1);
+  *imageLength = drive.imagePath.size();
   return true;
 }

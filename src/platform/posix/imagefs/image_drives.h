@@ -1,9 +1,9 @@
 // Drives backed by disk images: the drive map's entries whose path is an
-// image file, each shown as DOS saw that disk (directories in on-disk order,
-// free space from the FAT, files read along their chains), never written.
-// Each image drive's letter is served by imageDriveBackend
-// (image_backend.cpp), which calls these. Also used by drives.cpp,
-// drive_map.cpp and the diskette series.
+// image file, and the diskettes of a series, each shown as DOS saw that disk
+// (directories in on-disk order, free space from the FAT, files read along
+// their chains), never written. Each image drive's letter is served by
+// imageDriveBackend, whose services are in image_backend.h. Used by the
+// drive table, the drive map and the diskette series.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,6 @@
 
 #include "platform/dos.h"
 #include "platform/posix/hostfs/drive_table.h"
-
-// --- The drives (image_drives.cpp)
 
 // Takes the image entries out of a parsed drive map and gives their volumes
 // letters: a diskette, a fixed disk or a CD at its entry's letter; a
@@ -46,27 +44,3 @@ void InsertDisketteImage(int drive, const std::string& hostPath);
 
 // The drive number (1 = A:) of a path that names an image drive, else 0.
 int ImageDriveOfPath(const char* dosPath);
-bool ImageIoctlRemovable(int drive, uint8_t* al);
-bool ImageIoctlRemote(int drive, uint16_t* dx);
-DiskFreeSpace ImageDiskFreeSpace(int drive);
-
-// "disks/d07.img::\UTIL\X.EXE" for a DOS path on an image drive, with the
-// partition as Linux numbers it on a partitioned disk ("hd.img:5::\X.EXE"),
-// and the length of the image's name at its start; false for other paths.
-bool ImageProvenance(const char* dosPath, std::string* provenance, size_t* imageLength);
-
-// --- Searches (image_find.cpp)
-
-bool ImageFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record);
-bool ImageFindNext(FindRecord* record);
-
-// --- Files (image_files.cpp): read-only; "wb" and "ab" are refused with
-// DOS error 5 (access denied).
-
-int ImageOpenFile(const char* name, const char* mode);
-long ImageReadFile(int handle, void* data, size_t n);
-bool ImageSeekForward(int handle, uint64_t distance);
-bool ImageSeekFromStart(int handle, uint64_t offset);
-// The position at the file's size as its directory entry gives it.
-bool ImageSeekToEnd(int handle, uint64_t* position);
-int ImageCloseFile(int handle);

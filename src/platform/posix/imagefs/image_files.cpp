@@ -8,7 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/posix/hostfs/host_errors.h"
-#include "platform/posix/imagefs/image_drives.h"
+#include "platform/posix/imagefs/image_backend.h"
 #include "platform/posix/imagefs/image_lookup.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/host.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/hostfs/host_errors.h"
-#include "platform/posix/imagefs/image_drives.h"
+#include "platform/posix/imagefs/image_backend.h"
 #include "platform/posix/imagefs/image_lookup.h"
 
 namespace {
