@@ -156,7 +156,7 @@ int HostPathOpen(const char* hostPath, const char* mode) {
   }
   int index = FreeHandle();
   if (index < 0) return -1;
-  int file = HostOpenPath(hostPath, mode);
+  int file = HostDirOpenByHostPath(hostPath, mode);
   if (file < 0) return -1;
   state.handles[index] = {&hostDirectoryBackend, file};
   return index + kFirstHandle;
@@ -209,7 +209,7 @@ bool DosSetFileLength(int handle, uint64_t length) {
     errorNumber = kDosErrAccessDenied;
     return false;
   }
-  return HostSetFileLength(open->file, length);
+  return HostDirSetFileLength(open->file, length);
 }
 
 bool DosDeleteFile(const char* name) {
@@ -217,12 +217,12 @@ bool DosDeleteFile(const char* name) {
     errorNumber = kDosErrAccessDenied;
     return false;
   }
-  return HostDeleteFile(name);
+  return HostDirDeleteFile(name);
 }
 
 void PosixCloseAllFiles() {
   // Also called from signal handlers: only close() and plain stores.
-  CloseAllHostFiles();
+  CloseAllHostDirFiles();
   for (OpenHandle& open : state.handles)
     if (open.backend == &hostDirectoryBackend) open = OpenHandle{};
 }

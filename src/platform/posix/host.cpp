@@ -13,7 +13,6 @@
 #include <string>
 
 #include "platform/posix/hostfs/dos_view.h"
-#include "platform/posix/hostfs/host_backend.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal/terminal_internal.h"
 
@@ -106,18 +105,4 @@ bool HostSameFile(const char* hostPath, const char* listingName, bool listingIsH
   if (::stat(path.c_str(), &st) == 0 && ::stat(otherPath.c_str(), &other) == 0)
     return st.st_dev == other.st_dev && st.st_ino == other.st_ino;
   return ResolvedPath(path) == ResolvedPath(otherPath);
-}
-
-// The directory and the entry through the views the walk has just read and
-// may still trust: no host call for a file the walk found, so the CSV
-// companion costs the scan little.
-// A path that ends in a separator names the directory itself.
-bool HostFilePath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
-  std::string hostDir, last, dosKey;
-  if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0) return false;
-  std::string hostPath = last.empty() ? hostDir : HostPathFor(hostDir, last);
-  if (hostPath.size() >= size) return false;
-  std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
-  *hostLength = hostPath.size();
-  return true;
 }

@@ -141,7 +141,7 @@ bool FindOneName(const std::string& dir, const std::string& name, FindRecord* re
 
 }  // namespace
 
-bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+bool HostDirFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
   std::memset(record, 0, sizeof *record);
   static std::string dir, last, key;  // scratch, kept only for its capacity
   if (int error = ResolveDosDirectory(pattern, &dir, &last, &key)) {
@@ -169,7 +169,7 @@ bool HostFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* recor
   return false;
 }
 
-bool HostFindNext(FindRecord* record) {
+bool HostDirFindNext(FindRecord* record) {
   if (record->searchSlot >= slots.size()) return EndOfSearch(nullptr);
   SearchSlot& slot = slots[record->searchSlot];
   if (slot.generation == 0 || slot.generation != record->searchGeneration)

@@ -14,6 +14,7 @@
 #include "platform/dos_rules.h"
 #include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/hostfs/drive_table.h"
+#include "platform/posix/hostfs/host_backend.h"
 
 namespace {
 
@@ -203,4 +204,18 @@ int ResolveDosFile(const char* dosPath, std::string* hostPath) {
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosErrPathNotFound;
   *hostPath = HostPathFor(dir, last);
   return 0;
+}
+
+// The directory and the entry through the views the walk has just read and
+// may still trust: no host call for a file the walk found, so the CSV
+// companion costs the scan little.
+// A path that ends in a separator names the directory itself.
+bool HostDirPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
+  std::string hostDir, last, dosKey;
+  if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0) return false;
+  std::string hostPath = last.empty() ? hostDir : HostPathFor(hostDir, last);
+  if (hostPath.size() >= size) return false;
+  std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
+  *hostLength = hostPath.size();
+  return true;
 }

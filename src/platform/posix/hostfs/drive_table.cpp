@@ -154,7 +154,7 @@ const HostDrive* DriveRootedAt(const std::string& hostDir) {
 
 DosVersion DosGetVersion() { return {5, 0}; }
 
-bool HostIoctlRemovable(int drive, uint8_t* al) {
+bool HostDirIoctlRemovable(int drive, uint8_t* al) {
   const HostDrive* found = FindDrive(drive);
   if (!found) {
     errorNumber = kDosErrInvalidDrive;
@@ -164,7 +164,7 @@ bool HostIoctlRemovable(int drive, uint8_t* al) {
   return true;
 }
 
-bool HostIoctlRemote(int drive, uint16_t* dx) {
+bool HostDirIoctlRemote(int drive, uint16_t* dx) {
   const HostDrive* found = FindDrive(drive);
   if (!found) {
     errorNumber = kDosErrInvalidDrive;
@@ -189,7 +189,7 @@ DiskFreeSpace DiskSpaceFromCounts(uint64_t fragmentSize, uint64_t blocks, uint64
   return {static_cast<uint16_t>(sectors), clusters(freeBytes), 512, clusters(totalBytes)};
 }
 
-DiskFreeSpace HostDiskFreeSpace(int drive) {
+DiskFreeSpace HostDirDiskFreeSpace(int drive) {
   // A drive scan starts with this question: whether the mapped directories
   // are there is checked afresh, not taken from the last second.
   RecheckMappedDrives();

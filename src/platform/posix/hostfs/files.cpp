@@ -210,7 +210,7 @@ bool FlushPending(OpenFile* file) {
 
 }  // namespace
 
-int HostOpenFile(const char* name, const char* mode) {
+int HostDirOpenFile(const char* name, const char* mode) {
   if (OpenFlags(mode) < 0) {
     errorNumber = kDosErrGeneralFailure;
     return -1;
@@ -224,7 +224,7 @@ int HostOpenFile(const char* name, const char* mode) {
   return OpenEntry(hostPath, DirectoryOf(hostPath), mode);
 }
 
-int HostOpenPath(const char* hostPath, const char* mode) {
+int HostDirOpenByHostPath(const char* hostPath, const char* mode) {
   if (!hostPath[0]) {
     SetErrorFromHost(ENOENT, mode[0] == 'r' ? kDosErrFileNotFound : kDosErrPathNotFound);
     return -1;
@@ -239,7 +239,7 @@ int HostOpenPath(const char* hostPath, const char* mode) {
   return OpenEntry(hostPath, DirectoryOf(NormalHostPath(absolute)), mode);
 }
 
-long HostWriteFile(int handle, const void* data, size_t n) {
+long HostDirWriteFile(int handle, const void* data, size_t n) {
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   if (!file->writing) {
@@ -258,7 +258,7 @@ long HostWriteFile(int handle, const void* data, size_t n) {
   return static_cast<long>(n);
 }
 
-long HostReadFile(int handle, void* data, size_t n) {
+long HostDirReadFile(int handle, void* data, size_t n) {
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   if (file->writing) {
@@ -268,7 +268,7 @@ long HostReadFile(int handle, void* data, size_t n) {
   return ReadBuffered(file, static_cast<unsigned char*>(data), n);
 }
 
-bool HostSeekForward(int handle, uint64_t distance) {
+bool HostDirSeekForward(int handle, uint64_t distance) {
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing) {
@@ -284,7 +284,7 @@ bool HostSeekForward(int handle, uint64_t distance) {
   return true;
 }
 
-bool HostSeekFromStart(int handle, uint64_t offset) {
+bool HostDirSeekFromStart(int handle, uint64_t offset) {
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing) {
@@ -301,7 +301,7 @@ bool HostSeekFromStart(int handle, uint64_t offset) {
   return true;
 }
 
-bool HostSeekToEnd(int handle, uint64_t* position) {
+bool HostDirSeekToEnd(int handle, uint64_t* position) {
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (file->writing && !FlushPending(file)) return false;
@@ -315,7 +315,7 @@ bool HostSeekToEnd(int handle, uint64_t* position) {
   return true;
 }
 
-int HostCloseFile(int handle) {
+int HostDirCloseFile(int handle) {
   OpenFile* file = FileOf(handle);
   if (!file) return -1;
   bool flushed = !file->writing || FlushPending(file);
@@ -336,7 +336,7 @@ int HostCloseFile(int handle) {
   return 0;
 }
 
-bool HostSetFileLength(int handle, uint64_t length) {
+bool HostDirSetFileLength(int handle, uint64_t length) {
   OpenFile* file = FileOf(handle);
   if (!file) return false;
   if (!file->writing) {
@@ -359,7 +359,7 @@ bool HostSetFileLength(int handle, uint64_t length) {
   return true;
 }
 
-bool HostDeleteFile(const char* name) {
+bool HostDirDeleteFile(const char* name) {
   std::string hostPath;
   if (int error = ResolveDosFile(name, &hostPath)) {
     errorNumber = error;
@@ -373,7 +373,7 @@ bool HostDeleteFile(const char* name) {
   return true;
 }
 
-void CloseAllHostFiles() {
+void CloseAllHostDirFiles() {
   // Also called from signal handlers: only close(), nothing that allocates.
   // What waits in a buffer is at most part of a line, and is dropped.
   for (OpenFile& file : files) {
