@@ -305,15 +305,15 @@ TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   UseDrives("A=" + Path("fd.img") + ";C=" + Path("host"));
   char out[256];
   size_t hostLength = 0;
-  ASSERT_TRUE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, sizeof out, &hostLength));
+  ASSERT_TRUE(HostPathOfDosPath("A:\\UTIL\\TOOL.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), Path("fd.img") + "::\\UTIL\\TOOL.EXE");
   EXPECT_EQ(hostLength, Path("fd.img").size());
-  ASSERT_TRUE(HostPathOf("C:\\TOOL.EXE", out, sizeof out, &hostLength));
+  ASSERT_TRUE(HostPathOfDosPath("C:\\TOOL.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), Path("host/tool.exe"));
   EXPECT_EQ(hostLength, Path("host/tool.exe").size());
-  EXPECT_FALSE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, 6, &hostLength));
+  EXPECT_FALSE(HostPathOfDosPath("A:\\UTIL\\TOOL.EXE", out, 6, &hostLength));
   EXPECT_EQ(std::string(out), "");
-  EXPECT_FALSE(HostPathOf("A:\\NOWHERE\\X.EXE", out, sizeof out, &hostLength));
+  EXPECT_FALSE(HostPathOfDosPath("A:\\NOWHERE\\X.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), "");
 }
 

@@ -149,7 +149,7 @@ int DosOpenFile(const char* name, const char* mode) {
   return index + kFirstHandle;
 }
 
-int HostPathOpen(const char* hostPath, const char* mode) {
+int HostFileOpen(const char* hostPath, const char* mode) {
   if (!IsOpenMode(mode)) {
     errorNumber = kDosErrGeneralFailure;
     return -1;
@@ -240,7 +240,7 @@ bool DosIoctlRemote(int drive, uint16_t* dx) {
 DiskFreeSpace DosGetDiskFreeSpace(int drive) { return DriveBackendOf(drive).diskFreeSpace(drive); }
 
 // The CSV companion's host_path.
-bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
+bool HostPathOfDosPath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   out[0] = '\0';
   *hostLength = 0;
   return DriveBackendOfPath(dosPath).hostPathOf(dosPath, out, size, hostLength);

@@ -73,17 +73,17 @@ void ActOnPendingSignals() { PosixActOnSignals(); }
 
 int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
 
-bool HostPathHolds(const char* hostPath) {
+bool HostFileHoldsData(const char* hostPath) {
   struct stat st;
   return ::stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size > 0;
 }
 
-bool HostPathExists(const char* hostPath) {
+bool HostFileExists(const char* hostPath) {
   struct stat st;
   return ::stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool HostPathDelete(const char* hostPath) { return ::unlink(hostPath) == 0; }
+bool HostFileDelete(const char* hostPath) { return ::unlink(hostPath) == 0; }
 
 namespace {
 

@@ -11,7 +11,7 @@ bool HostDirFindFirst(const char* pattern, uint8_t attributeMask, FindRecord* re
 bool HostDirFindNext(FindRecord* record);
 
 int HostDirOpenFile(const char* dosPath, const char* mode);
-// A file named by a host path, not a DOS path (for HostPathOpen of
+// A file named by a host path, not a DOS path (for HostFileOpen of
 // platform/host.h); the other calls take its number as they take
 // HostDirOpenFile's.
 int HostDirOpenByHostPath(const char* hostPath, const char* mode);
