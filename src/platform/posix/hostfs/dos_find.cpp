@@ -104,7 +104,7 @@ void DirectoryUnreadable(int hostError) {
 }
 
 // A name without wildcards is the one file that an open of that name
-// would use (HostNameFor), so the existence test of a listing and its open
+// would use (HostNameOfTyped), so the existence test of a listing and its open
 // agree on every name, DOS names, host names and aliases alike. The entry
 // is described as it stands now. A search that has nothing more to give.
 bool FindOneName(const std::string& dir, const std::string& name, FindRecord* record) {
@@ -117,7 +117,7 @@ bool FindOneName(const std::string& dir, const std::string& name, FindRecord* re
     return false;
   }
   char dosName[13];
-  std::string hostName = HostNameFor(dir, name, dosName);
+  std::string hostName = HostNameOfTyped(dir, name, dosName);
   int64_t modified = 0;
   bool found = !hostName.empty() && DescribeHostEntry(dirFd, st.st_dev, hostName.c_str(),
                                                       &record->attribute, &record->size, &modified);

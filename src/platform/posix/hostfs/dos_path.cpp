@@ -185,15 +185,15 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
   return 0;
 }
 
-std::string HostNameFor(const std::string& dir, const std::string& part, char dosName[13]) {
+std::string HostNameOfTyped(const std::string& dir, const std::string& typed, char dosName[13]) {
   int error = 0;
-  return HostNameIn(ViewForLookup(dir, "", &error), dir, part, dosName);
+  return HostNameIn(ViewForLookup(dir, "", &error), dir, typed, dosName);
 }
 
-std::string HostPathFor(const std::string& dir, const std::string& part) {
+std::string HostPathOfTyped(const std::string& dir, const std::string& typed) {
   char dosName[13];
-  std::string hostName = HostNameFor(dir, part, dosName);
-  return Joined(dir, hostName.empty() ? part : hostName);
+  std::string hostName = HostNameOfTyped(dir, typed, dosName);
+  return Joined(dir, hostName.empty() ? typed : hostName);
 }
 
 int ResolveDosFile(const char* dosPath, std::string* hostPath) {
@@ -202,7 +202,7 @@ int ResolveDosFile(const char* dosPath, std::string* hostPath) {
   if (last.empty() || last == "." || last == "..") return kDosErrAccessDenied;  // a directory
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosErrPathNotFound;
-  *hostPath = HostPathFor(dir, last);
+  *hostPath = HostPathOfTyped(dir, last);
   return 0;
 }
 
@@ -213,7 +213,7 @@ int ResolveDosFile(const char* dosPath, std::string* hostPath) {
 bool HostDirPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   std::string hostDir, last, dosKey;
   if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0) return false;
-  std::string hostPath = last.empty() ? hostDir : HostPathFor(hostDir, last);
+  std::string hostPath = last.empty() ? hostDir : HostPathOfTyped(hostDir, last);
   if (hostPath.size() >= size) return false;
   std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
   *hostLength = hostPath.size();

@@ -157,12 +157,13 @@ bool SearchReadsView(uint64_t serial);
 // with "." or ".."). Returns 0 or a DOS error number.
 int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* lastPart,
                         std::string* dosKey);
-// The host name that part names in dir, the one rule of every open and of
-// the existence test: the entry whose DOS name it is, otherwise the host name
-// as typed. dosName gets the entry's DOS name, "" when no entry has one.
-std::string HostNameFor(const std::string& dir, const std::string& part, char dosName[13]);
-// dir joined with that host name, or with part as typed when nothing has it.
-std::string HostPathFor(const std::string& dir, const std::string& part);
-// The host path of a file named by a DOS path (HostNameFor of its last
+// The host name that typed, a path's part as typed, names in dir, the one
+// rule of every open and of the existence test: the entry whose DOS name it
+// is, otherwise the host name as typed. dosName gets the entry's DOS name,
+// "" when no entry has one.
+std::string HostNameOfTyped(const std::string& dir, const std::string& typed, char dosName[13]);
+// dir joined with that host name, or with typed itself when nothing has it.
+std::string HostPathOfTyped(const std::string& dir, const std::string& typed);
+// The host path of a file named by a DOS path (HostNameOfTyped of its last
 // part). 0 or a DOS error number.
 int ResolveDosFile(const char* dosPath, std::string* hostPath);
