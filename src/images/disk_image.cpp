@@ -9,7 +9,7 @@ namespace {
 
 ImageVolume FatVolumeAt(ImageSource* source, uint64_t start) {
   ImageVolume volume;
-  if (MountFatVolume(source, start, &volume.fat)) volume.format = VolumeFormat::fat;
+  if (MountFatVolume(source, start, &volume.fat)) volume.format = VolumeFormat::kFat;
   return volume;
 }
 
@@ -18,7 +18,7 @@ ImageVolume FatVolumeAt(ImageSource* source, uint64_t start) {
 void ProbeDiskImage(DiskImage* image) {
   ImageSource* source = image->source.get();
   image->volumes.clear();
-  image->kind = ImageKind::none;
+  image->kind = ImageKind::kNone;
   ImageVolume volume;
   std::vector<DiskPartition> partitions;
   if (MountFatVolume(source, 0, &volume.fat)) {
@@ -27,17 +27,17 @@ void ProbeDiskImage(DiskImage* image) {
     // image stays a diskette. Without one, a 160K-360K diskette known by its
     // media byte.
     const FatVolume& fat = volume.fat;
-    volume.format = VolumeFormat::fat;
+    volume.format = VolumeFormat::kFat;
     image->kind = !fat.hasBpb || fat.totalSectors * fat.bytesPerSector <= kLargestDiskette
-                      ? ImageKind::diskette
-                      : ImageKind::fixedDisk;
+                      ? ImageKind::kDiskette
+                      : ImageKind::kFixedDisk;
     image->volumes.push_back(volume);
   } else if (MountIsoVolume(source, &volume.iso)) {
-    volume.format = VolumeFormat::iso;
-    image->kind = ImageKind::cd;
+    volume.format = VolumeFormat::kIso;
+    image->kind = ImageKind::kCd;
     image->volumes.push_back(volume);
   } else if (ReadPartitionTable(source, &partitions)) {
-    image->kind = ImageKind::partitionedDisk;
+    image->kind = ImageKind::kPartitionedDisk;
     for (const DiskPartition& p : partitions) {
       image->volumes.push_back(FatVolumeAt(source, p.firstSector * 512));
       image->volumes.back().partition = p.number;
@@ -47,15 +47,15 @@ void ProbeDiskImage(DiskImage* image) {
 
 const char* ImageKindName(ImageKind kind) {
   switch (kind) {
-    case ImageKind::diskette:
+    case ImageKind::kDiskette:
       return "diskette";
-    case ImageKind::fixedDisk:
+    case ImageKind::kFixedDisk:
       return "fixed disk";
-    case ImageKind::partitionedDisk:
+    case ImageKind::kPartitionedDisk:
       return "partitioned disk";
-    case ImageKind::cd:
+    case ImageKind::kCd:
       return "CD";
-    case ImageKind::none:
+    case ImageKind::kNone:
       break;
   }
   return "none";

@@ -12,13 +12,13 @@
 #include "images/image_source.h"
 #include "images/image_volume.h"
 
-enum class ImageKind : uint8_t { none, diskette, fixedDisk, partitionedDisk, cd };
+enum class ImageKind : uint8_t { kNone, kDiskette, kFixedDisk, kPartitionedDisk, kCd };
 
 constexpr uint64_t kLargestDiskette = 2949120;  // 2.88 MB
 
 struct DiskImage {
   std::unique_ptr<ImageSource> source = std::make_unique<ImageSource>();
-  ImageKind kind = ImageKind::none;
+  ImageKind kind = ImageKind::kNone;
   std::vector<ImageVolume> volumes;  // one; a partitioned disk's in letter order
 };
 

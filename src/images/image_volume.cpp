@@ -4,8 +4,8 @@
 void ListVolumeDirectory(const ImageVolume& volume, VolumeDirectory directory,
                          std::vector<DosEntry>* entries) {
   entries->clear();
-  if (volume.format == VolumeFormat::fat) ListFatDirectory(volume.fat, directory.key, entries);
-  if (volume.format != VolumeFormat::iso) return;
+  if (volume.format == VolumeFormat::kFat) ListFatDirectory(volume.fat, directory.key, entries);
+  if (volume.format != VolumeFormat::kIso) return;
   if (directory.key == kRootDirectory)
     ListIsoDirectory(volume.iso, volume.iso.rootExtent, volume.iso.rootLength, entries);
   else
@@ -13,21 +13,21 @@ void ListVolumeDirectory(const ImageVolume& volume, VolumeDirectory directory,
 }
 
 VolumeDirectory DirectoryOf(const ImageVolume& volume, const DosEntry& entry) {
-  if (volume.format != VolumeFormat::iso) return {entry.start, 0};
+  if (volume.format != VolumeFormat::kIso) return {entry.start, 0};
   if (entry.start == volume.iso.rootExtent) return {kRootDirectory, volume.iso.rootLength};
   return {entry.start, entry.size};
 }
 
 DiskFreeSpace VolumeFreeSpace(const ImageVolume& volume) {
-  if (volume.format == VolumeFormat::fat) return FatFreeSpace(volume.fat);
-  if (volume.format == VolumeFormat::iso) return IsoFreeSpace(volume.iso);
+  if (volume.format == VolumeFormat::kFat) return FatFreeSpace(volume.fat);
+  if (volume.format == VolumeFormat::kIso) return IsoFreeSpace(volume.iso);
   return {kInvalidDrive, 0, 0, 0};
 }
 
 size_t ReadVolumeFile(const ImageVolume& volume, const DosEntry& file, VolumeCursor* cursor,
                       uint64_t offset, void* out, size_t n) {
-  if (volume.format == VolumeFormat::fat)
+  if (volume.format == VolumeFormat::kFat)
     return ReadFatFile(volume.fat, file, &cursor->fat, offset, out, n);
-  if (volume.format == VolumeFormat::iso) return ReadIsoFile(volume.iso, file, offset, out, n);
+  if (volume.format == VolumeFormat::kIso) return ReadIsoFile(volume.iso, file, offset, out, n);
   return 0;
 }

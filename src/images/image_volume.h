@@ -11,10 +11,10 @@
 #include "images/iso_volume.h"
 #include "platform/dos.h"
 
-enum class VolumeFormat : uint8_t { unreadable, fat, iso };
+enum class VolumeFormat : uint8_t { kUnreadable, kFat, kIso };
 
 struct ImageVolume {
-  VolumeFormat format = VolumeFormat::unreadable;
+  VolumeFormat format = VolumeFormat::kUnreadable;
   // The partition as Linux numbers it: 1-4 its slot in the MBR, 5 on the
   // logical drives in chain order; 0 on a disk without a partition table.
   uint8_t partition = 0;

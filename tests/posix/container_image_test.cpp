@@ -184,7 +184,7 @@ TEST_F(Containers, ImagesLeaveNoReaderProcessNorOpenFileBehind) {
       EXPECT_EQ(ImageProblem(Path(name)), nullptr);
       auto image = std::make_unique<DiskImage>();
       ASSERT_EQ(OpenDiskImage(Path(name), image.get()), 0);
-      EXPECT_NE(image->kind, ImageKind::none);
+      EXPECT_NE(image->kind, ImageKind::kNone);
     }
     EXPECT_EQ(ChildProcesses(), processes);
     EXPECT_EQ(OpenDescriptors(), descriptors);

@@ -21,7 +21,7 @@ const char* ImageDriveProblem(const ImageDrive& drive) {
     return problem ? problem : "the image can no longer be read";
   }
   const ImageVolume* volume = VolumeOf(drive);
-  if (!volume || volume->format == VolumeFormat::unreadable)
+  if (!volume || volume->format == VolumeFormat::kUnreadable)
     return "no FAT file system in this partition";
   return nullptr;
 }

@@ -24,7 +24,7 @@ constexpr int kAnswerMillis = 120000;
 
 void (*actOnSignals)() = nullptr;
 
-enum class ReaderEnd {
+enum class ReaderEnd : uint8_t {
   kClosing,  // the program is done with the container
   kGone,     // the reader closed its end: it has exited or is exiting
   kHung,     // the reader did not answer in time, or answered nonsense

@@ -112,7 +112,7 @@ int OpenImageFile(const std::string& path, ImageSource* source) {
 
 int OpenDiskImage(const std::string& path, DiskImage* image) {
   image->volumes.clear();
-  image->kind = ImageKind::none;
+  image->kind = ImageKind::kNone;
   if (int error = OpenImageFile(path, image->source.get())) return error;
   ProbeDiskImage(image);
   return 0;

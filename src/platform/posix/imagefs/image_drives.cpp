@@ -48,8 +48,8 @@ void Place(int index, const std::shared_ptr<DiskImage>& image, size_t volume,
   drive.image = image;
   drive.volume = volume;
   drive.imagePath = entry.root;
-  drive.removable = entry.mediaGiven ? entry.removable : image->kind == ImageKind::diskette;
-  drive.remote = entry.remote || image->kind == ImageKind::cd;
+  drive.removable = entry.mediaGiven ? entry.removable : image->kind == ImageKind::kDiskette;
+  drive.remote = entry.remote || image->kind == ImageKind::kCd;
   drive.label = entry.labelGiven ? entry.label : "";
   drive.generation = ++state.generationClock;
 }
@@ -100,7 +100,7 @@ void PlaceMapImages() {
     m.seen = IdentityOf(m.given.root);
     auto image = std::make_shared<DiskImage>();
     int error = OpenDiskImage(m.given.root, image.get());
-    if (error || image->kind == ImageKind::none) continue;
+    if (error || image->kind == ImageKind::kNone) continue;
     Place(m.index, image, 0, m.given);
     disks.emplace_back(&m, image);
   }
@@ -197,7 +197,7 @@ const char* ImageProblem(const std::string& hostPath) {
     if (drive.fromMap && drive.image && drive.imagePath == hostPath) return nullptr;
   DiskImage image;
   int error = OpenDiskImage(hostPath, &image);
-  if (error == 0 && image.kind != ImageKind::none) return nullptr;
+  if (error == 0 && image.kind != ImageKind::kNone) return nullptr;
   // A container that cannot be read says why.
   if (const char* problem = ContainerProblem(hostPath)) return problem;
   if (error) return std::strerror(error);
@@ -215,9 +215,9 @@ void InsertDisketteImage(int drive, const std::string& hostPath) {
   SetDriveBackend(drive, &imageDriveBackend);
   if (hostPath.empty()) return;
   auto image = std::make_shared<DiskImage>();
-  if (OpenDiskImage(hostPath, image.get()) == 0 && image->kind != ImageKind::none)
+  if (OpenDiskImage(hostPath, image.get()) == 0 && image->kind != ImageKind::kNone)
     slot.image = image;
-  slot.remote = slot.image && slot.image->kind == ImageKind::cd;
+  slot.remote = slot.image && slot.image->kind == ImageKind::kCd;
 }
 
 const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
