@@ -96,72 +96,78 @@ std::string Step(const std::string& dir, const std::string& dirKey, const std::s
   return hostName.empty() ? "" : Joined(dir, hostName);
 }
 
-}  // namespace
+// Where a path's key (its start and DOS components, upper-cased) stands.
+struct PathKey {
+  bool plain = true;        // no "." or ".." among the components: the path has a key
+  size_t parentLength = 0;  // of the key without its last component
+  size_t lastNamedAt = 0;   // the last named component in the rest of the path
+  size_t lastNamedLength = 0;
+};
 
-int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* lastPart,
-                        std::string* dosKey) {
-  // Scratch, kept from call to call only for its capacity: a walk resolves
-  // two paths for every directory.
-  static std::string start, rest, floor, key;
-  if (int error = StartOf(dosPath, &start, &rest, &floor)) return error;
-  size_t lastSlash = rest.find_last_of("\\/");
-  size_t lastStart = lastSlash == std::string::npos ? 0 : lastSlash + 1;
-  lastPart->assign(rest, lastStart, std::string::npos);
-  // Keys name a directory by its start and DOS components; paths with "."
-  // or ".." get none. Empty parts (the separator after the drive, doubled
-  // separators) name nothing.
-  key.assign(start);
-  bool plain = true;
-  size_t parentLength = 0, lastNamedAt = 0, lastNamedLength = 0;
+// Keys name a directory by its start and DOS components; paths with "." or
+// ".." get none. Empty parts (the separator after the drive, doubled
+// separators) name nothing.
+PathKey KeyOf(const std::string& start, const std::string& rest, size_t lastStart,
+              std::string* key) {
+  PathKey parts;
+  key->assign(start);
   for (size_t at = 0; at < lastStart;) {
     size_t end = at;
     while (rest[end] != '\\' && rest[end] != '/') ++end;  // there is one before lastStart
     size_t length = end - at;
     if (length > 0) {
-      if (rest[at] == '.' && (length == 1 || (length == 2 && rest[at + 1] == '.'))) plain = false;
-      parentLength = key.size();
-      key += '\\';
-      key.append(rest, at, length);
-      for (size_t i = parentLength + 1; i < key.size(); ++i) key[i] = DosUpper(key[i]);
-      lastNamedAt = at;
-      lastNamedLength = length;
+      if (rest[at] == '.' && (length == 1 || (length == 2 && rest[at + 1] == '.')))
+        parts.plain = false;
+      parts.parentLength = key->size();
+      *key += '\\';
+      key->append(rest, at, length);
+      for (size_t i = parts.parentLength + 1; i < key->size(); ++i) (*key)[i] = DosUpper((*key)[i]);
+      parts.lastNamedAt = at;
+      parts.lastNamedLength = length;
     }
     at = end + 1;
   }
-  if (plain && lastNamedLength > 0) {
-    // A walk finds each level's view, or its parent's, among the last read.
-    if (const DirectoryView* known = TrustedViewByKey(key)) {
-      hostDir->assign(known->hostDir);
-      dosKey->assign(key);
-      return 0;
-    }
-    if (const DirectoryView* parent =
-            TrustedViewByKey(std::string_view(key).substr(0, parentLength))) {
-      // The key ends in the last component upper-cased: its DOS name when
-      // the parent has an entry of that name.
-      char dosName[13];
-      if (lastNamedLength < sizeof dosName) {
-        std::memcpy(dosName, key.data() + key.size() - lastNamedLength, lastNamedLength);
-        dosName[lastNamedLength] = '\0';
-        if (const ViewEntry* entry = FindDosName(*parent, dosName)) {
-          hostDir->assign(parent->hostDir);
-          if (*hostDir != "/") *hostDir += '/';
-          *hostDir += HostNameOf(*parent, *entry);
-          dosKey->assign(key);
-          return 0;
-        }
-      }
-      std::string hostName =
-          HostNameIn(parent, parent->hostDir, rest.substr(lastNamedAt, lastNamedLength), dosName);
-      if (hostName.empty()) return kDosErrPathNotFound;
-      *hostDir = Joined(parent->hostDir, hostName);
-      dosKey->assign(key);
+  return parts;
+}
+
+// A walk finds each level's view, or its parent's, among the last read:
+// the directory from those, 0; a DOS error when the parent is trusted but
+// has no such entry; -1 when neither view is trusted.
+int FromTrustedViews(const std::string& key, const PathKey& parts, const std::string& rest,
+                     std::string* hostDir) {
+  if (const DirectoryView* known = TrustedViewByKey(key)) {
+    hostDir->assign(known->hostDir);
+    return 0;
+  }
+  const DirectoryView* parent =
+      TrustedViewByKey(std::string_view(key).substr(0, parts.parentLength));
+  if (!parent) return -1;
+  // The key ends in the last component upper-cased: its DOS name when the
+  // parent has an entry of that name.
+  char dosName[13];
+  if (parts.lastNamedLength < sizeof dosName) {
+    std::memcpy(dosName, key.data() + key.size() - parts.lastNamedLength, parts.lastNamedLength);
+    dosName[parts.lastNamedLength] = '\0';
+    if (const ViewEntry* entry = FindDosName(*parent, dosName)) {
+      hostDir->assign(parent->hostDir);
+      if (*hostDir != "/") *hostDir += '/';
+      *hostDir += HostNameOf(*parent, *entry);
       return 0;
     }
   }
-  std::vector<std::string> parts = Components(rest.substr(0, lastStart));
+  std::string hostName = HostNameIn(parent, parent->hostDir,
+                                    rest.substr(parts.lastNamedAt, parts.lastNamedLength), dosName);
+  if (hostName.empty()) return kDosErrPathNotFound;
+  *hostDir = Joined(parent->hostDir, hostName);
+  return 0;
+}
+
+// The directory reached component by component from start, through the
+// views of the directories on the way (keyed when the path is plain).
+int WalkComponents(const std::string& start, const std::string& floor, const std::string& within,
+                   bool plain, std::string* hostDir) {
   std::string dir = start, stepKey = start;
-  for (const std::string& part : parts) {
+  for (const std::string& part : Components(within)) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (dir == floor) {
@@ -178,7 +184,29 @@ int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* 
     stepKey += UpperCase(part);
   }
   *hostDir = dir;
-  if (plain)
+  return 0;
+}
+
+}  // namespace
+
+int ResolveDosDirectory(const char* dosPath, std::string* hostDir, std::string* lastPart,
+                        std::string* dosKey) {
+  // Scratch, kept from call to call only for its capacity: a walk resolves
+  // two paths for every directory.
+  static std::string start, rest, floor, key;
+  if (int error = StartOf(dosPath, &start, &rest, &floor)) return error;
+  size_t lastSlash = rest.find_last_of("\\/");
+  size_t lastStart = lastSlash == std::string::npos ? 0 : lastSlash + 1;
+  lastPart->assign(rest, lastStart, std::string::npos);
+  PathKey parts = KeyOf(start, rest, lastStart, &key);
+  if (parts.plain && parts.lastNamedLength > 0) {
+    int found = FromTrustedViews(key, parts, rest, hostDir);
+    if (found == 0) dosKey->assign(key);
+    if (found >= 0) return found;
+  }
+  if (int error = WalkComponents(start, floor, rest.substr(0, lastStart), parts.plain, hostDir))
+    return error;
+  if (parts.plain)
     dosKey->assign(key);
   else
     dosKey->clear();
