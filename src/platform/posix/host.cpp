@@ -14,7 +14,6 @@
 
 #include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/posix_internal.h"
-#include "platform/posix/terminal/terminal_internal.h"
 
 namespace {
 

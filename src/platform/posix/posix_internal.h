@@ -3,10 +3,19 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// drives.cpp: reads TALVIKON_DRIVES; on a malformed map writes a one-line
-// message to stderr and exits with status 2 (before the screen opens).
+// drive_map_load.cpp: reads the drive map (--drives, else TALVIKON_DRIVES);
+// on a malformed map writes a one-line message to stderr and exits with
+// status 2 (before the screen opens).
 void PosixLoadDriveMap();
+// drive_map_load.cpp: for a well-formed map, one line per entry that gives
+// no drive (a directory that is missing or is no directory nor image, an
+// image an earlier entry names), naming the entry; each line starts with
+// source, where the map came from. Written before the screen opens, and
+// again after it closes.
+std::vector<std::string> DriveMapWarnings(const std::string& text,
+                                          const char* source = "TALVIKON_DRIVES");
 // diskette_series.cpp: the command line's diskette images make A: and B:
 // image drives; a warning line for each that is not an image.
 void PosixStartDisketteSeries();
@@ -38,3 +47,8 @@ int PosixCheckStandardOutput(int status);
 // opened, written there once more after the terminal is given back (when
 // stderr is the terminal, whose screen wiped it).
 void PosixRepeatAfterScreen(const std::string& line);
+// process.cpp: acts on SIGINT, SIGQUIT, SIGTERM or SIGHUP received since the
+// last call (closes files, gives the terminal back, ends the program by the
+// signal). Called at every present, while waiting for a key, and wherever a
+// write or a wait is interrupted.
+void PosixActOnSignals();

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/posix/hostfs/drive_table.h"
-#include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/posix_internal.h"
 
 namespace {
@@ -114,14 +113,6 @@ std::string ParseEntry(const std::string& entry, DriveTable* table) {
   return "";
 }
 
-// Why a drive's directory cannot be its root, or nullptr when it can.
-const char* RootProblem(const std::string& root) {
-  struct stat st {};
-  if (::stat(root.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return ImageProblem(root);
-  return nullptr;
-}
-
 }  // namespace
 
 std::string OneLine(std::string text) {
@@ -130,34 +121,12 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-std::vector<std::string> DriveMapWarnings(const std::string& text, const char* source) {
-  std::vector<std::string> warnings;
-  DriveTable table;
-  std::string problem;
-  if (!ParseDriveMap(text, &table, &problem)) return warnings;
+std::vector<DriveMapEntry> DriveMapEntries(const std::string& text) {
+  std::vector<DriveMapEntry> entries;
   for (const std::string& entry : SplitUnquoted(text, ';')) {
-    if (entry.empty()) continue;
-    int index = LetterIndex(entry.substr(0, entry.find('=')));
-    const std::string& root = table[index].root;
-    std::string again;
-    int earlier = EarlierEntryOfTheSameImage(table, index);
-    if (earlier >= 0)
-      again = std::string("the image of drive ") + static_cast<char>('A' + earlier) +
-              ": again, audited once there";
-    const char* reason = earlier >= 0 ? again.c_str() : RootProblem(root);
-    if (!reason) continue;
-    warnings.push_back(std::string(source) + ": warning: entry \"" + OneLine(entry) + "\": \"" +
-                       OneLine(root) + "\": " + reason + "; drive " +
-                       static_cast<char>('A' + index) + ": is invalid");
+    if (!entry.empty()) entries.push_back({LetterIndex(entry.substr(0, entry.find('='))), entry});
   }
-  return warnings;
-}
-
-void WarnAboutDriveMap(const std::string& text, const char* source) {
-  for (const std::string& warning : DriveMapWarnings(text, source)) {
-    std::fprintf(stderr, "%s\n", warning.c_str());
-    PosixRepeatAfterScreen(warning);
-  }
+  return entries;
 }
 
 bool ParseDriveMap(const std::string& text, DriveTable* table, std::string* problem) {

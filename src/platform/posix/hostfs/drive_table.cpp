@@ -13,10 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/command_line.h"
 #include "platform/dos.h"
 #include "platform/posix/hostfs/host_backend.h"
-#include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
@@ -108,30 +106,6 @@ int CurrentDriveNumber(const DriveTable& drives) {
 }  // namespace
 
 void RecheckMappedDrives() { state.mapCheckedAt = -1; }
-
-void PosixLoadDriveMap() {
-  DetachImageDrives();
-  RecheckMappedDrives();
-  mapGiven = false;
-  mapDrives = DriveTable{};
-  state.mapRoots = {};
-  // --drives wins over the variable.
-  const char* option = commandLine.drives;
-  const char* text = option ? option : std::getenv("TALVIKON_DRIVES");
-  if (!text || (!*text && !option)) return;
-  const char* source = option ? kDriveMapOption : kDriveMapVariable;
-  std::string problem;
-  if (!ParseDriveMap(text, &mapDrives, &problem)) {
-    std::fprintf(stderr, "%s: %s\n", source, OneLine(problem).c_str());
-    std::exit(2);
-  }
-  mapGiven = true;
-  for (int i = 0; i < 26; ++i) state.mapRoots[i] = mapDrives[i].root;
-  // The images first: the warnings then need not open again those that
-  // became drives.
-  AttachImageDrives(&mapDrives);
-  WarnAboutDriveMap(text, source);
-}
 
 const HostDrive* FindDrive(int drive) {
   DriveTable& drives = Drives();

@@ -48,16 +48,15 @@ DriveTable DrivesFromMounts(const std::vector<MountedVolume>& volumes);
 // Parses a TALVIKON_DRIVES value. On a malformed map returns false with a
 // one-line description of the bad entry in *problem.
 bool ParseDriveMap(const std::string& text, DriveTable* table, std::string* problem);
-// For a well-formed map, one line per entry whose directory is missing or
-// is not a directory (a colon typed for a semicolon, a stray blank), naming
-// the entry; those drives are invalid. Each line starts with source, where
-// the map came from. WarnAboutDriveMap writes them to stderr before the
-// screen opens, and again after it closes.
+// A well-formed map's entries as typed, each with its letter (0 = A:), in
+// the map's order.
+struct DriveMapEntry {
+  int index;
+  std::string text;
+};
+std::vector<DriveMapEntry> DriveMapEntries(const std::string& text);
 constexpr const char* kDriveMapVariable = "TALVIKON_DRIVES";
 constexpr const char* kDriveMapOption = "talvikon: option '--drives'";
-std::vector<std::string> DriveMapWarnings(const std::string& text,
-                                          const char* source = kDriveMapVariable);
-void WarnAboutDriveMap(const std::string& text, const char* source);
 
 // The mapped drives' directories are looked for again at the next lookup.
 void RecheckMappedDrives();

@@ -20,7 +20,6 @@
 #include "platform/posix/hostfs/host_errors.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
-#include "platform/posix/terminal/terminal_internal.h"
 
 namespace {
 

@@ -27,10 +27,6 @@ void RenderScreen(bool full);
 // render.cpp: takes the terminal's real size after SIGWINCH.
 void RenderResize();
 
-// process.cpp: acts on SIGINT, SIGQUIT, SIGTERM or SIGHUP received since the last
-// call (closes files, gives the terminal back, ends the program by the
-// signal). Called at every present and while waiting for a key.
-void PosixActOnSignals();
 // process.cpp: closes files, gives the terminal back and ends the program
 // by the signal, so the exit status shows it.
 [[noreturn]] void PosixEndBySignal(int signalNumber);
