@@ -42,7 +42,7 @@ struct BackendState {
   std::array<OpenHandle, kHandleLimit> handles{};
 };
 
-// drives.cpp: the drive table and what it was read from.
+// hostfs/drive_table.cpp: the drive table and what it was read from.
 struct DriveState {
   bool mapGiven = false;                 // TALVIKON_DRIVES replaces the mount table
   DriveTable mapDrives;                  // from the map; `exists` checked at mapCheckedAt
@@ -53,7 +53,7 @@ struct DriveState {
   int mountinfoFd = -1;
 };
 
-// view_cache.cpp: the last few directory views. A view is trusted for name
+// hostfs/view_cache.cpp: the last few directory views. A view is trusted for name
 // lookups while its epoch is the current one; the epoch moves on whenever
 // the program waits for the operator.
 struct CachedView {
@@ -78,7 +78,7 @@ struct ViewCacheState {
   size_t lastBySerial = 0;  // the slot CachedViewBySerial found last
 };
 
-// dos_find.cpp: which directory each search reads.
+// hostfs/dos_find.cpp: which directory each search reads.
 struct SearchSlot {
   std::string hostDir;
   size_t dirHash = 0;       // of hostDir, compared first
@@ -94,7 +94,7 @@ struct SearchState {
   uint32_t lastTaken = 0;  // the slot a Find First took last
 };
 
-// files.cpp: the program's open files.
+// hostfs/files.cpp: the program's open files.
 struct OpenFile {
   int fd = -1;
   bool writing = false;
@@ -108,7 +108,7 @@ struct FileState {
   OpenFile files[kOpenLimit];
 };
 
-// dos_stamp.cpp: the zone's offset from UTC on days already met. A day is
+// hostfs/dos_stamp.cpp: the zone's offset from UTC on days already met. A day is
 // taken as one offset only when its first and last second agree.
 struct ZoneDay {
   int64_t day = INT64_MIN;  // days since 1970-01-01 UTC
@@ -131,7 +131,7 @@ struct ZoneState {
   std::string tz;
 };
 
-// diskette_series.cpp: the command line's images that make the series, by
+// imagefs/diskette_series.cpp: the command line's images that make the series, by
 // their index among the operands, each file once.
 struct SeriesState {
   std::vector<int> images;
