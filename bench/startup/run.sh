@@ -5,15 +5,15 @@
 # run: ROUNDS rounds, each timing every contender in turn with hyperfine (no
 # shell in between, a short warm-up, RUNS runs), so that a load that comes
 # and goes falls on all alike; the medians of all their runs are compared.
-# Usage: [ROUNDS=10] [RUNS=30] [BUILD=build] [PLAIN_BUILD=build-no-containers]
+# Usage: [ROUNDS=50] [RUNS=6] [BUILD=build] [PLAIN_BUILD=build-no-containers]
 #        [TALVIKON_BASE=/path/to/talvikon] bench/startup/run.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/../.."
 build=${BUILD:-build}
 plain=${PLAIN_BUILD:-build-no-containers}
-rounds=${ROUNDS:-10}
-runs=${RUNS:-30}
+rounds=${ROUNDS:-50}
+runs=${RUNS:-6}
 work=${BENCH_DIR:-/tmp/talvikon-bench}/startup
 mkdir -p "$work/empty" "$work/out"
 cmake -S . -B "$build" >/dev/null
@@ -38,9 +38,9 @@ rm -f "$work"/out/*.json
 for round in $(seq "$rounds"); do
   for i in "${!names[@]}"; do
     binary=${binaries[$i]}
-    hyperfine -N --warmup 5 --runs "$runs" --style none \
+    hyperfine -N --warmup 3 --runs "$runs" --style none \
       --export-json "$work/out/version-$i-$round.json" "$binary --version" >/dev/null
-    hyperfine -N --warmup 5 --runs "$runs" --style none \
+    hyperfine -N --warmup 3 --runs "$runs" --style none \
       --export-json "$work/out/batch-$i-$round.json" \
       "$binary --batch --drives C=$work/empty --id START --output $work/out/START.TK! --overwrite" \
       >/dev/null
