@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_require.h"
-#include "platform/posix/container_image.h"
+#include "platform/posix/containers/container_image.h"
 
 namespace {
 

@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UseImageMemory(data, size, &source);
   ImageVolume volume;
   if (MountFatVolume(&source, 0, &volume.fat)) {
-    volume.format = VolumeFormat::fat;
+    volume.format = VolumeFormat::kFat;
     CheckVolume(volume, size);
   }
   return 0;

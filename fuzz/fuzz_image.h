@@ -18,9 +18,9 @@
 
 #include "control/run_state.h"
 #include "fuzz_require.h"
+#include "images/disk_image.h"
+#include "images/image_path.h"
 #include "platform/dos_rules.h"
-#include "platform/posix/disk_image.h"
-#include "platform/posix/image_path.h"
 
 struct ImageWalk {
   const ImageVolume* volume = nullptr;
@@ -56,7 +56,7 @@ inline const std::vector<DosEntry>& ListFor(void* context, VolumeDirectory direc
   Require(at->second.size() <= kFatDirectoryLimit + 1, "a listing is bounded");
   for (DosEntry& e : at->second) {
     Require(std::memchr(e.name, '\0', sizeof e.name) != nullptr, "names are terminated");
-    Require((e.attribute & 0x3F) != 0x0F || walk.volume->format != VolumeFormat::fat,
+    Require((e.attribute & 0x3F) != 0x0F || walk.volume->format != VolumeFormat::kFat,
             "long-name slots are never entries");
     DosPaddedName(e.name, e.padded);
   }
@@ -85,7 +85,7 @@ inline bool Search(ImageWalk* walk, const std::string& path, uint8_t mask,
 // The most bytes a file can give: its chain's distinct clusters (counted
 // here with a set), never more than the image holds.
 inline uint64_t Readable(const ImageWalk& walk, const DosEntry& file) {
-  if (walk.volume->format != VolumeFormat::fat) return walk.imageSize;
+  if (walk.volume->format != VolumeFormat::kFat) return walk.imageSize;
   const FatVolume& fat = walk.volume->fat;
   std::set<uint32_t> chain;
   for (uint32_t c = file.start; c >= 2 && c - 2 < fat.clusterCount && chain.insert(c).second;
@@ -148,14 +148,14 @@ inline void WalkDirectory(ImageWalk* walk, const std::string& path) {
 
 inline void CheckVolume(const ImageVolume& volume, uint64_t imageSize) {
   DiskFreeSpace space = VolumeFreeSpace(volume);
-  if (volume.format == VolumeFormat::unreadable) {
+  if (volume.format == VolumeFormat::kUnreadable) {
     Require(space.sectorsPerCluster == kInvalidDrive, "an unreadable volume is an invalid drive");
     return;
   }
   Require(space.freeClusters <= space.totalClusters, "free space within the capacity");
-  if (volume.format == VolumeFormat::iso)
+  if (volume.format == VolumeFormat::kIso)
     Require(space.freeClusters == 0 && space.sectorsPerCluster == 4, "a CD has no free space");
-  if (volume.format == VolumeFormat::fat) {
+  if (volume.format == VolumeFormat::kFat) {
     Require(space.totalClusters == volume.fat.clusterCount, "capacity is the cluster count");
     Require(ChainLength(volume.fat, volume.fat.rootCluster) <= volume.fat.clusterCount,
             "chains are bounded by the cluster count");
@@ -173,7 +173,7 @@ inline void FuzzImage(const uint8_t* data, size_t size) {
   DiskImage image;
   UseImageMemory(data, size, image.source.get());
   ProbeDiskImage(&image);
-  Require(image.kind != ImageKind::none || image.volumes.empty(), "no volumes in a non-image");
+  Require(image.kind != ImageKind::kNone || image.volumes.empty(), "no volumes in a non-image");
   Require(image.volumes.size() <= 4 + 24, "at most the primaries and one chain of logicals");
   for (const ImageVolume& volume : image.volumes) CheckVolume(volume, size);
 }

@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UseImageMemory(data, size, &source);
   ImageVolume volume;
   if (MountIsoVolume(&source, &volume.iso)) {
-    volume.format = VolumeFormat::iso;
+    volume.format = VolumeFormat::kIso;
     CheckVolume(volume, size);
   }
   return 0;

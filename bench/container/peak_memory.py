@@ -2,7 +2,7 @@
 """Usage: peak_memory.py NAME OUT COMMAND...
 Runs COMMAND and samples, every few milliseconds, the processes named NAME
 among its descendants: the program, and the container reader processes it
-forks. Appends "PROGRAM_KB READER_KB TOGETHER_KB" to OUT: the program's peak
+starts (NAME-reader, or NAME itself in a build that forks them). Appends "PROGRAM_KB READER_KB TOGETHER_KB" to OUT: the program's peak
 resident set (VmHWM), the largest peak of one reader (0 for none), and the
 largest sum of their proportional sets (Pss, which counts the pages they
 share once) seen in one sample. Exits with the command's status."""
@@ -38,11 +38,11 @@ def sample():
             if ppid not in tree and pid not in tree:
                 continue
             tree.add(pid)
-            if comm != name:
+            if comm not in (name, name + "-reader"):
                 continue
             with open(f"/proc/{pid}/status") as f:
                 kb = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
-            reader = ppid in peaks
+            reader = comm != name or ppid in peaks
             old = peaks.setdefault(pid, [0, reader])
             old[0] = max(old[0], kb)
             with open(f"/proc/{pid}/smaps_rollup") as f:

@@ -58,7 +58,7 @@ void SayFileFailure(const char* verb, const char* name) {
 
 bool FileFound(const char* name, bool hostPath) {
   if (!name[0]) return false;
-  if (hostPath) return HostPathExists(name);
+  if (hostPath) return HostFileExists(name);
   FindRecord record;
   return DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
 }
@@ -66,7 +66,7 @@ bool FileFound(const char* name, bool hostPath) {
 void RemoveIfEmpty(const char* name, bool hostPath) {
   if (!FileFound(name, hostPath) || ListingExists(name, hostPath)) return;
   if (hostPath)
-    HostPathDelete(name);
+    HostFileDelete(name);
   else
     DosDeleteFile(name);
 }

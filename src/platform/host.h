@@ -49,15 +49,15 @@ HostMoment HostLocalMoment();
 // directory), never a DOS path, so no drive letter, no 8.3 name and no DOS
 // view of the directories on the way. The existence test of a listing: a
 // file that is there, is not a directory and holds at least one byte.
-bool HostPathHolds(const char* hostPath);
+bool HostFileHoldsData(const char* hostPath);
 // Opens it for the DOS file services with "wb" or "ab" (created when
 // missing) or "rb": a DOS handle, or -1 with errorNumber set and the host's
 // reason kept for DosHostErrorText.
-int HostPathOpen(const char* hostPath, const char* mode);
+int HostFileOpen(const char* hostPath, const char* mode);
 // Whether a file of that host path is there at all (of any size), and its
 // removal (a file the run made but will not write after all).
-bool HostPathExists(const char* hostPath);
-bool HostPathDelete(const char* hostPath);
+bool HostFileExists(const char* hostPath);
+bool HostFileDelete(const char* hostPath);
 
 // The most a host path can be: a drive's root of 4,096 bytes, then a host
 // name of up to 255 bytes for each of the 2,048 levels a DOS path of 4,096
@@ -71,7 +71,7 @@ constexpr size_t kHostPathCapacity = 4096 + 2048 * 256;
 // bytes are the host's own (the path, or the image's); what follows is the
 // program's text and DOS's (CP437). False, with out empty, when it cannot be
 // resolved or does not fit.
-bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength);
+bool HostPathOfDosPath(const char* dosPath, char* out, size_t size, size_t* hostLength);
 
 // Whether a host path (the CSV file the command line names) and the
 // listing's name (a host path too when listingIsHostPath, else a DOS name as

@@ -65,7 +65,7 @@ void StampTexts(uint16_t date, uint16_t time, char (&dateText)[11], char (&timeT
 const char* HostPathOfEntry(const CsvRow& entry, size_t* hostLength) {
   if (entry.archive[0]) {
     if (!archiveHostKnown &&
-        !HostPathOf(entry.archive, archiveHost, sizeof archiveHost, &archiveHostLength))
+        !HostPathOfDosPath(entry.archive, archiveHost, sizeof archiveHost, &archiveHostLength))
       archiveHostLength = 0;
     archiveHostKnown = true;
     *hostLength = archiveHostLength;
@@ -74,7 +74,8 @@ const char* HostPathOfEntry(const CsvRow& entry, size_t* hostLength) {
   char dosPath[kPathCapacity + 16];
   size_t length =
       FormFullName(dosPath, sizeof dosPath, entry.directory, entry.namePart, entry.extension);
-  if (length >= sizeof dosPath || !HostPathOf(dosPath, hostPath, sizeof hostPath, &hostPathLength))
+  if (length >= sizeof dosPath ||
+      !HostPathOfDosPath(dosPath, hostPath, sizeof hostPath, &hostPathLength))
     hostPathLength = 0;
   *hostLength = hostPathLength;
   return hostPath;
@@ -83,10 +84,10 @@ const char* HostPathOfEntry(const CsvRow& entry, size_t* hostLength) {
 }  // namespace
 
 int OpenCsvListing(const char* name, const char* mode) {
-  bool holdsRows = std::strcmp(mode, "ab") == 0 && HostPathHolds(name);
+  bool holdsRows = std::strcmp(mode, "ab") == 0 && HostFileHoldsData(name);
   archiveHostKnown = false;
   std::snprintf(csvCompanion.name, sizeof csvCompanion.name, "%s", name);
-  csvCompanion.file = HostPathOpen(name, mode);
+  csvCompanion.file = HostFileOpen(name, mode);
   if (csvCompanion.file < 0) return -1;
   StartWholeLines(csvCompanion.file, &csvCompanion.written);
   csvCompanion.headerDue = !holdsRows;

@@ -47,7 +47,7 @@ void FlushListingAndCsv() {
 }
 
 bool ListingExists(const char* name, bool hostPath) {
-  if (hostPath) return HostPathHolds(name);
+  if (hostPath) return HostFileHoldsData(name);
   FindRecord record;
   bool found = DosFindFirst(name, kAttrHidden | kAttrSystem, &record);
   return found && record.size > 0;
@@ -55,7 +55,7 @@ bool ListingExists(const char* name, bool hostPath) {
 
 bool OpenListing(const char* name, bool hostPath, const char* mode) {
   std::snprintf(listingReport.name, sizeof listingReport.name, "%s", name);
-  listingReport.file = hostPath ? HostPathOpen(name, mode) : DosOpenFile(name, mode);
+  listingReport.file = hostPath ? HostFileOpen(name, mode) : DosOpenFile(name, mode);
   return listingReport.file >= 0;
 }
 

@@ -50,7 +50,7 @@ void NoteUnreadablePart(const char* dosPath, const char* reason) {
   // A drive's root that cannot be read names what stands behind the drive.
   bool root = dosPath[0] && dosPath[1] == ':' && dosPath[2] == '\\' && !dosPath[3];
   size_t hostLength = 0;
-  if (!HostPathOf(dosPath, source, sizeof source, &hostLength) && root)
+  if (!HostPathOfDosPath(dosPath, source, sizeof source, &hostLength) && root)
     HostDriveSource((dosPath[0] & ~0x20) - '@', source, sizeof source);
   Report(name, source, reason);
 }

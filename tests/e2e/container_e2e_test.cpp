@@ -5,12 +5,15 @@
 // named in the drive map's warning; a diskette series may name containers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch_process.h"
 #include "common/skip.h"
 #include "e2e_support.h"
 
@@ -94,8 +97,10 @@ class ContainerE2e : public ::testing::Test {
 
   // The first rows of the screen: the drive map's warnings for a C: of
   // the tree and the given entries, one row each.
-  static std::vector<std::string> MapWarnings(const std::string& entries, int count) {
+  static std::vector<std::string> MapWarnings(const std::string& entries, int count,
+                                              std::vector<std::string> wrapper = {}) {
     e2e::Launch launch;
+    launch.wrapper = std::move(wrapper);
     launch.cols = 250;  // each warning on one row
     launch.drives = "C=" + dir->path() + "/tree;" + entries;
     launch.workingDirectory = dir->path();
@@ -209,6 +214,62 @@ TEST_F(ContainerE2e, ContainersCutShortMissingASegmentOrCrashingTheirLibraryAreN
                        "\": " + e.reason + "; drive " + e.letter + ": is invalid");
   }
   EXPECT_EQ(MapWarnings(map, 5), warnings);
+}
+
+// What a command prints on its standard output.
+std::string CommandOutput(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, got);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+TEST(ContainerReaderE2e, OnlyTheReaderLoadsTheContainerLibraries) {
+  const std::string program = CommandOutput(std::string("ldd '") + TALVIKON_BINARY + "'");
+  ASSERT_NE(program.find("libc.so"), std::string::npos) << program;
+  for (const char* library : {"libvhdi", "libvmdk", "libqcow", "libewf", "libbfio"})
+    EXPECT_EQ(program.find(library), std::string::npos) << program;
+  if (!*TALVIKON_READER) SKIP_WITHOUT_LIBRARY("any container library");
+  const std::string reader = CommandOutput(std::string("ldd '") + TALVIKON_READER + "'");
+  std::istringstream built(TALVIKON_CONTAINER_LIBRARIES);
+  for (std::string library; built >> library;)
+    EXPECT_NE(reader.find(library + ".so"), std::string::npos) << reader;
+  // Started by hand, it says what it is for.
+  EXPECT_EQ(CommandOutput(std::string("'") + TALVIKON_READER + "' 2>&1; echo \"status $?\""),
+            "talvikon-reader: talvikon starts this program to read a disk image container; it "
+            "is not run by hand\nstatus 2\n");
+}
+
+TEST_F(ContainerE2e, AProgramWithoutItsReaderNamesTheReaderItLacks) {
+  if (MissingLibrary("QCOW")) SKIP_WITHOUT_LIBRARY("libqcow");
+  std::filesystem::create_directories(*dir / "alone/bin");
+  const std::string alone = *dir / "alone/bin/talvikon";
+  std::filesystem::copy_file(TALVIKON_BINARY, alone,
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(Shell("qemu-img convert -O qcow2 disk.img alone.qcow2"));
+  const std::string path = *dir / "alone.qcow2";
+  e2e::BatchLaunch launch;
+  launch.workingDirectory = dir->path();
+  launch.wrapper = {"sh", "-c", "exec '" + alone + "' \"$@\""};  // the build's program is $0
+  launch.arguments = {"--batch", "--drives", "C=" + path, "--id", "ALONE", "--output", "ALONE.TK!"};
+  e2e::BatchOutcome outcome = e2e::RunBatch(launch);
+  const std::string warning =
+      "talvikon: option '--drives': warning: entry \"C=" + path + "\": \"" + path +
+      "\": QCOW image: no reader process (neither " + (*dir / "alone/bin/talvikon-reader") +
+      " nor " + (*dir / "alone/lib/talvikon/talvikon-reader") + " can be run); drive C: is invalid";
+  EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), warning) << outcome.err;
+  // Where the package puts the reader, the same program reads the container.
+  std::filesystem::create_directories(*dir / "alone/lib/talvikon");
+  std::filesystem::copy_file(TALVIKON_READER, *dir / "alone/lib/talvikon/talvikon-reader",
+                             std::filesystem::copy_options::overwrite_existing);
+  launch.arguments.back() = "FOUND.TK!";
+  outcome = e2e::RunBatch(launch);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_NE(dir->read("FOUND.TK!").find("TOOL     EXE"), std::string::npos);
 }
 
 TEST_F(ContainerE2e, DisketteSeriesMayNameContainers) {

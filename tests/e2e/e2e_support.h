@@ -108,13 +108,17 @@ struct Launch {
 
 // The program as nobody can run it: the build may lie under a home
 // directory that only its owner may enter (root's, mode 700), so a copy in
-// a directory of mode 755 is run instead, made once per test process.
+// a directory of mode 755 is run instead, with its container reader beside
+// it, made once per test process.
 inline const std::string& BinaryForEveryone() {
   static TempDir dir;
   static const std::string copy = [] {
     std::string path = dir / "talvikon";
+    std::string reader = dir / "talvikon-reader";
     std::filesystem::copy_file(TALVIKON_BINARY, path);
-    if (chmod(dir.path().c_str(), 0755) != 0 || chmod(path.c_str(), 0755) != 0)
+    if (*TALVIKON_READER) std::filesystem::copy_file(TALVIKON_READER, reader);
+    if (chmod(dir.path().c_str(), 0755) != 0 || chmod(path.c_str(), 0755) != 0 ||
+        (*TALVIKON_READER && chmod(reader.c_str(), 0755) != 0))
       throw std::runtime_error("cannot make " + path + " reachable for every user");
     return path;
   }();

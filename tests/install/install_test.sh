@@ -25,6 +25,23 @@ echo "$out"
 [ "$out" = "TALVIKON_DRIVES: bad entry \"C=/tmp,bogus\": unknown option 'bogus'" ] ||
   { echo "message: $out"; exit 1; }
 
+# A build with a container library installs its reader where the installed
+# program looks for it, and the installed program reads a container with it.
+if [ -x "$build/talvikon-reader" ]; then
+  test -x "$prefix/lib/talvikon/talvikon-reader"
+  if command -v qemu-img >/dev/null && command -v mformat >/dev/null; then
+    disk="$prefix/disk"
+    mkdir -p "$disk"
+    (cd "$disk" && export MTOOLS_SKIP_CHECK=1 TZ=UTC && printf 'MZ' >INSIDE.EXE &&
+      mformat -i hd.img -C -T 8192 -h 2 -s 32 -v INSIDE :: && mcopy -i hd.img INSIDE.EXE ::/ &&
+      qemu-img convert -O qcow2 hd.img hd.qcow2) >/dev/null 2>&1 ||
+      { echo "the container fixture could not be made"; exit 1; }
+    (cd "$disk" && "$prefix/bin/talvikon" --batch --drives "C=$disk/hd.qcow2" --id X \
+      --output INSIDE.TK! </dev/null) || { echo "the installed program could not read hd.qcow2"; exit 1; }
+    grep -q 'INSIDE   EXE' "$disk/INSIDE.TK!" || { echo "hd.qcow2's listing: $(cat "$disk/INSIDE.TK!")"; exit 1; }
+  fi
+fi
+
 # The README's cron line runs as cron runs it (PATH=/usr/bin:/bin, nothing
 # else in the environment), with the install prefix in place of /usr/local
 # where `make install` puts the program, on a small tree.

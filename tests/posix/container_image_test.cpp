@@ -3,7 +3,7 @@
 // made from, and damaged or incomplete containers give one-line reasons.
 // Fixtures are made by qemu-img and ewfacquire from raw images made by
 // sfdisk, mkfs.fat and mtools.
-#include "platform/posix/container_image.h"
+#include "platform/posix/containers/container_image.h"
 
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "common/skip.h"
-#include "platform/posix/container_libs.h"
-#include "platform/posix/disk_image.h"
-#include "platform/posix/image_drives.h"
+#include "images/disk_image.h"
+#include "platform/posix/containers/reader/container_libs.h"
+#include "platform/posix/imagefs/image_bytes.h"
+#include "platform/posix/imagefs/image_drives.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(Containers, ImagesLeaveNoReaderProcessNorOpenFileBehind) {
       EXPECT_EQ(ImageProblem(Path(name)), nullptr);
       auto image = std::make_unique<DiskImage>();
       ASSERT_EQ(OpenDiskImage(Path(name), image.get()), 0);
-      EXPECT_NE(image->kind, ImageKind::none);
+      EXPECT_NE(image->kind, ImageKind::kNone);
     }
     EXPECT_EQ(ChildProcesses(), processes);
     EXPECT_EQ(OpenDescriptors(), descriptors);

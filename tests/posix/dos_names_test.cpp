@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/dos_view.h"
+#include "platform/posix/hostfs/dos_view.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/posix/dos_view.h"
+#include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/layer_state.h"
 
 namespace {

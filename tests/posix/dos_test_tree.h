@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/posix/dos_view.h"
+#include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 

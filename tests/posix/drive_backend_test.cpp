@@ -131,7 +131,7 @@ TEST_F(DriveBackends, EveryServiceOfTheDriveGoesToItsBackend) {
   EXPECT_EQ(DosGetDiskFreeSpace(kDriveM).totalClusters, 2u);
   char where[64];
   size_t hostLength = 0;
-  ASSERT_TRUE(HostPathOf("M:\\X.ZIP", where, sizeof where, &hostLength));
+  ASSERT_TRUE(HostPathOfDosPath("M:\\X.ZIP", where, sizeof where, &hostLength));
   EXPECT_STREQ(where, "fake::\\X.ZIP");
   EXPECT_EQ(hostLength, 4u);
   DistrustDrives();

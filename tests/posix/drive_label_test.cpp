@@ -7,7 +7,7 @@
 
 #include "common/skip.h"
 #include "dos_test_tree.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/posix/dos_view.h"
 #include "platform/posix/drive_backend.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/hostfs/dos_view.h"
+#include "platform/posix/hostfs/drive_table.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dos_test_tree.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The host's machine facts read from fixture trees of sysfs, /proc, /dev and
 // DMI files, and the BIOS and mouse services that answer from them.
-#include "platform/posix/host_facts.h"
+#include "platform/posix/machine/host_facts.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

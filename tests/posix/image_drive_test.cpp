@@ -14,9 +14,11 @@
 #include "image_drive_fixture.h"
 #include "platform/dos.h"
 #include "platform/host.h"
-#include "platform/posix/dos_view.h"
 #include "platform/posix/drive_backend.h"
-#include "platform/posix/image_drives.h"
+#include "platform/posix/hostfs/dos_view.h"
+#include "platform/posix/imagefs/image_backend.h"
+#include "platform/posix/imagefs/image_drives.h"
+#include "platform/posix/imagefs/image_lookup.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
@@ -73,6 +75,26 @@ TEST_F(ImageDrives, FilesAreReadSeekedAndNeverWritten) {
   EXPECT_EQ(ReadWhole("A:\\UTIL"), "error 5");
   EXPECT_EQ(ReadWhole("A:\\MISSING.COM"), "error 2");
   EXPECT_EQ(ReadWhole("A:\\MISSING\\X.COM"), "error 3");
+}
+
+// The layer's one reset forgets the image drives with everything else: the
+// drives, their listings and the files open on them.
+TEST_F(ImageDrives, TheLayersResetForgetsImageDrivesTheirListingsAndFiles) {
+  ASSERT_TRUE(Run("cp fd.img other.img && mdel -i other.img ::/ZZ.COM"));
+  UseDrives("A=" + Path("fd.img"));
+  EXPECT_EQ(Found("A:\\*.COM", 0), "ZZ.COM 20;");
+  ASSERT_GE(DosOpenFile("A:\\README", "rb"), 0);
+  ASSERT_NE(ImageDriveAt(1), nullptr);
+  PosixResetLayer();
+  EXPECT_EQ(ImageDriveAt(1), nullptr);
+  EXPECT_EQ(&DriveBackendOf(1), &hostDirectoryBackend);
+  char byte;
+  EXPECT_EQ(ImageReadFile(0, &byte, 1), -1) << "the image file's own number is free again";
+  EXPECT_EQ(errorNumber, kDosErrInvalidHandle);
+  // The disk in A: now is the other image, never the first one's listing.
+  UseDrives("A=" + Path("other.img"));
+  EXPECT_EQ(Found("A:\\*.COM", 0), "");
+  EXPECT_EQ(Found("A:\\README", 0), "README 20;");
 }
 
 // The ZIP reader seeks to a central directory near the end and back: on an
@@ -270,12 +292,13 @@ TEST_F(ImageDrives, PartitionsTakeTheEntrysLetterAndTheNextOnesTheMapLeavesFree)
 
 TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   UseDrives("A=" + Path("fd.img"));
-  std::string provenance;
+  char provenance[256];
   size_t imageLength = 0;
-  ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", &provenance, &imageLength));
+  ASSERT_TRUE(ImageProvenance("a:\\util\\tool.exe", provenance, sizeof provenance, &imageLength));
   EXPECT_EQ(provenance, Path("fd.img") + "::\\UTIL\\TOOL.EXE");
   EXPECT_EQ(imageLength, Path("fd.img").size());
-  EXPECT_FALSE(ImageProvenance("C:\\X.EXE", &provenance, &imageLength));
+  EXPECT_FALSE(ImageProvenance("C:\\X.EXE", provenance, sizeof provenance, &imageLength));
+  EXPECT_STREQ(provenance, "");
   // The host path the CSV companion asks for: images and host drives alike,
   // with how much of it is the host's; one that does not fit its buffer is
   // none.
@@ -283,15 +306,15 @@ TEST_F(ImageDrives, ProvenanceNamesTheImageAndTheDosPath) {
   UseDrives("A=" + Path("fd.img") + ";C=" + Path("host"));
   char out[256];
   size_t hostLength = 0;
-  ASSERT_TRUE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, sizeof out, &hostLength));
+  ASSERT_TRUE(HostPathOfDosPath("A:\\UTIL\\TOOL.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), Path("fd.img") + "::\\UTIL\\TOOL.EXE");
   EXPECT_EQ(hostLength, Path("fd.img").size());
-  ASSERT_TRUE(HostPathOf("C:\\TOOL.EXE", out, sizeof out, &hostLength));
+  ASSERT_TRUE(HostPathOfDosPath("C:\\TOOL.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), Path("host/tool.exe"));
   EXPECT_EQ(hostLength, Path("host/tool.exe").size());
-  EXPECT_FALSE(HostPathOf("A:\\UTIL\\TOOL.EXE", out, 6, &hostLength));
+  EXPECT_FALSE(HostPathOfDosPath("A:\\UTIL\\TOOL.EXE", out, 6, &hostLength));
   EXPECT_EQ(std::string(out), "");
-  EXPECT_FALSE(HostPathOf("A:\\NOWHERE\\X.EXE", out, sizeof out, &hostLength));
+  EXPECT_FALSE(HostPathOfDosPath("A:\\NOWHERE\\X.EXE", out, sizeof out, &hostLength));
   EXPECT_EQ(std::string(out), "");
 }
 
@@ -315,9 +338,9 @@ TEST_F(ImageDrives, ProvenanceOnAPartitionedDiskNamesThePartitionAsLinuxNumbersI
                                                     {"E:\\AT36864.EXE", 36864},
                                                     {"F:\\AT40960.EXE", 40960}};
   for (const auto& [dosPath, start] : files) {
-    std::string provenance;
+    char provenance[256];
     size_t imageLength = 0;
-    ASSERT_TRUE(ImageProvenance(dosPath, &provenance, &imageLength)) << dosPath;
+    ASSERT_TRUE(ImageProvenance(dosPath, provenance, sizeof provenance, &imageLength)) << dosPath;
     EXPECT_EQ(imageLength, Path("hd.img").size());
     EXPECT_EQ(provenance,
               Path("hd.img") + ":" + std::to_string(numbers[start]) + "::" + (dosPath + 2))
@@ -325,9 +348,9 @@ TEST_F(ImageDrives, ProvenanceOnAPartitionedDiskNamesThePartitionAsLinuxNumbersI
   }
   EXPECT_EQ(numbers[36864], 7);
   // A diskette keeps IMAGE::PATH.
-  std::string provenance;
+  char provenance[256];
   size_t imageLength = 0;
-  ASSERT_TRUE(ImageProvenance("A:\\ZZ.COM", &provenance, &imageLength));
+  ASSERT_TRUE(ImageProvenance("A:\\ZZ.COM", provenance, sizeof provenance, &imageLength));
   EXPECT_EQ(provenance, Path("fd.img") + "::\\ZZ.COM");
 }
 

@@ -92,14 +92,14 @@ TEST_F(FatImage, HostileGeometryIsRefusedOrBounded) {
   DiskImage memory;
   UseImageMemory(sector, sizeof sector, memory.source.get());
   ProbeDiskImage(&memory);
-  EXPECT_EQ(memory.kind, ImageKind::none);
+  EXPECT_EQ(memory.kind, ImageKind::kNone);
   sector[0x0D] = 1;
   // Huge total sectors on a tiny image: it mounts, and every read stays in
   // the bytes there are.
   sector[0x13] = 0, sector[0x14] = 0;
   sector[0x20] = 0xFF, sector[0x21] = 0xFF, sector[0x22] = 0xFF, sector[0x23] = 0x0F;
   ProbeDiskImage(&memory);
-  ASSERT_EQ(memory.kind, ImageKind::fixedDisk);
+  ASSERT_EQ(memory.kind, ImageKind::kFixedDisk);
   std::vector<DosEntry> entries;
   ListFatDirectory(memory.volumes[0].fat, 0, &entries);
   EXPECT_TRUE(entries.empty());

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "image_fixture.h"
-#include "platform/posix/fat_volume.h"
+#include "images/fat_volume.h"
 
 class FatImage : public ImageFixture {
  protected:
   // Opens the image and expects one FAT volume.
-  void Open(const std::string& name, ImageKind kind = ImageKind::diskette) {
+  void Open(const std::string& name, ImageKind kind = ImageKind::kDiskette) {
     ASSERT_EQ(OpenDiskImage(Path(name), &image), 0);
     ASSERT_EQ(image.kind, kind) << ImageKindName(image.kind);
     ASSERT_EQ(image.volumes.size(), 1u);
-    ASSERT_EQ(image.volumes[0].format, VolumeFormat::fat);
+    ASSERT_EQ(image.volumes[0].format, VolumeFormat::kFat);
   }
   const FatVolume& Volume() const { return image.volumes[0].fat; }
   std::vector<DosEntry> List(uint32_t start = 0) const {

@@ -159,11 +159,11 @@ TEST_F(FatImage, ZerosAreADisketteOnlyWithTheMediaByteAndBothFFhAfterIt) {
     std::string fat;
     ImageKind kind;
   };
-  const Case cases[] = {{"\xFD\xFF\xFF", ImageKind::diskette},
-                        {std::string("\xFD\xFF\x00", 3), ImageKind::none},
-                        {std::string("\xFD\x00\xFF", 3), ImageKind::none},
-                        {"\xFE\xFF\xFF", ImageKind::diskette},
-                        {"\xF9\xFF\xFF", ImageKind::none}};
+  const Case cases[] = {{"\xFD\xFF\xFF", ImageKind::kDiskette},
+                        {std::string("\xFD\xFF\x00", 3), ImageKind::kNone},
+                        {std::string("\xFD\x00\xFF", 3), ImageKind::kNone},
+                        {"\xFE\xFF\xFF", ImageKind::kDiskette},
+                        {"\xF9\xFF\xFF", ImageKind::kNone}};
   for (const Case& c : cases) {
     std::string bytes(368640, '\0');
     bytes.replace(512, 3, c.fat);
@@ -186,11 +186,11 @@ TEST_F(FatImage, Fat16AndFat32ByClusterCountWithFsckFigures) {
     int bits;
     ImageKind kind;
   };
-  const Case cases[] = {{"-F 16 -s 4", 16384, 0, 16, ImageKind::fixedDisk},
-                        {"-F 32 -s 1", 40960, 0, 32, ImageKind::fixedDisk},
-                        {"-F 12 -s 8", 2048, 0, 12, ImageKind::diskette},
-                        {"-F 16 -s 1", 2100, 4085, 16, ImageKind::diskette},
-                        {"-F 32 -s 1", 34000, 65525, 32, ImageKind::fixedDisk}};
+  const Case cases[] = {{"-F 16 -s 4", 16384, 0, 16, ImageKind::kFixedDisk},
+                        {"-F 32 -s 1", 40960, 0, 32, ImageKind::kFixedDisk},
+                        {"-F 12 -s 8", 2048, 0, 12, ImageKind::kDiskette},
+                        {"-F 16 -s 1", 2100, 4085, 16, ImageKind::kDiskette},
+                        {"-F 32 -s 1", 34000, 65525, 32, ImageKind::kFixedDisk}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.clusters));
     ASSERT_TRUE(Run("rm -f hd.img && mkfs.fat -C " + std::string(c.format) +
@@ -239,7 +239,7 @@ TEST_F(FatImage, Fat32RootLongerThanOneClusterIsFollowed) {
   ASSERT_TRUE(
       Run("mkfs.fat -C -F 32 -s 1 hd.img 40960 && echo x > f && "
           "for i in $(seq 1 40); do mcopy -i hd.img f ::/F$i.TXT; done"));
-  Open("hd.img", ImageKind::fixedDisk);
+  Open("hd.img", ImageKind::kFixedDisk);
   EXPECT_GT(ChainLength(Volume(), Volume().rootCluster), 1u);
   EXPECT_EQ(List().size(), 40u);
   EXPECT_STREQ(List().back().name, "F40.TXT");

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "common/skip.h"
-#include "platform/posix/disk_image.h"
+#include "images/disk_image.h"
+#include "platform/posix/imagefs/image_bytes.h"
 
 class ImageFixture : public ::testing::Test {
  protected:

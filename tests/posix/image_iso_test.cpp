@@ -12,7 +12,7 @@
 
 #include "common/skip.h"
 #include "image_fixture.h"
-#include "platform/posix/iso_volume.h"
+#include "images/iso_volume.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class IsoImage : public ImageFixture {
     ASSERT_TRUE(Run("rm -f cd.iso && TZ=Asia/Tokyo genisoimage -quiet -V CD_LABEL_123 " + options +
                     " -hidden SECRET.TXT -o cd.iso tree"));
     ASSERT_EQ(OpenDiskImage(Path("cd.iso"), &image), 0);
-    ASSERT_EQ(image.kind, ImageKind::cd);
+    ASSERT_EQ(image.kind, ImageKind::kCd);
     ASSERT_EQ(image.volumes.size(), 1u);
   }
   std::vector<DosEntry> List(VolumeDirectory directory = {}) const {
@@ -193,14 +193,14 @@ TEST(IsoKind, OtherBytesAreNotAnImage) {
   DiskImage image;
   UseImageMemory(bytes.data(), bytes.size(), image.source.get());
   ProbeDiskImage(&image);
-  EXPECT_EQ(image.kind, ImageKind::none);
+  EXPECT_EQ(image.kind, ImageKind::kNone);
   std::memcpy(bytes.data() + 32768,
               "\x01"
               "CD001",
               6);  // a descriptor cut short
   UseImageMemory(bytes.data(), 32768 + 100, image.source.get());
   ProbeDiskImage(&image);
-  EXPECT_EQ(image.kind, ImageKind::none);
+  EXPECT_EQ(image.kind, ImageKind::kNone);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "common/skip.h"
 #include "image_fixture.h"
-#include "platform/posix/partition_table.h"
+#include "images/partition_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image_fixture.h"
-#include "platform/posix/partition_table.h"
+#include "images/partition_table.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(PartitionImage, DosPartitionsComeInDosLetterOrderWithTheirOwnVolumes) {
                   "mcopy -i hd.img@@$((36864*512)) f ::/IN32.TXT"));
   DiskImage image;
   ASSERT_EQ(OpenDiskImage(Path("hd.img"), &image), 0);
-  ASSERT_EQ(image.kind, ImageKind::partitionedDisk);
+  ASSERT_EQ(image.kind, ImageKind::kPartitionedDisk);
   // Each next EBR is addressed from the extended partition's start: the
   // third logical drive is found only so.
   const char* labels[] = {"PRIMARY", "LOGICAL32", "LOGICAL12", "LOGICAL3", "SECOND"};
@@ -52,7 +52,7 @@ TEST_F(PartitionImage, DosPartitionsComeInDosLetterOrderWithTheirOwnVolumes) {
   ASSERT_EQ(image.volumes.size(), 5u);
   for (size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(labels[i]);
-    ASSERT_EQ(image.volumes[i].format, VolumeFormat::fat);
+    ASSERT_EQ(image.volumes[i].format, VolumeFormat::kFat);
     EXPECT_EQ(image.volumes[i].fat.fatBits, bits[i]);
     EXPECT_EQ(image.volumes[i].fat.start, starts[i] * 512);
     EXPECT_EQ(image.volumes[i].partition, numbers[starts[i]]);

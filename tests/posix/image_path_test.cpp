@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "image_drive_fixture.h"
+#include "images/fat_volume.h"
 #include "platform/dos.h"
 #include "platform/posix/drive_backend.h"
-#include "platform/posix/fat_volume.h"
 
 namespace {
 

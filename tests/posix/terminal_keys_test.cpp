@@ -2,7 +2,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
-#include "platform/posix/key_map.h"
+#include "platform/posix/terminal/key_map.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/posix/cell_look.h"
+#include "platform/posix/terminal/cell_look.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/posix/posix_internal.h"
-#include "platform/posix/terminal_internal.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/command_options.h"
-#include "platform/posix/image_drives.h"
+#include "platform/posix/imagefs/image_drives.h"
 #include "platform/version.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/posix/drives.h"
-#include "platform/posix/image_drive_state.h"
-#include "platform/posix/image_drives.h"
+#include "platform/posix/hostfs/drive_table.h"
+#include "platform/posix/imagefs/image_drives.h"
+#include "platform/posix/imagefs/image_lookup.h"
 #include "platform/posix/layer_state.h"
 
 namespace {
@@ -21,7 +21,7 @@ const char* ImageDriveProblem(const ImageDrive& drive) {
     return problem ? problem : "the image can no longer be read";
   }
   const ImageVolume* volume = VolumeOf(drive);
-  if (!volume || volume->format == VolumeFormat::unreadable)
+  if (!volume || volume->format == VolumeFormat::kUnreadable)
     return "no FAT file system in this partition";
   return nullptr;
 }

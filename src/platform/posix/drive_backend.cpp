@@ -8,8 +8,8 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
-#include "platform/posix/host_drive.h"
-#include "platform/posix/host_errors.h"
+#include "platform/posix/hostfs/host_backend.h"
+#include "platform/posix/hostfs/host_errors.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
 
@@ -149,14 +149,14 @@ int DosOpenFile(const char* name, const char* mode) {
   return index + kFirstHandle;
 }
 
-int HostPathOpen(const char* hostPath, const char* mode) {
+int HostFileOpen(const char* hostPath, const char* mode) {
   if (!IsOpenMode(mode)) {
     errorNumber = kDosErrGeneralFailure;
     return -1;
   }
   int index = FreeHandle();
   if (index < 0) return -1;
-  int file = HostOpenPath(hostPath, mode);
+  int file = HostDirOpenByHostPath(hostPath, mode);
   if (file < 0) return -1;
   state.handles[index] = {&hostDirectoryBackend, file};
   return index + kFirstHandle;
@@ -209,7 +209,7 @@ bool DosSetFileLength(int handle, uint64_t length) {
     errorNumber = kDosErrAccessDenied;
     return false;
   }
-  return HostSetFileLength(open->file, length);
+  return HostDirSetFileLength(open->file, length);
 }
 
 bool DosDeleteFile(const char* name) {
@@ -217,12 +217,12 @@ bool DosDeleteFile(const char* name) {
     errorNumber = kDosErrAccessDenied;
     return false;
   }
-  return HostDeleteFile(name);
+  return HostDirDeleteFile(name);
 }
 
 void PosixCloseAllFiles() {
   // Also called from signal handlers: only close() and plain stores.
-  CloseAllHostFiles();
+  CloseAllHostDirFiles();
   for (OpenHandle& open : state.handles)
     if (open.backend == &hostDirectoryBackend) open = OpenHandle{};
 }
@@ -240,8 +240,8 @@ bool DosIoctlRemote(int drive, uint16_t* dx) {
 DiskFreeSpace DosGetDiskFreeSpace(int drive) { return DriveBackendOf(drive).diskFreeSpace(drive); }
 
 // The CSV companion's host_path.
-bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
+bool HostPathOfDosPath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   out[0] = '\0';
   *hostLength = 0;
-  return DriveBackendOfPath(dosPath).hostPath(dosPath, out, size, hostLength);
+  return DriveBackendOfPath(dosPath).hostPathOf(dosPath, out, size, hostLength);
 }

@@ -39,7 +39,7 @@ struct DriveBackend {
   // Where a DOS path's file comes from, for the CSV companion: a host path,
   // or IMAGE::DOS-PATH, and how many of its first bytes are the host's own;
   // false when there is none or it does not fit.
-  bool (*hostPath)(const char* dosPath, char* out, size_t size, size_t* hostLength);
+  bool (*hostPathOf)(const char* dosPath, char* out, size_t size, size_t* hostLength);
 
   // The program waited for the operator, who may have changed the disks:
   // what the backend keeps must prove itself again. May be nullptr.

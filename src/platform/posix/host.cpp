@@ -12,10 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/dos_view.h"
-#include "platform/posix/host_drive.h"
+#include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/posix_internal.h"
-#include "platform/posix/terminal_internal.h"
 
 namespace {
 
@@ -74,17 +72,17 @@ void ActOnPendingSignals() { PosixActOnSignals(); }
 
 int64_t MonotonicMillis() { return PosixMonotonicMillis(); }
 
-bool HostPathHolds(const char* hostPath) {
+bool HostFileHoldsData(const char* hostPath) {
   struct stat st;
   return ::stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size > 0;
 }
 
-bool HostPathExists(const char* hostPath) {
+bool HostFileExists(const char* hostPath) {
   struct stat st;
   return ::stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool HostPathDelete(const char* hostPath) { return ::unlink(hostPath) == 0; }
+bool HostFileDelete(const char* hostPath) { return ::unlink(hostPath) == 0; }
 
 namespace {
 
@@ -106,18 +104,4 @@ bool HostSameFile(const char* hostPath, const char* listingName, bool listingIsH
   if (::stat(path.c_str(), &st) == 0 && ::stat(otherPath.c_str(), &other) == 0)
     return st.st_dev == other.st_dev && st.st_ino == other.st_ino;
   return ResolvedPath(path) == ResolvedPath(otherPath);
-}
-
-// The directory and the entry through the views the walk has just read and
-// may still trust: no host call for a file the walk found, so the CSV
-// companion costs the scan little.
-// A path that ends in a separator names the directory itself.
-bool HostFilePath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
-  std::string hostDir, last, dosKey;
-  if (ResolveDosDirectory(dosPath, &hostDir, &last, &dosKey) != 0) return false;
-  std::string hostPath = last.empty() ? hostDir : HostPathFor(hostDir, last);
-  if (hostPath.size() >= size) return false;
-  std::memcpy(out, hostPath.c_str(), hostPath.size() + 1);
-  *hostLength = hostPath.size();
-  return true;
 }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "platform/posix/image_drives.h"
 #include "platform/posix/posix_internal.h"
 
 LayerState layer;
@@ -19,7 +18,6 @@ void PosixResetLayer() {
   for (OpenFile& file : layer.files.files) file = OpenFile{};
   layer.zone = ZoneState{};
   layer.series = SeriesState{};
-  CloseAllImageFiles();
-  DetachImageDrives();
+  layer.images = ImageDriveState{};
   errorNumber = 0;
 }

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "platform/posix/dos_view.h"
-#include "platform/posix/drives.h"
+#include "images/disk_image.h"
+#include "images/image_path.h"
+#include "platform/posix/hostfs/dos_view.h"
+#include "platform/posix/hostfs/drive_table.h"
 
 constexpr size_t kViewLimit = 12;
 // A search keeps its slot while it has not reached its end, so every level
@@ -22,6 +25,8 @@ constexpr size_t kSearchSlotLimit = 4096;
 constexpr int kOpenLimit = 16;
 constexpr size_t kFileBufferSize = 8192;
 constexpr int kHandleLimit = 32;  // files open through all backends together
+constexpr size_t kImageListingLimit = 16;
+constexpr int kImageOpenLimit = 8;
 
 struct DriveBackend;
 
@@ -37,7 +42,7 @@ struct BackendState {
   std::array<OpenHandle, kHandleLimit> handles{};
 };
 
-// drives.cpp: the drive table and what it was read from.
+// hostfs/drive_table.cpp: the drive table and what it was read from.
 struct DriveState {
   bool mapGiven = false;                 // TALVIKON_DRIVES replaces the mount table
   DriveTable mapDrives;                  // from the map; `exists` checked at mapCheckedAt
@@ -48,7 +53,7 @@ struct DriveState {
   int mountinfoFd = -1;
 };
 
-// view_cache.cpp: the last few directory views. A view is trusted for name
+// hostfs/view_cache.cpp: the last few directory views. A view is trusted for name
 // lookups while its epoch is the current one; the epoch moves on whenever
 // the program waits for the operator.
 struct CachedView {
@@ -73,7 +78,7 @@ struct ViewCacheState {
   size_t lastBySerial = 0;  // the slot CachedViewBySerial found last
 };
 
-// dos_find.cpp: which directory each search reads.
+// hostfs/dos_find.cpp: which directory each search reads.
 struct SearchSlot {
   std::string hostDir;
   size_t dirHash = 0;       // of hostDir, compared first
@@ -89,7 +94,7 @@ struct SearchState {
   uint32_t lastTaken = 0;  // the slot a Find First took last
 };
 
-// files.cpp: the program's open files.
+// hostfs/files.cpp: the program's open files.
 struct OpenFile {
   int fd = -1;
   bool writing = false;
@@ -103,7 +108,7 @@ struct FileState {
   OpenFile files[kOpenLimit];
 };
 
-// dos_stamp.cpp: the zone's offset from UTC on days already met. A day is
+// hostfs/dos_stamp.cpp: the zone's offset from UTC on days already met. A day is
 // taken as one offset only when its first and last second agree.
 struct ZoneDay {
   int64_t day = INT64_MIN;  // days since 1970-01-01 UTC
@@ -126,10 +131,66 @@ struct ZoneState {
   std::string tz;
 };
 
-// diskette_series.cpp: the command line's images that make the series, by
+// imagefs/diskette_series.cpp: the command line's images that make the series, by
 // their index among the operands, each file once.
 struct SeriesState {
   std::vector<int> images;
+};
+
+// imagefs/: the drives backed by disk images, the drive map's images they
+// came from, the cache of their directory listings and their open files.
+struct ImageDrive {
+  bool present = false;              // the letter is an image drive (perhaps empty)
+  std::shared_ptr<DiskImage> image;  // nullptr: no disk in the drive
+  size_t volume = 0;                 // which of the image's volumes
+  std::string imagePath;             // the image as the operator named it
+  bool removable = false, remote = false;
+  std::string label;        // the map's label= ("" keeps the disk's own)
+  uint32_t generation = 0;  // new whenever the drive gets another volume
+  bool fromMap = false;     // placed for a map entry (not a diskette series' drive)
+  VolumeWalk walk;          // what the searches have entered since the last wait
+  // The length of each ISO 9660 directory as the first entry met for it gives.
+  std::unordered_map<uint32_t, uint32_t> lengths;
+};
+// What an image file was when it was opened.
+struct ImageFileIdentity {
+  bool exists = false;
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0;
+  int64_t modified[2] = {};  // seconds, nanoseconds
+  bool operator==(const ImageFileIdentity&) const = default;
+};
+// A map entry whose path is an image file, as the map gives it. An image
+// replaced or changed since it was opened is opened again once the program
+// has waited for the operator, who may have changed it meanwhile.
+struct MapImage {
+  int index = 0;  // the entry's letter, 0 = A:
+  HostDrive given;
+  ImageFileIdentity seen;
+};
+struct CachedListing {
+  int drive = 0;
+  uint32_t generation = 0, key = 0;
+  uint64_t lastUse = 0;
+  std::vector<DosEntry> entries;
+  std::string fault;  // why the listing stopped short, "" when it did not
+};
+struct ImageFile {
+  bool open = false;
+  std::shared_ptr<DiskImage> image;  // kept while open, even if the disk is changed
+  size_t volume = 0;
+  DosEntry entry{};
+  uint64_t offset = 0;
+  VolumeCursor cursor;
+};
+struct ImageDriveState {
+  std::array<ImageDrive, 26> drives;  // index 0 = A:
+  uint32_t generationClock = 0;
+  std::vector<MapImage> mapImages;
+  uint32_t mapLetters = 0;  // the letters the map names, image entries included
+  std::array<CachedListing, kImageListingLimit> listings;
+  uint64_t listingClock = 0;
+  std::array<ImageFile, kImageOpenLimit> files;
 };
 
 struct LayerState {
@@ -140,6 +201,7 @@ struct LayerState {
   FileState files;
   ZoneState zone;
   SeriesState series;
+  ImageDriveState images;
 };
 extern LayerState layer;
 

@@ -14,8 +14,9 @@
 #include "platform/command_line.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/posix/containers/container_image.h"
 #include "platform/posix/posix_internal.h"
-#include "platform/posix/terminal_internal.h"
+#include "platform/posix/terminal/terminal_internal.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -57,6 +58,8 @@ void PlatformStart() {
   Install(SIGHUP, OnEndingSignal, true);
   // Ours rather than curses' handler: the resize is taken at the next drawing.
   Install(SIGWINCH, OnResize, false);
+  // A reader process that is stopped or hangs holds no run that a signal ends.
+  ActOnSignalsWhileReading(PosixActOnSignals);
   // A listing on a pipe whose reader left must fail its write (and reach the
   // fatal error report), not kill the program with the terminal still raw.
   ::signal(SIGPIPE, SIG_IGN);
@@ -79,7 +82,7 @@ bool PosixTakeResize() {
 void PosixEndBySignal(int signalNumber) {
   pendingSignal = 0;  // what follows may wait on a write again: not twice
   RunAtEnd();
-  PosixEndContainerReaders();
+  EndAllContainerReaders();
   PosixCloseAllFiles();
   PosixRestoreTerminal();
   ErrorStreamClearLine();  // a batch run's progress line

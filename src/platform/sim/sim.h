@@ -143,11 +143,11 @@ struct Pc {
   int bells = 0;
   int flushes = 0;
   std::vector<std::string> opened;  // names passed to DosOpenFile, in order
-  // Paths passed to HostPathOpen, in order. The simulated PC has no host
+  // Paths passed to HostFileOpen, in order. The simulated PC has no host
   // file system apart from its drives: a host path is looked up on them as
   // a DOS path would be.
   std::vector<std::string> hostPathsOpened;
-  std::vector<std::string> deleted;    // names DosDeleteFile (or HostPathDelete) removed, in order
+  std::vector<std::string> deleted;    // names DosDeleteFile (or HostFileDelete) removed, in order
   std::vector<std::string> diskettes;  // "A:1" for each DosDisketteInserted, in order
   int openFiles = 0;
   uint64_t farthestRead = 0;  // where the farthest read of any file ended

@@ -154,22 +154,22 @@ int DosOpenFile(const char* name, const char* mode) {
   return OpenSimFile(name, mode);
 }
 
-int HostPathOpen(const char* hostPath, const char* mode) {
+int HostFileOpen(const char* hostPath, const char* mode) {
   pc.hostPathsOpened.push_back(hostPath);
   return OpenSimFile(hostPath, mode);
 }
 
-bool HostPathHolds(const char* hostPath) {
+bool HostFileHoldsData(const char* hostPath) {
   const sim::Node* node = sim::FindPath(hostPath);
   return node && !(node->attribute & kAttrDirectory) && node->Size() > 0;
 }
 
-bool HostPathExists(const char* hostPath) {
+bool HostFileExists(const char* hostPath) {
   const sim::Node* node = sim::FindPath(hostPath);
   return node && !(node->attribute & kAttrDirectory);
 }
 
-bool HostPathDelete(const char* hostPath) { return DosDeleteFile(hostPath); }
+bool HostFileDelete(const char* hostPath) { return DosDeleteFile(hostPath); }
 
 long DosWriteFile(int handle, const void* data, size_t n) {
   sim::NoteStatusLine();

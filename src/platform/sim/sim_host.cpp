@@ -39,7 +39,7 @@ int64_t MonotonicMillis() {
 }
 
 // The drive's host root and the path's components below it, joined by '/'.
-bool HostPathOf(const char* dosPath, char* out, size_t size, size_t* hostLength) {
+bool HostPathOfDosPath(const char* dosPath, char* out, size_t size, size_t* hostLength) {
   out[0] = '\0';
   *hostLength = 0;
   sim::SimPath path = sim::ResolveSimPath(dosPath, false);

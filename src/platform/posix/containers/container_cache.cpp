@@ -1,0 +1,210 @@
+// The program reads a container in blocks of kAheadBytes and keeps the last
+// few: a reader's answer costs a round trip between processes. The libraries
+// keep the clusters and chunks they last decompressed (64 KiB QCOW clusters,
+// 32 KiB EWF chunks), so a compressed one is decompressed about once however
+// many blocks it holds; blocks larger than the 4 KiB the image readers ask
+// for, but smaller than a cluster, moved less and decompressed less on a
+// walk of 50,000 files (bench/container).
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/posix/containers/container_image.h"
+#include "platform/posix/containers/reader_client.h"
+#include "platform/posix/containers/reader_protocol.h"
+
+namespace {
+
+constexpr size_t kAheadBlocks = 48;  // 768 KiB per open container
+// Blocks the image readers say they will want (the directories below the
+// one just listed) are read by the reader while the program goes on, up to
+// kPrefetchBlocks a request, one request at a time.
+constexpr size_t kWantedBlocks = 256;  // hints kept beyond that
+
+struct AheadBlock {
+  uint64_t number = UINT64_MAX;  // block index in the disk; UINT64_MAX: empty
+  uint64_t lastUse = 0;
+};
+
+}  // namespace
+
+struct ContainerImage {
+  ReaderProcess reader;
+  std::array<AheadBlock, kAheadBlocks> ahead;
+  std::vector<uint8_t> aheadBytes;  // the blocks' bytes, kAheadBytes each
+  uint64_t useClock = 0;
+  std::vector<uint64_t> inFlight;  // blocks the reader is reading ahead now
+  std::deque<uint64_t> wanted;     // blocks to read ahead next, in order
+};
+
+namespace {
+
+// The slot a new block takes: the one used longest ago.
+AheadBlock& OldestSlot(ContainerImage& image) {
+  AheadBlock* oldest = &image.ahead[0];
+  for (AheadBlock& block : image.ahead) {
+    if (block.lastUse < oldest->lastUse) oldest = &block;
+  }
+  return *oldest;
+}
+
+uint8_t* SlotBytes(ContainerImage& image, const AheadBlock& slot) {
+  if (image.aheadBytes.empty()) image.aheadBytes.resize(kAheadBytes * kAheadBlocks);
+  return image.aheadBytes.data() + (&slot - image.ahead.data()) * kAheadBytes;
+}
+
+AheadBlock* HeldBlock(ContainerImage& image, uint64_t number) {
+  for (AheadBlock& block : image.ahead) {
+    if (block.number == number) return &block;
+  }
+  return nullptr;
+}
+
+size_t BlockLength(const ContainerImage& image, uint64_t number) {
+  return static_cast<size_t>(
+      std::min<uint64_t>(kAheadBytes, image.reader.mediaSize - number * kAheadBytes));
+}
+
+// Waits for the read ahead in flight, if any, and keeps the blocks it read;
+// the window is free again after. False when the reader is gone.
+bool CollectReadAhead(ContainerImage& image) {
+  if (image.inFlight.empty()) return image.reader.broken.empty();
+  std::vector<uint64_t> numbers;
+  numbers.swap(image.inFlight);
+  int64_t got = ReceiveReadAhead(image.reader, numbers.size());
+  for (int64_t i = 0; i < got; ++i) {
+    if (HeldBlock(image, numbers[i]) != nullptr) continue;
+    AheadBlock& slot = OldestSlot(image);
+    std::memcpy(SlotBytes(image, slot), image.reader.window + i * kAheadBytes,
+                BlockLength(image, numbers[i]));
+    slot.number = numbers[i];
+    slot.lastUse = ++image.useClock;
+  }
+  return got >= 0;
+}
+
+// Sends the next blocks wanted, not yet held, to be read ahead, when no read
+// ahead is in flight.
+void StartReadAhead(ContainerImage& image) {
+  if (!image.inFlight.empty() || !image.reader.broken.empty()) return;
+  std::vector<uint64_t> numbers;
+  while (!image.wanted.empty() && numbers.size() < kPrefetchBlocks) {
+    uint64_t number = image.wanted.front();
+    image.wanted.pop_front();
+    if (HeldBlock(image, number) == nullptr &&
+        std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+      numbers.push_back(number);
+    }
+  }
+  if (!numbers.empty() && SendReadAhead(image.reader, numbers)) image.inFlight = std::move(numbers);
+}
+
+// A read of the window, after the read ahead in flight (the window is the
+// answer's).
+bool FetchNow(ContainerImage& image, uint64_t offset, size_t size, uint8_t* out,
+              std::string* reason) {
+  CollectReadAhead(image);
+  return Fetch(image.reader, offset, size, out, reason);
+}
+
+// The bytes of read-ahead block number, read now if they are not held;
+// nullptr when the block cannot be read whole.
+const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
+  AheadBlock* held = HeldBlock(image, number);
+  if (held == nullptr &&
+      std::find(image.inFlight.begin(), image.inFlight.end(), number) != image.inFlight.end()) {
+    CollectReadAhead(image);
+    held = HeldBlock(image, number);
+  }
+  if (held != nullptr) {
+    held->lastUse = ++image.useClock;
+    const uint8_t* bytes = SlotBytes(image, *held);
+    StartReadAhead(image);
+    return bytes;
+  }
+  // Read now, after the read ahead in flight (whose blocks may take the
+  // oldest slots).
+  CollectReadAhead(image);
+  AheadBlock& slot = OldestSlot(image);
+  uint8_t* bytes = SlotBytes(image, slot);
+  std::string unused;
+  slot.number = UINT64_MAX;
+  slot.lastUse = 0;
+  if (!FetchNow(image, number * kAheadBytes, BlockLength(image, number), bytes, &unused)) {
+    return nullptr;
+  }
+  slot.number = number;
+  slot.lastUse = ++image.useClock;
+  StartReadAhead(image);
+  return bytes;
+}
+
+}  // namespace
+
+ContainerHandle StartContainerReader(ContainerKind kind, const std::string& path,
+                                     std::span<const uint8_t> memory, std::string* reason) {
+  ContainerHandle image(new ContainerImage);
+  image->reader.kind = kind;
+  image->reader.path = path;
+  if (!StartReader(&image->reader, memory, reason)) return nullptr;
+  return image;
+}
+
+void CloseContainer(ContainerImage* image) {
+  if (image == nullptr) return;
+  StopReader(&image->reader);
+  delete image;
+}
+
+void ReadContainerAhead(ContainerImage& image, const uint64_t* offsets, size_t count) {
+  if (!image.reader.broken.empty()) return;
+  for (size_t i = 0; i < count; ++i) {
+    if (offsets[i] >= image.reader.mediaSize) continue;
+    if (image.wanted.size() >= kWantedBlocks) image.wanted.pop_front();
+    image.wanted.push_back(offsets[i] / kAheadBytes);
+  }
+  StartReadAhead(image);
+}
+
+uint64_t ContainerMediaSize(const ContainerImage& image) { return image.reader.mediaSize; }
+
+int64_t ReadContainer(ContainerImage& image, uint64_t offset, void* buffer, size_t size,
+                      std::string* reason) {
+  const uint64_t mediaSize = image.reader.mediaSize;
+  if (offset >= mediaSize || size == 0) return 0;
+  if (size > mediaSize - offset) size = static_cast<size_t>(mediaSize - offset);
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    uint64_t at = offset + done;
+    uint64_t number = at / kAheadBytes;
+    size_t within = static_cast<size_t>(at % kAheadBytes);
+    size_t count = std::min(size - done, kAheadBytes - within);
+    // Several whole blocks not held (a FAT read whole, a large file) come
+    // in one round trip, straight into the caller's memory.
+    size_t run = std::min(size - done, kWindowBytes) / kAheadBytes * kAheadBytes;
+    if (within == 0 && run >= 2 * kAheadBytes && HeldBlock(image, number) == nullptr) {
+      std::string unused;
+      if (FetchNow(image, at, run, out + done, &unused)) {
+        done += run;
+        continue;
+      }
+      if (!image.reader.broken.empty()) {
+        *reason = image.reader.broken;
+        return -1;
+      }
+      // A damaged piece: block by block, so that the ones before it are read.
+    }
+    const uint8_t* block = AheadBlockBytes(image, number);
+    if (block != nullptr) {
+      std::memcpy(out + done, block + within, count);
+    } else if (!FetchNow(image, at, count, out + done, reason)) {
+      // The block as a whole could not be read; neither could this part.
+      return -1;
+    }
+    done += count;
+  }
+  return static_cast<int64_t>(done);
+}
