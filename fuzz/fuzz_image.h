@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "control/run_state.h"
+#include "state/run_state.h"
 #include "fuzz_require.h"
 #include "images/disk_image.h"
 #include "images/image_path.h"
