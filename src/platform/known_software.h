@@ -40,12 +40,17 @@ struct KnownProduct {
   KnownMatch match;
 };
 
+enum class KnownOpen : uint8_t {
+  kOpened,
+  kNotUsable,   // not there, none of the three kinds, or lacking a column or an index
+  kUnreadable,  // it could not be read (or its index built)
+};
 // Opens the source, closing one open before. indexDirectory: where an RDS
 // 2.x folder's index is kept (the audit's output folder); building it
-// writes one line to standard error, so open before the screen does. False,
-// with a one-line reason (naming the source) in message, when the source is
-// none of the three kinds or cannot be used.
-bool OpenKnownSoftware(const char* source, const char* indexDirectory, char* message, size_t size);
+// writes one line to standard error, so open before the screen does. When
+// it is refused, message has a one-line reason naming the source.
+KnownOpen OpenKnownSoftware(const char* source, const char* indexDirectory, char* message,
+                            size_t size);
 
 enum class KnownLookup : uint8_t {
   kUnknown,  // not in the source (or no source open)
