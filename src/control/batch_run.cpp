@@ -25,6 +25,7 @@ void OpenFiles(const RunRequest& request) {
   const char* listing = hostPath ? request.outputPath : runOptions.outputName;
   CheckExistingFile(listing, hostPath, request.existing);
   CheckExistingFile(request.csvName, true, request.existing);
+  CheckCsvColumns(request);
   bool there = FileFound(listing, hostPath);
   if (!OpenListing(listing, hostPath, "ab")) EndOnOpenFailure(listing);
   if (!OpenCsvCompanion(request)) {
