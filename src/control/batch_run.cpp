@@ -8,6 +8,7 @@
 #include "dialogue/progress_line.h"
 #include "platform/diskette.h"
 #include "platform/dos.h"
+#include "report/csv_digests.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
@@ -26,6 +27,8 @@ void OpenFiles(const RunRequest& request) {
   CheckExistingFile(listing, hostPath, request.existing);
   CheckExistingFile(request.csvName, true, request.existing);
   CheckCsvColumns(request);
+  // Before any file is made: a source refused leaves none behind.
+  OpenKnownSourceOf(request);
   bool there = FileFound(listing, hostPath);
   if (!OpenListing(listing, hostPath, "ab")) EndOnOpenFailure(listing);
   if (!OpenCsvCompanion(request)) {

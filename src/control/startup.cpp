@@ -56,8 +56,6 @@ int ProgramMain() {
   StartProgram();
   TakeCommandLineAnswers();
   CheckDriveOption();
-  // Its index may be built first, which standard error tells as it goes.
-  OpenKnownSourceOf(runRequest);
   if (commandLine.batch) {
     int status = BatchAudit(runRequest);
     CloseKnownSource();
@@ -66,6 +64,8 @@ int ProgramMain() {
   // The CSV companion takes the rows of every run of this invocation.
   CheckExistingFile(runRequest.csvName, true, runRequest.existing);
   CheckCsvColumns(runRequest);
+  // Its index may be built first, which standard error tells as it goes.
+  OpenKnownSourceOf(runRequest);
   if (!OpenCsvCompanion(runRequest)) DosExit(1);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
