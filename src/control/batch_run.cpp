@@ -28,7 +28,7 @@ void OpenFiles(const RunRequest& request) {
   CheckExistingFile(request.csvName, true, request.existing);
   CheckCsvColumns(request);
   // Before any file is made: a source refused leaves none behind.
-  OpenKnownSourceOf(request);
+  StartCsvDigests(request);
   bool there = FileFound(listing, hostPath);
   if (!OpenListing(listing, hostPath, "ab")) EndOnOpenFailure(listing);
   if (!OpenCsvCompanion(request)) {

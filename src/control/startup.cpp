@@ -58,14 +58,14 @@ int ProgramMain() {
   CheckDriveOption();
   if (commandLine.batch) {
     int status = BatchAudit(runRequest);
-    CloseKnownSource();
+    EndCsvDigests();
     return status;
   }
   // The CSV companion takes the rows of every run of this invocation.
   CheckExistingFile(runRequest.csvName, true, runRequest.existing);
   CheckCsvColumns(runRequest);
   // Its index may be built first, which standard error tells as it goes.
-  OpenKnownSourceOf(runRequest);
+  StartCsvDigests(runRequest);
   if (!OpenCsvCompanion(runRequest)) DosExit(1);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
@@ -77,6 +77,6 @@ int ProgramMain() {
   ScreenFlush();
   ScreenClose();
   CloseCsvListing();
-  CloseKnownSource();
+  EndCsvDigests();
   return AuditStatus();
 }

@@ -128,7 +128,14 @@ void TakeIntoDigests(Finding& finding) {
     DigestMember(Work(), finding);
 }
 
-void OpenKnownSourceOf(const RunRequest& request) {
+void StartCsvDigests(const RunRequest& request) {
+  if (request.csvExtras == CsvExtras::kNone) return;
+  if (!UseDigestEngine()) {
+    char text[512];
+    std::snprintf(text, sizeof text, "--hash: the digests cannot be made: %s", DigestEngineError());
+    SayOneLine(text);
+    DosExit(1);
+  }
   if (!request.knownSource[0]) return;
   // The index of an RDS 2.x folder is kept beside the audit.
   char folder[kPathCapacity];
@@ -145,4 +152,4 @@ void OpenKnownSourceOf(const RunRequest& request) {
   DosExit(opened == KnownOpen::kNotUsable ? 2 : 1);
 }
 
-void CloseKnownSource() { CloseKnownSoftware(); }
+void EndCsvDigests() { CloseKnownSoftware(); }

@@ -18,9 +18,11 @@ inline constexpr FindingReceiver kDigestStage = {
     .kinds = KindBit(FindingKind::kProgramFile) | KindBit(FindingKind::kArchiveMember),
     .take = TakeIntoDigests};
 
-// Opens the source the request names (--known), building an RDS 2.x
-// folder's index in the CSV file's folder; one that is refused is named on
-// standard error and ends the program: status 2 for a name that is no usable
-// source, 1 for one that cannot be read. Nothing when it names none.
-void OpenKnownSourceOf(const RunRequest& request);
-void CloseKnownSource();
+// Readies what the request's columns need, before any file is made: the
+// digests' library (one that cannot be loaded ends the program with status
+// 1), and the source --known names, building an RDS 2.x folder's index in
+// the CSV file's folder; a source that is refused is named on standard
+// error and ends the program: status 2 for a name that is no usable source,
+// 1 for one that cannot be read. Nothing without --hash.
+void StartCsvDigests(const RunRequest& request);
+void EndCsvDigests();

@@ -126,9 +126,10 @@ TEST_F(CsvDigests, ProductsComeFromTheSourceWithTheirCellsGuarded) {
        "Maker\tInc"},
       {"SETUP.EXE", 5, "12345678", "", "", "WordPerfect", "5.1", "WordPerfect Corp."},
   };
+  runRequest.csvExtras = CsvExtras::kProducts;
   std::snprintf(runRequest.knownSource, sizeof runRequest.knownSource, "masters.csv");
   std::snprintf(runRequest.csvName, sizeof runRequest.csvName, "audits/out.csv");
-  OpenKnownSourceOf(runRequest);
+  StartCsvDigests(runRequest);
   EXPECT_EQ(sim::pc.knownOpened, "masters.csv");
   EXPECT_EQ(sim::pc.knownIndexDirectory, "audits");
   Root().AddFile("ABC.COM", "abc");
@@ -155,9 +156,10 @@ TEST_F(CsvDigests, ProductsComeFromTheSourceWithTheirCellsGuarded) {
 TEST_F(CsvDigests, ASourceThatFailsItsLookupsIsNamedOnce) {
   sim::pc.knownEntries = {
       {"ABC.COM", 3, "", "", "a9993e364706816aba3e25717850c26c9cd0d89d", "Calc", "1.0", "Maker"}};
+  runRequest.csvExtras = CsvExtras::kProducts;
   std::snprintf(runRequest.knownSource, sizeof runRequest.knownSource, "rds.db");
   std::snprintf(runRequest.csvName, sizeof runRequest.csvName, "out.csv");
-  OpenKnownSourceOf(runRequest);
+  StartCsvDigests(runRequest);
   EXPECT_EQ(sim::pc.knownIndexDirectory, ".");
   sim::pc.knownLookupError = "disk I/O error";
   Root().AddFile("ABC.COM", "abc");
@@ -188,11 +190,12 @@ TEST_F(CsvDigests, ARefusedSourceEndsTheProgram) {
     sim::pc.errorStream.clear();
     sim::pc.knownRefusal = "rds.db: not an RDS version 3 database: no table\x1b MFG";
     sim::pc.knownRefusalUnreadable = c.unreadable;
+    runRequest.csvExtras = CsvExtras::kProducts;
     std::snprintf(runRequest.knownSource, sizeof runRequest.knownSource, "rds.db");
     std::snprintf(runRequest.csvName, sizeof runRequest.csvName, "%s", c.csv);
     int status = -1;
     try {
-      OpenKnownSourceOf(runRequest);
+      StartCsvDigests(runRequest);
     } catch (const sim::ProgramExit& exit) {
       status = exit.status;
     }
