@@ -43,7 +43,8 @@ class HashE2e : public ::testing::Test {
         "printf 'MZ tool' > tree/TOOL.COM && : > tree/EMPTY.BAT && printf text > tree/READ.ME && "
         "touch -d '1994-05-06 07:08:10' tree/* tree/UTIL/* && "
         "zip -q -j -X tree/UTIL/PACK.ZIP tree/UTIL/BIG.EXE tree/TOOL.COM && "
-        "touch -d '1994-05-06 07:08:10' tree/UTIL/PACK.ZIP"));
+        "(cd tree/UTIL && zip -q -X -fd - BIG.EXE | cat > ../STREAM.ZIP) && "
+        "touch -d '1994-05-06 07:08:10' tree/UTIL/PACK.ZIP tree/STREAM.ZIP"));
   }
   Outcome Audit(std::vector<std::string> more, const e2e::Streams& streams = {}) {
     std::vector<std::string> arguments = {"--batch", "--display", "N",       "--id",
@@ -80,6 +81,12 @@ TEST_F(HashE2e, HostFilesAndMembersGetTheDigestsOfTheTools) {
       "Lab,<at>,C:,C:\\UTIL\\,TOOL,COM,7" + stamp + "????,C:\\UTIL\\PACK.ZIP," + tree +
           "/UTIL/PACK.ZIP," + zipCrcTool + ",,,",
   };
+  // Written to a pipe with -fd, the ZIP keeps its member's CRC-32 only in
+  // the data descriptor behind the data.
+  std::string streamCrc = UnzipCrc(tree + "/STREAM.ZIP", "BIG.EXE");
+  ASSERT_EQ(streamCrc, zipCrcBig);
+  expected.push_back("Lab,<at>,C:,C:\\,BIG,EXE,200000" + stamp + "????,C:\\STREAM.ZIP," + tree +
+                     "/STREAM.ZIP," + streamCrc + ",,,");
   std::vector<std::string> rows = Rows(csv);
   std::sort(rows.begin(), rows.end());
   std::sort(expected.begin(), expected.end());
