@@ -111,6 +111,24 @@ class KnownE2e : public ::testing::Test {
            "processor');\n" +
            row(wp, "WP.EXE", 251915) + row(setup, "setup.exe", 23528);
   }
+  // The same rows as an RDS 2.x folder.
+  void WriteRdsFolder() const {
+    auto line = [](const std::string& digests, const std::string& name, size_t size) {
+      return "\"" + Upper(Part(digests, 2)) + "\",\"" + Upper(Part(digests, 1)) + "\",\"" +
+             Upper(Part(digests, 0)) + "\",\"" + name + "\"," + std::to_string(size) +
+             ",4,\"DOS\",\"\"\r\n";
+    };
+    work.write("rds/NSRLFile.txt",
+               "\"SHA-1\",\"MD5\",\"CRC32\",\"FileName\",\"FileSize\",\"ProductCode\","
+               "\"OpSystemCode\",\"SpecialCode\"\r\n" +
+                   line(wp, "WP.EXE", 251915) + line(setup, "setup.exe", 23528));
+    work.write("rds/NSRLProd.txt",
+               "\"ProductCode\",\"ProductName\",\"ProductVersion\",\"OpSystemCode\",\"MfgCode\","
+               "\"Language\",\"ApplicationType\"\r\n"
+               "4,\"WordPerfect\",\"5.1\",\"DOS\",\"WPC\",\"English\",\"Word processor\"\r\n");
+    work.write("rds/NSRLMfg.txt",
+               "\"MfgCode\",\"MfgName\"\r\n\"WPC\",\"WordPerfect Corporation\"\r\n");
+  }
   e2e::TempDir work;
   std::string wp, setup, other, setupCrc;
 };
@@ -159,21 +177,7 @@ TEST_F(KnownE2e, ADatabaseThatCannotServeTheLookupsIsRefused) {
 // The folder's index is built in the CSV file's folder, said on standard
 // error, and reused by the next audit writing there.
 TEST_F(KnownE2e, AnRds2FolderIsIndexedBesideTheAuditOnce) {
-  auto line = [](const std::string& digests, const std::string& name, size_t size) {
-    return "\"" + Upper(Part(digests, 2)) + "\",\"" + Upper(Part(digests, 1)) + "\",\"" +
-           Upper(Part(digests, 0)) + "\",\"" + name + "\"," + std::to_string(size) +
-           ",4,\"DOS\",\"\"\r\n";
-  };
-  work.write("rds/NSRLFile.txt",
-             "\"SHA-1\",\"MD5\",\"CRC32\",\"FileName\",\"FileSize\",\"ProductCode\","
-             "\"OpSystemCode\",\"SpecialCode\"\r\n" +
-                 line(wp, "WP.EXE", 251915) + line(setup, "setup.exe", 23528));
-  work.write("rds/NSRLProd.txt",
-             "\"ProductCode\",\"ProductName\",\"ProductVersion\",\"OpSystemCode\",\"MfgCode\","
-             "\"Language\",\"ApplicationType\"\r\n"
-             "4,\"WordPerfect\",\"5.1\",\"DOS\",\"WPC\",\"English\",\"Word processor\"\r\n");
-  work.write("rds/NSRLMfg.txt",
-             "\"MfgCode\",\"MfgName\"\r\n\"WPC\",\"WordPerfect Corporation\"\r\n");
+  WriteRdsFolder();
   work.mkdir("audits");
   Outcome first = Audit("rds", "audits/first.csv");
   ASSERT_EQ(first.status, 0) << first.err;
@@ -222,6 +226,31 @@ TEST_F(KnownE2e, TheMastersCsvNamesEachMachinesCopies) {
   std::vector<std::string> expected = Expected("WordPerfect 5.1,,");
   // The installer in the masters is a member too, known by its CRC-32.
   EXPECT_EQ(Sorted(e2e::Rows(work.read("out.csv"))), expected);
+}
+
+// In a run with the screen the source is opened, and the folder's index
+// line written, before the screen opens; the rows are those of --batch.
+TEST_F(KnownE2e, TheScreenRunOpensTheSourceBeforeTheScreen) {
+  WriteRdsFolder();
+  e2e::Launch launch;
+  launch.drives = "C=" + (work / "tree");
+  launch.workingDirectory = work.path();
+  launch.arguments = {"--csv", "out.csv", "--known", "rds", "--id", "Front desk"};
+  auto screen = e2e::StartTalvikon(launch);
+  e2e::Answers answers;
+  answers.drive = "C";
+  answers.displayMode = "N";
+  answers.explode = "Y";
+  answers.machineId = "";  // the command line's
+  ASSERT_TRUE(e2e::AnswerPrompts(*screen, answers));
+  screen->type("N");
+  EXPECT_EQ(screen->waitExit(5000), 0);
+  size_t told = screen->raw.find("talvikon: indexing the RDS 2.x folder rds (");
+  size_t opened = screen->raw.find("\x1b[?1049h");  // the alternate screen
+  ASSERT_NE(told, std::string::npos) << screen->raw;
+  EXPECT_LT(told, opened);
+  EXPECT_EQ(Sorted(e2e::Rows(work.read("out.csv"))),
+            Expected("WordPerfect,5.1,WordPerfect Corporation"));
 }
 
 }  // namespace
