@@ -12,6 +12,7 @@
 #include "archive_bytes.h"
 #include "control/run_steps.h"
 #include "report/csv_listing.h"
+#include "report/csv_text.h"
 #include "scan/program_entry.h"
 #include "sim_fixture.h"
 
@@ -242,6 +243,32 @@ TEST_F(CsvDigests, AppendingToACsvOfOtherColumnsIsRefused) {
             "talvikon: 'C:\\OLD.CSV' has other columns than this run writes (see --hash and "
             "--known); nothing was written\n");
   EXPECT_EQ(sim::ReadFile("C:\\OLD.CSV"), "machine,drive\r\n");
+}
+
+// A product's text is UTF-8 as it stands: quoted and guarded as a name,
+// anything that would break the file's rules shown as '?'.
+TEST(CsvProductText, StandsAsItIsUnlessItWouldBreakTheFile) {
+  const struct {
+    const char* text;
+    const char* cell;
+  } cases[] = {
+      {"WordPerfect", "WordPerfect"},
+      {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},  // UTF-8 kept
+      {"=SUM(A1)", "'=SUM(A1)"},
+      {"-1, \"two\"", "\"'-1, \"\"two\"\"\""},
+      {"a\x01"
+       "b\x7F",
+       "a?b?"},
+      {"\xC2\x85x", "?x"},  // a C1 control character
+      {"\xFF\xC3", "??"},   // no UTF-8
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    char text[64];
+    CsvRowText row{text, sizeof text};
+    AddCsvCell(&row, CsvCell::kText, c.text);
+    EXPECT_EQ(std::string(text, row.length), c.cell) << c.text;
+  }
 }
 
 }  // namespace
