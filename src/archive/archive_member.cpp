@@ -75,6 +75,7 @@ void RecordArchiveMember(ArchiveBeingRead& archive, const MemberHeader& member) 
                   .archive = &archive.found,
                   .program = type,
                   .crc32Stored = member.crc32Stored,
-                  .crc32 = member.crc32};
+                  .crc32 = member.crc32,
+                  .storedName = member.storedName};
   ReportFinding(finding);
 }

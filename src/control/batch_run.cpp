@@ -8,6 +8,7 @@
 #include "dialogue/progress_line.h"
 #include "platform/diskette.h"
 #include "platform/dos.h"
+#include "report/csv_digests.h"
 #include "report/csv_listing.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
@@ -25,6 +26,9 @@ void OpenFiles(const RunRequest& request) {
   const char* listing = hostPath ? request.outputPath : runOptions.outputName;
   CheckExistingFile(listing, hostPath, request.existing);
   CheckExistingFile(request.csvName, true, request.existing);
+  CheckCsvColumns(request);
+  // Before any file is made: a source refused leaves none behind.
+  StartCsvDigests(request);
   bool there = FileFound(listing, hostPath);
   if (!OpenListing(listing, hostPath, "ab")) EndOnOpenFailure(listing);
   if (!OpenCsvCompanion(request)) {

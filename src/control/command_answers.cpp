@@ -91,6 +91,21 @@ void TakeDisplayMode(const char* value, RunOptions* answers) {
   answers->displayMode[1] = '\0';
 }
 
+// The digests and products are columns of the CSV file alone: without one
+// they would be asked for and go nowhere.
+void TakeCsvExtras(const CommandLine& line, RunRequest* request) {
+  if (!line.hash && !line.knownSource) return;
+  const char* option = line.knownSource ? "--known" : "--hash";
+  if (!line.csvName) Refuse(option, "needs --csv: it adds columns to the CSV file");
+  request->csvExtras = line.knownSource ? CsvExtras::kProducts : CsvExtras::kDigests;
+  if (!line.knownSource) return;
+  CheckHostPath("--known", line.knownSource);
+  std::strcpy(request->knownSource, line.knownSource);
+  // It would be read while it is written, or emptied first.
+  if (HostSameFile(request->knownSource, request->csvName, true))
+    Refuse("--known", "names the CSV file being written");
+}
+
 }  // namespace
 
 void TakeCommandLineAnswers() {
@@ -124,6 +139,7 @@ void TakeCommandLineAnswers() {
                      given))
       Refuse("--csv", "names the listing's own file");
   }
+  TakeCsvExtras(line, &request);
   // A run without the screen has nobody to type the mandatory field.
   if (line.batch && !line.machineId) Refuse("--batch", "needs --id, the machine identification");
   // Nor anybody to answer A at the drive prompt: diskette images given to a

@@ -22,6 +22,9 @@ constexpr char kRefused[] =
     "talvikon: '%s' already exists; --overwrite or --append says what to do with it\n";
 constexpr char kFailed[] = "talvikon: Unable to %s %s (error %d: %s)";
 constexpr char kNoHardDisk[] = "no drive is a local hard disk";
+constexpr char kOtherColumns[] =
+    "talvikon: '%s' has other columns than this run writes (see --hash and --known); "
+    "nothing was written\n";
 constexpr char kLocked[] = "talvikon: %s: locked by another program; nothing was written\n";
 
 // A name as a message line may show it: control characters as '?'.
@@ -81,6 +84,18 @@ void CheckExistingFile(const char* name, bool hostPath, ExistingFile existing) {
   DosExit(1);
 }
 
+void CheckCsvColumns(const RunRequest& request) {
+  if (!request.csvName[0] || request.existing != ExistingFile::kAppend ||
+      CsvColumnsFit(request.csvName, request.csvExtras))
+    return;
+  char shown[kPathCapacity];
+  char line[kPathCapacity + 160];
+  ShownName(request.csvName, shown);
+  std::snprintf(line, sizeof line, kOtherColumns, shown);
+  ErrorStreamWrite(line);
+  DosExit(1);
+}
+
 const char* FileMode(ExistingFile existing) {
   return existing == ExistingFile::kAppend ? "ab" : "wb";
 }
@@ -93,7 +108,7 @@ void EndOnOpenFailure(const char* name) {
 bool OpenCsvCompanion(const RunRequest& request) {
   if (!request.csvName[0]) return true;
   bool there = FileFound(request.csvName, true);
-  if (OpenCsvListing(request.csvName, FileMode(request.existing)) < 0) {
+  if (OpenCsvListing(request.csvName, FileMode(request.existing), request.csvExtras) < 0) {
     SayFileFailure("open", request.csvName);
     return false;
   }

@@ -14,6 +14,9 @@ constexpr int kRunTotalsLines = 12;
 // request says what to do with it (message on standard error, exit status
 // 1); "" names no file.
 void CheckExistingFile(const char* name, bool hostPath, ExistingFile existing);
+// A CSV file to be added to must have the columns of this run's rows
+// (message on standard error, exit status 1).
+void CheckCsvColumns(const RunRequest& request);
 const char* FileMode(ExistingFile existing);  // "ab" to append, else "wb"
 // Whether a file of that name is there at all (hidden and system files
 // too, of any size); the name is a host path when hostPath is set.

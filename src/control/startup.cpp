@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/screen.h"
+#include "report/csv_digests.h"
 #include "report/csv_listing.h"
 #include "state/run_state.h"
 
@@ -55,9 +56,16 @@ int ProgramMain() {
   StartProgram();
   TakeCommandLineAnswers();
   CheckDriveOption();
-  if (commandLine.batch) return BatchAudit(runRequest);
+  if (commandLine.batch) {
+    int status = BatchAudit(runRequest);
+    EndCsvDigests();
+    return status;
+  }
   // The CSV companion takes the rows of every run of this invocation.
   CheckExistingFile(runRequest.csvName, true, runRequest.existing);
+  CheckCsvColumns(runRequest);
+  // Its index may be built first, which standard error tells as it goes.
+  StartCsvDigests(runRequest);
   if (!OpenCsvCompanion(runRequest)) DosExit(1);
   if (BiosGetVideoMode() != 7) BiosSetVideoMode(3);
   ScreenOpen();
@@ -69,5 +77,6 @@ int ProgramMain() {
   ScreenFlush();
   ScreenClose();
   CloseCsvListing();
+  EndCsvDigests();
   return AuditStatus();
 }

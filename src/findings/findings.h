@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ProgramType;  // findings/program_types.h
-struct DigestTexts;  // support/content_digest.h
+struct ProgramType;   // findings/program_types.h
+struct DigestTexts;   // support/content_digest.h
+struct KnownProduct;  // platform/known_software.h
 
 enum class FindingKind : uint8_t {
   kDirectory,       // a directory entered and counted: path
@@ -20,7 +21,7 @@ enum class FindingKind : uint8_t {
   kProgramFile,     // a program file, counted: entry, program
   kOtherFile,       // any other file, counted: entry (its name only)
   kArchive,         // an archive, counted, before it is opened: archive
-  kArchiveMember,   // a member of the archive, counted: entry, archive, program, crc32
+  kArchiveMember,   // a member of the archive, counted: entry, archive, program, crc32, storedName
   kUnreadablePart,  // a part that could not be read whole: path, reason
   kFileDone,        // the walk is done with a file: the running counts changed
 };
@@ -57,9 +58,13 @@ struct Finding {
   // PAK store a CRC-16, which is none).
   bool crc32Stored = false;
   uint32_t crc32 = 0;
-  // Attached by a stage: the digests of a program file's content; null until
+  // kArchiveMember: the name as its header stores it, folders and all.
+  const char* storedName = "";
+  // Attached by a stage: the digests of a program file's content (a
+  // member's stored CRC-32 alone) and the known product it is; null until
   // one does.
   const DigestTexts* digests = nullptr;
+  const KnownProduct* product = nullptr;
 };
 
 // A receiver takes the findings of the kinds it names, in turn; a stage may

@@ -50,35 +50,32 @@ constexpr char kWhatSources[] =
 }  // namespace
 
 std::unique_ptr<KnownSource> OpenKnownSource(const std::string& path, const OpenOptions& options,
-                                             std::string* error) {
+                                             std::string* error, OpenRefusal* refusal) {
+  NoteRefusal(refusal, OpenRefusal::kUnreadable);
   std::error_code code;
   fs::file_status status = fs::status(path, code);
   if (code) {
     *error = path + ": " + code.message();
+    if (code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory)
+      NoteRefusal(refusal, OpenRefusal::kNotUsable);
     return nullptr;
   }
   if (fs::is_directory(status)) {
-    if (!HoldsRdsFolderFiles(path)) {
-      *error = path + ": a folder without NSRLFile.txt; a known-software source is " + kWhatSources;
-      return nullptr;
-    }
-    return OpenRdsFolder(path, options, error);
-  }
-  if (!fs::is_regular_file(status)) {
+    if (HoldsRdsFolderFiles(path)) return OpenRdsFolder(path, options, error, refusal);
+    *error = path + ": a folder without NSRLFile.txt; a known-software source is " + kWhatSources;
+  } else if (!fs::is_regular_file(status)) {
     *error = path + ": not a file or a folder; a known-software source is " + kWhatSources;
-    return nullptr;
+  } else if (StartsAsSqlite(path)) {
+    return OpenRdsDatabase(path, error, refusal);
+  } else {
+    std::string why;
+    CsvLook look = LooksLikeMastersCsv(path, &why);
+    if (look == CsvLook::kMasters) return OpenMastersCsv(path, error);
+    *error = path + ": " +
+             (look == CsvLook::kAuditWithoutUse
+                  ? why
+                  : std::string("not a known-software source; one is ") + kWhatSources);
   }
-  if (StartsAsSqlite(path)) return OpenRdsDatabase(path, error);
-  std::string why;
-  switch (LooksLikeMastersCsv(path, &why)) {
-    case CsvLook::kMasters:
-      return OpenMastersCsv(path, error);
-    case CsvLook::kAuditWithoutUse:
-      *error = path + ": " + why;
-      return nullptr;
-    case CsvLook::kOther:
-      break;
-  }
-  *error = path + ": not a known-software source; one is " + kWhatSources;
+  NoteRefusal(refusal, OpenRefusal::kNotUsable);
   return nullptr;
 }

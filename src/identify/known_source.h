@@ -75,7 +75,16 @@ struct OpenOptions {
   std::function<void(const std::string&)> notice;
 };
 
+// Why a source was refused: it is not there, is none of the three kinds or
+// lacks a table, column or index the lookups need (the name given is the
+// fault), or it could not be read.
+enum class OpenRefusal : uint8_t { kUnreadable, kNotUsable };
+inline void NoteRefusal(OpenRefusal* refusal, OpenRefusal why) {
+  if (refusal) *refusal = why;
+}
+
 // Opens path as whatever kind of source its content shows. nullptr, with a
-// one-line reason naming path in *error, when it is none or cannot be used.
+// one-line reason naming path in *error and its kind in *refusal (when
+// given), when it is none or cannot be used.
 std::unique_ptr<KnownSource> OpenKnownSource(const std::string& path, const OpenOptions& options,
-                                             std::string* error);
+                                             std::string* error, OpenRefusal* refusal = nullptr);

@@ -216,7 +216,8 @@ std::string MissingRdsColumns(sqlite3* db, std::string* error) {
 }
 
 std::unique_ptr<KnownSource> RdsReaderOver(SqliteDb db, HashForm form, const char* kind,
-                                           const std::string& path, std::string* error) {
+                                           const std::string& path, std::string* error,
+                                           OpenRefusal* refusal) {
   std::string why;
   // Never an index made up for one statement: that would read the table.
   if (!SqliteExec(db.get(), "PRAGMA query_only = 1; PRAGMA automatic_index = 0;", &why)) {
@@ -230,6 +231,7 @@ std::unique_ptr<KnownSource> RdsReaderOver(SqliteDb db, HashForm form, const cha
   }
   if (!creates.empty()) {
     *error = NoIndexMessage(path, creates);
+    NoteRefusal(refusal, OpenRefusal::kNotUsable);
     return nullptr;
   }
   auto reader = std::make_unique<RdsReader>(std::move(db), form, kind);
@@ -240,7 +242,8 @@ std::unique_ptr<KnownSource> RdsReaderOver(SqliteDb db, HashForm form, const cha
   return reader;
 }
 
-std::unique_ptr<KnownSource> OpenRdsDatabase(const std::string& path, std::string* error) {
+std::unique_ptr<KnownSource> OpenRdsDatabase(const std::string& path, std::string* error,
+                                             OpenRefusal* refusal) {
   // A database with a journal or a write-ahead log beside it may be in the
   // middle of a change, whose pages only those files hold: read it the
   // ordinary way then.
@@ -260,8 +263,9 @@ std::unique_ptr<KnownSource> OpenRdsDatabase(const std::string& path, std::strin
   }
   if (!missing.empty()) {
     *error = path + ": not an RDS version 3 database: " + missing;
+    NoteRefusal(refusal, OpenRefusal::kNotUsable);
     return nullptr;
   }
   return RdsReaderOver(std::move(db), HashForm::kUpperHexText, "RDS version 3 database", path,
-                       error);
+                       error, refusal);
 }

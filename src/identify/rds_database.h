@@ -18,12 +18,15 @@ enum class HashForm : uint8_t {
 // Opens the database at path. Refused, with the reason in *error, when it
 // is not an SQLite database, lacks a table or column of the RDS version 3
 // schema (all of them named), or has no index that serves a lookup (then
-// with the one sqlite3 command that makes the indexes).
-std::unique_ptr<KnownSource> OpenRdsDatabase(const std::string& path, std::string* error);
+// with the one sqlite3 command that makes the indexes); those two refusals
+// are kNotUsable, any other kUnreadable.
+std::unique_ptr<KnownSource> OpenRdsDatabase(const std::string& path, std::string* error,
+                                             OpenRefusal* refusal = nullptr);
 
 // The reader over a connection already open on a database of that shape.
 std::unique_ptr<KnownSource> RdsReaderOver(SqliteDb db, HashForm form, const char* kind,
-                                           const std::string& path, std::string* error);
+                                           const std::string& path, std::string* error,
+                                           OpenRefusal* refusal = nullptr);
 
 // The tables and columns the reader uses; "" when all are there, otherwise
 // what is missing ("no table MFG; FILE has no column crc32").

@@ -60,13 +60,14 @@ std::string RdsIndexPath(const std::string& folder, const std::string& indexDire
 }
 
 std::unique_ptr<KnownSource> OpenRdsFolder(const std::string& folder, const OpenOptions& options,
-                                           std::string* error) {
+                                           std::string* error, OpenRefusal* refusal) {
   RdsFolderFiles files{FindInFolder(folder, "NSRLFile.txt"), FindInFolder(folder, "NSRLProd.txt"),
                        FindInFolder(folder, "NSRLMfg.txt")};
   for (auto [path, name] :
        {std::pair{&files.products, "NSRLProd.txt"}, std::pair{&files.makers, "NSRLMfg.txt"}}) {
     if (path->empty()) {
       *error = folder + ": an RDS 2.x folder without " + name;
+      NoteRefusal(refusal, OpenRefusal::kNotUsable);
       return nullptr;
     }
   }
@@ -91,5 +92,6 @@ std::unique_ptr<KnownSource> OpenRdsFolder(const std::string& folder, const Open
       *error = indexPath + ": " + why;
       return nullptr;
   }
-  return RdsReaderOver(std::move(db), HashForm::kBinary, "RDS 2.x folder", indexPath, error);
+  return RdsReaderOver(std::move(db), HashForm::kBinary, "RDS 2.x folder", indexPath, error,
+                       refusal);
 }

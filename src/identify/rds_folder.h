@@ -20,6 +20,7 @@ std::string RdsIndexPath(const std::string& folder, const std::string& indexDire
 
 // Opens the folder through its index, building it first when needed (the
 // notice then gets one line, in pieces: where the index goes, and when it is
-// done how big it is).
+// done how big it is). A folder without NSRLProd.txt or NSRLMfg.txt is
+// kNotUsable; an index that cannot be built or read kUnreadable.
 std::unique_ptr<KnownSource> OpenRdsFolder(const std::string& folder, const OpenOptions& options,
-                                           std::string* error);
+                                           std::string* error, OpenRefusal* refusal = nullptr);

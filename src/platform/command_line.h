@@ -20,6 +20,8 @@ struct CommandLine {
   const char* drives;       // --drives MAP, in place of TALVIKON_DRIVES
   bool batch;               // --batch: no screen, no keys
   const char* csvName;      // --csv FILE
+  bool hash;                // --hash: the CSV rows get the content digests
+  const char* knownSource;  // --known SOURCE: and the known product (implies --hash)
   int operandCount;         // arguments that are not options (diskette images), in order
   char* const* operands;    // argv's own texts, which live as long as the program
 };

@@ -40,12 +40,17 @@ struct KnownProduct {
   KnownMatch match;
 };
 
+enum class KnownOpen : uint8_t {
+  kOpened,
+  kNotUsable,   // not there, none of the three kinds, or lacking a column or an index
+  kUnreadable,  // it could not be read (or its index built)
+};
 // Opens the source, closing one open before. indexDirectory: where an RDS
 // 2.x folder's index is kept (the audit's output folder); building it
-// writes one line to standard error, so open before the screen does. False,
-// with a one-line reason (naming the source) in message, when the source is
-// none of the three kinds or cannot be used.
-bool OpenKnownSoftware(const char* source, const char* indexDirectory, char* message, size_t size);
+// writes one line to standard error, so open before the screen does. When
+// it is refused, message has a one-line reason naming the source.
+KnownOpen OpenKnownSoftware(const char* source, const char* indexDirectory, char* message,
+                            size_t size);
 
 enum class KnownLookup : uint8_t {
   kUnknown,  // not in the source (or no source open)
@@ -57,3 +62,27 @@ KnownLookup LookUpKnownSoftware(const KnownFacts& facts, KnownProduct* product);
 const char* KnownSoftwareError();
 
 void CloseKnownSoftware();
+
+// The digest functions of OpenSSL's libcrypto (EVP) that
+// support/content_digest.cpp makes the MD5, SHA-1 and SHA-256 of the facts
+// with, loaded at their first use: a run that makes no digest (no --hash)
+// does not load the library at start-up. posix opens it by its soname; the
+// simulated PC, and the programs that use the digests without a platform
+// (their tests and benchmark), link it (platform/sim/sim_digest.cpp).
+struct evp_md_ctx_st;    // EVP_MD_CTX
+struct evp_md_st;        // EVP_MD
+struct ossl_lib_ctx_st;  // OSSL_LIB_CTX
+struct engine_st;        // ENGINE
+struct DigestEngine {
+  evp_md_ctx_st* (*newContext)();
+  void (*freeContext)(evp_md_ctx_st*);
+  evp_md_st* (*fetch)(ossl_lib_ctx_st*, const char*, const char*);
+  void (*freeAlgorithm)(evp_md_st*);
+  int (*init)(evp_md_ctx_st*, const evp_md_st*, engine_st*);
+  int (*update)(evp_md_ctx_st*, const void*, size_t);
+  int (*finish)(evp_md_ctx_st*, unsigned char*, unsigned int*);
+};
+// The functions, loaded at the first call; nullptr when the library cannot
+// be loaded (DigestEngineError says why).
+const DigestEngine* UseDigestEngine();
+const char* DigestEngineError();

@@ -6,10 +6,12 @@
 #include "findings/findings.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/known_software.h"
 #include "report/csv_text.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
 #include "state/run_state.h"
+#include "support/content_digest.h"
 #include "support/fatal_error.h"
 #include "support/text_convert.h"
 
@@ -81,11 +83,55 @@ const char* HostPathOfEntry(const CsvRow& entry, size_t* hostLength) {
   return hostPath;
 }
 
+// The digest and product cells: empty where the row has none of them.
+void FillExtraCells(const CsvRow& entry, RowField (&fields)[kCsvColumnCount]) {
+  auto cell = [&fields](CsvColumn column) -> RowField& { return fields[static_cast<int>(column)]; };
+  const DigestTexts* d = entry.digests;
+  cell(CsvColumn::kCrc32) = {d ? d->crc32 : "", CsvCell::kProgram};
+  cell(CsvColumn::kMd5) = {d ? d->md5 : "", CsvCell::kProgram};
+  cell(CsvColumn::kSha1) = {d ? d->sha1 : "", CsvCell::kProgram};
+  cell(CsvColumn::kSha256) = {d ? d->sha256 : "", CsvCell::kProgram};
+  const KnownProduct* p = entry.product;
+  cell(CsvColumn::kProduct) = {p ? p->product : "", CsvCell::kText};
+  cell(CsvColumn::kVersion) = {p ? p->version : "", CsvCell::kText};
+  cell(CsvColumn::kMaker) = {p ? p->maker : "", CsvCell::kText};
+  cell(CsvColumn::kMatch) = {p ? KnownMatchText(p->match) : "", CsvCell::kProgram};
+}
+
 }  // namespace
 
-int OpenCsvListing(const char* name, const char* mode) {
+std::string_view CsvHeaderOf(CsvExtras extras) {
+  switch (extras) {
+    case CsvExtras::kDigests:
+      return {kCsvDigestHeaderText.data(), kCsvDigestHeaderText.size() - 1};
+    case CsvExtras::kProducts:
+      return {kCsvProductHeaderText.data(), kCsvProductHeaderText.size() - 1};
+    case CsvExtras::kNone:
+      break;
+  }
+  return {kCsvHeaderText.data(), kCsvHeaderText.size() - 1};
+}
+
+bool CsvColumnsFit(const char* name, CsvExtras extras) {
+  if (!HostFileHoldsData(name)) return true;
+  std::string_view header = CsvHeaderOf(extras);
+  char start[kCsvProductHeaderText.size()];
+  int file = HostFileOpen(name, "rb");
+  if (file < 0) return true;  // the open to write names what is wrong
+  size_t got = 0;
+  while (got < header.size()) {
+    long count = DosReadFile(file, start + got, header.size() - got);
+    if (count <= 0) break;
+    got += static_cast<size_t>(count);
+  }
+  DosCloseFile(file);
+  return std::string_view(start, got) == header;
+}
+
+int OpenCsvListing(const char* name, const char* mode, CsvExtras extras) {
   bool holdsRows = std::strcmp(mode, "ab") == 0 && HostFileHoldsData(name);
   archiveHostKnown = false;
+  csvCompanion.extras = extras;
   std::snprintf(csvCompanion.name, sizeof csvCompanion.name, "%s", name);
   csvCompanion.file = HostFileOpen(name, mode);
   if (csvCompanion.file < 0) return -1;
@@ -98,8 +144,8 @@ bool WriteCsvHeader() {
   if (csvCompanion.file < 0 || !csvCompanion.headerDue) return true;
   csvCompanion.headerDue = false;
   // At once: a file that takes no header is named before the run begins.
-  return WriteWholeLines(csvCompanion.file, &csvCompanion.written, kCsvHeader,
-                         kCsvHeaderText.size() - 1) &&
+  std::string_view header = CsvHeaderOf(csvCompanion.extras);
+  return WriteWholeLines(csvCompanion.file, &csvCompanion.written, header.data(), header.size()) &&
          FlushWholeLines(csvCompanion.file, &csvCompanion.written);
 }
 
@@ -115,7 +161,8 @@ void TakeIntoCsv(Finding& finding) {
   const FoundEntry& e = finding.entry;
   switch (finding.kind) {
     case FindingKind::kProgramFile:
-      WriteCsvRow({e.directory, e.namePart, e.extension, e.size, e.date, e.time, e.attributes, ""});
+      WriteCsvRow({e.directory, e.namePart, e.extension, e.size, e.date, e.time, e.attributes, "",
+                   finding.digests, finding.product});
       return;
     case FindingKind::kArchive:
       archiveHostKnown = false;
@@ -123,7 +170,7 @@ void TakeIntoCsv(Finding& finding) {
     case FindingKind::kArchiveMember:
       if (finding.program)
         WriteCsvRow({e.directory, e.namePart, e.extension, e.size, e.date, e.time, e.attributes,
-                     finding.archive->fullName});
+                     finding.archive->fullName, finding.digests, finding.product});
       return;
     default:
       return;
@@ -164,9 +211,11 @@ void WriteCsvRow(const CsvRow& entry) {
   cell(CsvColumn::kAttributes) = {entry.attributes, CsvCell::kProgram};
   cell(CsvColumn::kArchive) = {entry.archive, CsvCell::kDosName};
   cell(CsvColumn::kHostPath) = {host, CsvCell::kHostPath};
+  FillExtraCells(entry, fields);
   CsvRowText text{row, sizeof row};
-  for (const RowField& field : fields)
-    AddCsvCell(&text, field.kind, field.text, field.kind == CsvCell::kHostPath ? hostLength : 0);
+  for (int i = 0, columns = CsvColumnsOf(csvCompanion.extras); i < columns; ++i)
+    AddCsvCell(&text, fields[i].kind, fields[i].text,
+               fields[i].kind == CsvCell::kHostPath ? hostLength : 0);
   EndCsvRow(&text);
   if (text.cut) {
     // Not reachable with the capacities above; a cut row would misstate the

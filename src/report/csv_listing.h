@@ -12,10 +12,15 @@
 
 #include "findings/findings.h"
 #include "platform/host.h"
+#include "state/run_state.h"
+
+struct DigestTexts;   // support/content_digest.h
+struct KnownProduct;  // platform/known_software.h
 
 // The columns, in order: the header row names them and every row fills them
 // in this order (WriteCsvRow). Who and when come first, so that the files of
-// many machines and runs can be joined as they are.
+// many machines and runs can be joined as they are; the digests (--hash)
+// and the known product (--known) follow the listing's own.
 enum class CsvColumn : uint8_t {
   kMachine,    // the machine identification
   kAuditedAt,  // the run's start, ISO 8601 with the zone offset
@@ -29,24 +34,41 @@ enum class CsvColumn : uint8_t {
   kAttributes,
   kArchive,
   kHostPath,
+  kCrc32,  // lower-case hex; a member's as its header stores it
+  kMd5,
+  kSha1,
+  kSha256,
+  kProduct,
+  kVersion,
+  kMaker,
+  kMatch,  // "sha1", "crc32+size+name" or ""
   kCount,
 };
 constexpr int kCsvColumnCount = static_cast<int>(CsvColumn::kCount);
 constexpr std::string_view kCsvColumnNames[kCsvColumnCount] = {
-    "machine", "audited_at", "drive", "directory",  "name",    "extension",
-    "size",    "date",       "time",  "attributes", "archive", "host_path",
+    "machine", "audited_at", "drive",      "directory", "name",      "extension", "size",
+    "date",    "time",       "attributes", "archive",   "host_path", "crc32",     "md5",
+    "sha1",    "sha256",     "product",    "version",   "maker",     "match",
 };
+// How many of them a file has.
+constexpr int CsvColumnsOf(CsvExtras extras) {
+  return extras == CsvExtras::kProducts  ? kCsvColumnCount
+         : extras == CsvExtras::kDigests ? static_cast<int>(CsvColumn::kProduct)
+                                         : static_cast<int>(CsvColumn::kCrc32);
+}
 
-// The header row, made from the names: "machine,audited_at,...\r\n".
-constexpr size_t CsvHeaderLength() {
+// The header row of the first columns, made from the names:
+// "machine,audited_at,...\r\n".
+constexpr size_t CsvHeaderLength(int columns) {
   size_t length = 2;  // CR LF
-  for (std::string_view name : kCsvColumnNames) length += name.size() + 1;
+  for (int i = 0; i < columns; ++i) length += kCsvColumnNames[i].size() + 1;
   return length - 1;  // no comma after the last
 }
-constexpr std::array<char, CsvHeaderLength() + 1> CsvHeaderText() {
-  std::array<char, CsvHeaderLength() + 1> text{};
+template <int kColumns>
+constexpr std::array<char, CsvHeaderLength(kColumns) + 1> CsvHeaderText() {
+  std::array<char, CsvHeaderLength(kColumns) + 1> text{};
   size_t at = 0;
-  for (int i = 0; i < kCsvColumnCount; ++i) {
+  for (int i = 0; i < kColumns; ++i) {
     if (i > 0) text[at++] = ',';
     for (char c : kCsvColumnNames[i]) text[at++] = c;
   }
@@ -54,13 +76,22 @@ constexpr std::array<char, CsvHeaderLength() + 1> CsvHeaderText() {
   text[at++] = '\n';
   return text;
 }
-inline constexpr std::array<char, CsvHeaderLength() + 1> kCsvHeaderText = CsvHeaderText();
+inline constexpr auto kCsvHeaderText = CsvHeaderText<CsvColumnsOf(CsvExtras::kNone)>();
 inline constexpr const char* kCsvHeader = kCsvHeaderText.data();
+inline constexpr auto kCsvDigestHeaderText = CsvHeaderText<CsvColumnsOf(CsvExtras::kDigests)>();
+inline constexpr auto kCsvProductHeaderText = CsvHeaderText<CsvColumnsOf(CsvExtras::kProducts)>();
+// The header row of a file with those columns.
+std::string_view CsvHeaderOf(CsvExtras extras);
 
-// Opens the CSV file, a host path (the command line's), with "wb" or "ab";
-// -1 with errorNumber set when it cannot. Nothing is written yet: the run
-// opens every file it writes before it writes any of them.
-int OpenCsvListing(const char* name, const char* mode);
+// Opens the CSV file, a host path (the command line's), with "wb" or "ab",
+// to be written with the columns extras adds; -1 with errorNumber set when
+// it cannot. Nothing is written yet: the run opens every file it writes
+// before it writes any of them.
+int OpenCsvListing(const char* name, const char* mode, CsvExtras extras = CsvExtras::kNone);
+// Whether rows with those columns may be added to the file: it holds
+// nothing, or begins with their header row (rows of other columns would
+// fall under a header that misnames them).
+bool CsvColumnsFit(const char* name, CsvExtras extras);
 // Writes the header row, unless the file already held something when it
 // was opened to be added to. False with errorNumber set (the file cut back
 // as at a failed row) when the write fails.
@@ -71,8 +102,9 @@ void NoteCsvRunStart(const HostMoment& start);
 
 // The CSV's receiver of what the walk finds (findings/findings.h): a row for
 // every program file and every program member, written while the companion
-// is open. At each archive the host path of its members' rows is asked for
-// afresh (the same DOS path may name another archive, on the next diskette).
+// is open, with the digests and the product a stage before it attached. At
+// each archive the host path of its members' rows is asked for afresh (the
+// same DOS path may name another archive, on the next diskette).
 void TakeIntoCsv(Finding& finding);
 inline constexpr FindingReceiver kCsvReceiver = {.kinds = KindBit(FindingKind::kProgramFile) |
                                                           KindBit(FindingKind::kArchive) |
@@ -93,6 +125,8 @@ struct CsvRow {
   uint16_t time;  // DosTime
   const char* attributes;
   const char* archive;
+  const DigestTexts* digests = nullptr;   // null: the digest cells stay empty
+  const KnownProduct* product = nullptr;  // null: the product cells stay empty
 };
 void WriteCsvRow(const CsvRow& row);
 

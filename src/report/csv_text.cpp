@@ -112,6 +112,22 @@ void PutHostBytes(Sink* sink, const char* text, size_t n) {
   }
 }
 
+// UTF-8 text as it stands; what would break the file's rules shows as '?'.
+void PutText(Sink* sink, const char* text) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0, n = std::strlen(text); i < n;) {
+    uint32_t ch = 0;
+    size_t length = Utf8Sequence(bytes + i, n - i, &ch);
+    if (length > 0 && !IsControl(ch)) {
+      sink->Put(text + i, length);
+      i += length;
+    } else {
+      sink->Put("?", 1);
+      i += length > 0 ? length : 1;
+    }
+  }
+}
+
 void PutCell(Sink* sink, CsvCell kind, const char* text, size_t hostLength) {
   switch (kind) {
     case CsvCell::kProgram:
@@ -123,6 +139,9 @@ void PutCell(Sink* sink, CsvCell kind, const char* text, size_t hostLength) {
     case CsvCell::kHostPath:
       PutHostBytes(sink, text, hostLength);
       PutDosText(sink, text + hostLength, true);
+      return;
+    case CsvCell::kText:
+      PutText(sink, text);
       return;
   }
 }

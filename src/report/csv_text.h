@@ -13,6 +13,9 @@
 //   and a backslash \\, so that the path can be told back byte for byte. The
 //   DOS path after "::" of a file inside an image is DOS text: CP437 in
 //   UTF-8, its backslashes single, a control byte \xHH.
+// - A text of a known-software source (a product, its version and maker)
+//   is UTF-8 already: it stands as it is, a control character or a byte
+//   that is no UTF-8 shown as '?'.
 // - A name cell that would begin with =, +, -, @, tab or CR begins with a
 //   quote (') before it (the OWASP rule against CSV injection).
 // - A cell holding a comma, a quote, CR or LF is quoted (RFC 4180).
@@ -32,6 +35,7 @@ enum class CsvCell : uint8_t {
   kProgram,   // the program's own text
   kDosName,   // a name as DOS stores it
   kHostPath,  // hostLength bytes of the host's, then DOS text
+  kText,      // UTF-8 text from elsewhere (a known product's names)
 };
 
 // Adds a cell (after a comma, unless it is the row's first).

@@ -66,6 +66,7 @@ void ResetRunState() {
   csvCompanion.written.writing = false;
   csvCompanion.written.pendingLength = 0;
   csvCompanion.headerDue = false;
+  csvCompanion.extras = CsvExtras::kNone;
   std::memset(driveTable, 0, sizeof driveTable);
   driveTable[0].present = -1;
   driveTable[1].present = -1;

@@ -23,10 +23,16 @@ struct RunOptions {
 // What to do with a listing (or CSV file) that already holds something.
 enum class ExistingFile : uint8_t { kRefuse, kOverwrite, kAppend };
 
+// The columns the CSV companion adds to the listing's (report/csv_listing.h):
+// none, the content digests (--hash), or those and the known product
+// (--known).
+enum class CsvExtras : uint8_t { kNone, kDigests, kProducts };
+
 // What the command line asks of the runs (control/command_answers.cpp): the
 // answers the prompts offer, or that a run without the screen takes as they
 // stand (drive "" or "C:", display mode, explode, machine id, listing name),
-// what to do with existing files, and the CSV companion's name.
+// what to do with existing files, the CSV companion's name and columns and
+// the known-software source.
 struct RunRequest {
   RunOptions answers;
   ExistingFile existing;
@@ -35,6 +41,8 @@ struct RunRequest {
   // path does not fit the field; an offer left as it stands means this path.
   char outputPath[kPathCapacity];
   char csvName[kPathCapacity];  // "" for none; a host path
+  CsvExtras csvExtras;
+  char knownSource[kPathCapacity];  // --known: a host path, "" for none
 };
 
 // Eighteen signed 32-bit counters, always in this order.
@@ -101,6 +109,7 @@ struct CsvCompanion {
   char auditedAt[32];  // the run's start, as every row of the run gives it
   WholeLines written;
   bool headerDue;  // opened empty (or emptied): the header row comes first
+  CsvExtras extras;
 };
 
 struct DriveInfo {

@@ -1,4 +1,6 @@
-// zlib's crc32 and OpenSSL's EVP digests behind one feed.
+// zlib's crc32 and OpenSSL's EVP digests behind one feed. The EVP functions
+// come from the platform (platform/known_software.h), which loads libcrypto at
+// the first digest.
 #include "support/content_digest.h"
 
 #include <openssl/evp.h>
@@ -6,17 +8,22 @@
 
 #include <climits>
 
+#include "platform/known_software.h"
+
 namespace {
 
 // Fetched once: EVP_md5() and the like look the algorithm up at every init.
+// All null when libcrypto cannot be loaded.
 struct Algorithms {
-  EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-  EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  const DigestEngine* evp = UseDigestEngine();
+  EVP_MD* md5 = evp ? evp->fetch(nullptr, "MD5", nullptr) : nullptr;
+  EVP_MD* sha1 = evp ? evp->fetch(nullptr, "SHA1", nullptr) : nullptr;
+  EVP_MD* sha256 = evp ? evp->fetch(nullptr, "SHA256", nullptr) : nullptr;
   ~Algorithms() {
-    EVP_MD_free(md5);
-    EVP_MD_free(sha1);
-    EVP_MD_free(sha256);
+    if (!evp) return;
+    evp->freeAlgorithm(md5);
+    evp->freeAlgorithm(sha1);
+    evp->freeAlgorithm(sha256);
   }
 };
 
@@ -25,8 +32,14 @@ const Algorithms& Fetched() {
   return algorithms;
 }
 
+// Not through Fetched(): a digest made once for the run is freed after the
+// algorithms are, at exit.
+const DigestEngine* Evp() { return UseDigestEngine(); }
+
+EVP_MD_CTX* NewContext() { return Evp() ? Evp()->newContext() : nullptr; }
+
 bool Init(EVP_MD_CTX* context, const EVP_MD* algorithm) {
-  return context && algorithm && EVP_DigestInit_ex(context, algorithm, nullptr) == 1;
+  return context && algorithm && Evp()->init(context, algorithm, nullptr) == 1;
 }
 
 void PutHex(char* text, const unsigned char* bytes, size_t length) {
@@ -41,22 +54,22 @@ void PutHex(char* text, const unsigned char* bytes, size_t length) {
 bool FinishOne(EVP_MD_CTX* context, char* text, size_t size) {
   unsigned char value[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context, value, &length) != 1 || 2 * length + 1 != size) return false;
+  if (Evp()->finish(context, value, &length) != 1 || 2 * length + 1 != size) return false;
   PutHex(text, value, length);
   return true;
 }
 
 }  // namespace
 
-ContentDigest::ContentDigest()
-    : md5(EVP_MD_CTX_new()), sha1(EVP_MD_CTX_new()), sha256(EVP_MD_CTX_new()) {
+ContentDigest::ContentDigest() : md5(NewContext()), sha1(NewContext()), sha256(NewContext()) {
   StartDigest(*this);
 }
 
 ContentDigest::~ContentDigest() {
-  EVP_MD_CTX_free(md5);
-  EVP_MD_CTX_free(sha1);
-  EVP_MD_CTX_free(sha256);
+  if (!Evp()) return;
+  Evp()->freeContext(md5);
+  Evp()->freeContext(sha1);
+  Evp()->freeContext(sha256);
 }
 
 void StartDigest(ContentDigest& digest) {
@@ -75,9 +88,9 @@ void FeedDigest(ContentDigest& digest, const void* bytes, size_t length) {
     // crc32 takes an unsigned int length.
     uInt piece = length > UINT_MAX ? UINT_MAX : static_cast<uInt>(length);
     digest.crc = static_cast<uint32_t>(crc32(digest.crc, at, piece));
-    if (EVP_DigestUpdate(digest.md5, at, piece) != 1 ||
-        EVP_DigestUpdate(digest.sha1, at, piece) != 1 ||
-        EVP_DigestUpdate(digest.sha256, at, piece) != 1) {
+    const DigestEngine* evp = Evp();
+    if (evp->update(digest.md5, at, piece) != 1 || evp->update(digest.sha1, at, piece) != 1 ||
+        evp->update(digest.sha256, at, piece) != 1) {
       digest.failed = true;
       return;
     }

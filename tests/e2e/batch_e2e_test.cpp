@@ -171,9 +171,12 @@ TEST_F(BatchE2e, ExistingListingIsRefusedAppendedOrOverwritten) {
       {{"--append"}, 0, true, true},
       {{"--overwrite"}, 0, false, true},
   };
+  const std::string earlierCsv =
+      "machine,audited_at,drive,directory,name,extension,size,date,time,attributes,archive,"
+      "host_path\r\nan earlier row\r\n";
   for (const Case& c : cases) {
     work.write("TALVIKON.TK!", "an earlier listing\r\n");
-    work.write("AUDIT.CSV", "an earlier CSV\r\n");
+    work.write("AUDIT.CSV", earlierCsv);
     Outcome outcome = RunTalvikon(Batch(c.arguments), work);
     std::string shown = c.arguments.empty() ? "(neither)" : c.arguments[0];
     EXPECT_EQ(outcome.status, c.status) << shown;
@@ -192,7 +195,7 @@ TEST_F(BatchE2e, ExistingListingIsRefusedAppendedOrOverwritten) {
     Outcome csv = RunTalvikon(Batch(withCsv), work);
     EXPECT_EQ(csv.status, c.status) << shown;
     std::string rows = work.read("AUDIT.CSV");
-    EXPECT_EQ(rows.rfind("an earlier CSV\r\n", 0) == 0, c.keepsOld) << shown;
+    EXPECT_EQ(rows.rfind(earlierCsv, 0) == 0, c.keepsOld) << shown;
     EXPECT_EQ(work.read("TALVIKON.TK!").empty(), c.status == 1) << shown;
   }
 }

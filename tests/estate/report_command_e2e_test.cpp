@@ -196,4 +196,35 @@ TEST(ReportCommand, LoadsTheCsvFileTalvikonWrites) {
             std::vector<std::string>{named ? "Lab PC|csv" : "lab|file"});
 }
 
+// An audit whose rows name their products (--known, from the CSV of the
+// masters made with --hash) loads with every column as sqlite3 reads the
+// file, and its page shows the product.
+TEST(ReportCommand, LoadsTheProductsOfAnAuditMadeWithKnown) {
+  e2e::TempDir dir;
+  dir.write("masters/WP.EXE", std::string(251904, 'w'));
+  dir.write("pc/WP51/WP.EXE", std::string(251904, 'w'));
+  dir.write("pc/OTHER.COM", "not known anywhere");
+  const std::string program = "TZ=UTC " + estate_test::Quoted(TALVIKON_BINARY) + " --batch ";
+  ASSERT_TRUE(e2e::ShellInUtc(
+      dir.path(), program + "--drives C=" + estate_test::Quoted(dir / "masters") +
+                      " --id 'WordPerfect 5.1' --output M.TK! --csv masters.csv --hash && " +
+                      program + "--drives C=" + estate_test::Quoted(dir / "pc") +
+                      " --id 'Front desk' --output D.TK! --csv desk.csv --known masters.csv"));
+  Ran ran = Report(dir, {"--db", "inventory.db", "-o", "p.html", "desk.csv"});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  std::string csv = dir.read("desk.csv");
+  std::string columns = Lines(csv)[0];
+  EXPECT_EQ(columns.substr(columns.find(",crc32")),
+            ",crc32,md5,sha1,sha256,product,version,maker,match");
+  Ran imported = RunIn(dir, {"sqlite3", "reference.db", ".import --csv desk.csv desk"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  std::vector<std::string> reference = Sql(dir, "reference.db", "SELECT * FROM desk");
+  ASSERT_EQ(reference.size(), 2u);
+  EXPECT_EQ(Sql(dir, "inventory.db", "SELECT " + columns + " FROM inventory ORDER BY seq"),
+            reference);
+  EXPECT_EQ(Sql(dir, "inventory.db", "SELECT name, product, match FROM inventory ORDER BY name"),
+            (std::vector<std::string>{"OTHER||", "WP|WordPerfect 5.1|sha1"}));
+  EXPECT_NE(dir.read("p.html").find(">WordPerfect 5.1<"), std::string::npos);
+}
+
 }  // namespace

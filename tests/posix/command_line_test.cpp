@@ -112,6 +112,8 @@ Options:
       --drives=MAP       the drives, as in TALVIKON_DRIVES (wins over it)
       --batch            no screen, no keys: audit with the answers given
       --csv=FILE         also write the listing's lines as CSV rows to FILE
+      --hash             add each program's CRC-32, MD5, SHA-1, SHA-256 (--csv)
+      --known=SOURCE     add the known product from SOURCE (--csv, --hash)
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 

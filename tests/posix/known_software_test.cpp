@@ -42,8 +42,8 @@ TEST_F(KnownSoftwareHost, AMastersCsvIsOpenedByItsPath) {
         "host_path,crc32,md5,sha1,sha256\r\n"
         "WordPerfect 5.1,2026-01-05T10:00:00+01:00,A:,A:\\,SETUP,EXE,23528,1991-11-05,12:00:00,"
         "????,A:\\INSTALL.ZIP,d1.img::\\INSTALL.ZIP,3f2b81b1,,,\r\n");
-  ASSERT_TRUE(
-      OpenKnownSoftware((dir + "/masters.csv").c_str(), dir.c_str(), message, sizeof message))
+  ASSERT_EQ(OpenKnownSoftware((dir + "/masters.csv").c_str(), dir.c_str(), message, sizeof message),
+            KnownOpen::kOpened)
       << message;
   KnownProduct product;
   ASSERT_EQ(LookUpKnownSoftware({"setup.exe", 23528, "3f2b81b1", "", ""}, &product),
@@ -59,9 +59,11 @@ TEST_F(KnownSoftwareHost, TheReasonOfARefusalIsCutToTheBuffer) {
   Write("notes.txt", "nothing to see\n");
   const std::string path = dir + "/notes.txt";
   char small[24];
-  EXPECT_FALSE(OpenKnownSoftware(path.c_str(), dir.c_str(), small, sizeof small));
+  EXPECT_EQ(OpenKnownSoftware(path.c_str(), dir.c_str(), small, sizeof small),
+            KnownOpen::kNotUsable);
   EXPECT_EQ(std::string(small), path.substr(0, sizeof small - 1));
-  EXPECT_FALSE(OpenKnownSoftware(path.c_str(), dir.c_str(), message, sizeof message));
+  EXPECT_EQ(OpenKnownSoftware(path.c_str(), dir.c_str(), message, sizeof message),
+            KnownOpen::kNotUsable);
   EXPECT_EQ(std::string(message).substr(0, path.size() + 34),
             path + ": not a known-software source; one");
 }
@@ -79,8 +81,8 @@ TEST_F(KnownSoftwareHost, TheIndexLineGoesToStandardError) {
   int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(file, 0);
   ::dup2(file, 2);
-  bool opened =
-      OpenKnownSoftware((dir + "/rds").c_str(), (dir + "/rds").c_str(), message, sizeof message);
+  bool opened = OpenKnownSoftware((dir + "/rds").c_str(), (dir + "/rds").c_str(), message,
+                                  sizeof message) == KnownOpen::kOpened;
   ::dup2(saved, 2);
   ::close(saved);
   ::close(file);

@@ -79,4 +79,45 @@ TEST_F(CommandAnswers, HostPathsAreRefusedOnlyEmptyOrLongerThanTheHostTakes) {
   }
 }
 
+// The digests and products are columns of the CSV file: asked for without
+// one they are refused, and so is a source that is the CSV being written.
+TEST_F(CommandAnswers, HashAndKnownNeedACsvFileThatIsNotTheirSource) {
+  const std::string tail = "\nTry 'talvikon --help' for more information.\n";
+  struct Case {
+    bool hash;
+    const char* known;
+    const char* csv;
+    int status;
+    CsvExtras extras;
+    std::string message;
+  };
+  const Case cases[] = {
+      {false, nullptr, "C:\\A.CSV", 0, CsvExtras::kNone, ""},
+      {true, nullptr, "C:\\A.CSV", 0, CsvExtras::kDigests, ""},
+      {false, "C:\\M.CSV", "C:\\A.CSV", 0, CsvExtras::kProducts, ""},
+      {true, "C:\\M.CSV", "C:\\A.CSV", 0, CsvExtras::kProducts, ""},
+      {true, nullptr, nullptr, 2, CsvExtras::kNone,
+       "talvikon: option '--hash' needs --csv: it adds columns to the CSV file" + tail},
+      {true, "C:\\M.CSV", nullptr, 2, CsvExtras::kNone,
+       "talvikon: option '--known' needs --csv: it adds columns to the CSV file" + tail},
+      {false, "", "C:\\A.CSV", 2, CsvExtras::kProducts,
+       "talvikon: option '--known' needs a file name" + tail},
+      {false, "c:\\a.csv", "C:\\A.CSV", 2, CsvExtras::kProducts,
+       "talvikon: option '--known' names the CSV file being written" + tail},
+  };
+  for (const Case& c : cases) {
+    ResetRunState();
+    sim::pc.errorStream.clear();
+    commandLine.hash = c.hash;
+    commandLine.knownSource = c.known;
+    commandLine.csvName = c.csv;
+    EXPECT_EQ(Take(), c.status) << c.message;
+    EXPECT_EQ(sim::pc.errorStream, c.message);
+    EXPECT_EQ(runRequest.csvExtras, c.extras) << c.message;
+    if (c.status == 0) {
+      EXPECT_STREQ(runRequest.knownSource, c.known ? c.known : "");
+    }
+  }
+}
+
 }  // namespace

@@ -33,7 +33,8 @@ class KnownSoftwareSim : public SimTest {
 };
 
 TEST_F(KnownSoftwareSim, LookupsFillTheProductOfTheTable) {
-  ASSERT_TRUE(OpenKnownSoftware("masters.csv", "audits", message, sizeof message));
+  ASSERT_EQ(OpenKnownSoftware("masters.csv", "audits", message, sizeof message),
+            KnownOpen::kOpened);
   EXPECT_STREQ(message, "");
   EXPECT_EQ(sim::pc.knownOpened, "masters.csv");
   EXPECT_EQ(sim::pc.knownIndexDirectory, "audits");
@@ -52,15 +53,17 @@ TEST_F(KnownSoftwareSim, LookupsFillTheProductOfTheTable) {
 }
 
 TEST_F(KnownSoftwareSim, ARefusedSourceLeavesNoneOpen) {
-  ASSERT_TRUE(OpenKnownSoftware("masters.csv", "", message, sizeof message));
+  ASSERT_EQ(OpenKnownSoftware("masters.csv", "", message, sizeof message), KnownOpen::kOpened);
   sim::pc.knownRefusal = "other.txt: not a known-software source";
-  EXPECT_FALSE(OpenKnownSoftware("other.txt", "", message, sizeof message));
+  EXPECT_EQ(OpenKnownSoftware("other.txt", "", message, sizeof message), KnownOpen::kNotUsable);
   EXPECT_STREQ(message, "other.txt: not a known-software source");
   EXPECT_EQ(LookUp({"SETUP.EXE", 23528, "3f2b81b1", "", ""}), "unknown ||");
+  sim::pc.knownRefusalUnreadable = true;
+  EXPECT_EQ(OpenKnownSoftware("other.txt", "", message, sizeof message), KnownOpen::kUnreadable);
 }
 
 TEST_F(KnownSoftwareSim, ASourceThatCannotBeReadFailsItsLookups) {
-  ASSERT_TRUE(OpenKnownSoftware("rds.db", "", message, sizeof message));
+  ASSERT_EQ(OpenKnownSoftware("rds.db", "", message, sizeof message), KnownOpen::kOpened);
   sim::pc.knownLookupError = "disk I/O error";
   EXPECT_EQ(LookUp({"SETUP.EXE", 23528, "3f2b81b1", "", ""}), "failed: disk I/O error");
   sim::pc.knownLookupError.clear();
@@ -69,7 +72,7 @@ TEST_F(KnownSoftwareSim, ASourceThatCannotBeReadFailsItsLookups) {
 }
 
 TEST_F(KnownSoftwareSim, AResetClosesTheSource) {
-  ASSERT_TRUE(OpenKnownSoftware("masters.csv", "", message, sizeof message));
+  ASSERT_EQ(OpenKnownSoftware("masters.csv", "", message, sizeof message), KnownOpen::kOpened);
   ResetPcAndRun();
   EXPECT_EQ(LookUp({"SETUP.EXE", 23528, "3f2b81b1", "", ""}), "unknown ||");
 }

@@ -40,6 +40,8 @@ enum : int {
   kDrives,
   kBatch,
   kCsv,
+  kHash,
+  kKnown,
 };
 
 constexpr OptionEntry kOptions[] = {
@@ -54,6 +56,8 @@ constexpr OptionEntry kOptions[] = {
     {"drives", kDrives, "MAP", "the drives, as in TALVIKON_DRIVES (wins over it)"},
     {"batch", kBatch, nullptr, "no screen, no keys: audit with the answers given"},
     {"csv", kCsv, "FILE", "also write the listing's lines as CSV rows to FILE"},
+    {"hash", kHash, nullptr, "add each program's CRC-32, MD5, SHA-1, SHA-256 (--csv)"},
+    {"known", kKnown, "SOURCE", "add the known product from SOURCE (--csv, --hash)"},
     {"help", 'h', nullptr, "show this help and exit"},
     {"version", 'V', nullptr, "show the version and exit"},
 };
@@ -120,6 +124,12 @@ const char* ApplyOption(int key, const char* value, CommandLine* line) {
       return nullptr;
     case kCsv:
       line->csvName = value;
+      return nullptr;
+    case kHash:
+      line->hash = true;
+      return nullptr;
+    case kKnown:
+      line->knownSource = value;
       return nullptr;
     case 'h':
       line->help = true;

@@ -9,15 +9,18 @@
 #include "platform/host.h"
 #include "platform/known_backend.h"
 
-bool OpenKnownSoftware(const char* source, const char* indexDirectory, char* message, size_t size) {
+KnownOpen OpenKnownSoftware(const char* source, const char* indexDirectory, char* message,
+                            size_t size) {
   CloseKnownSoftware();
   OpenOptions options;
   options.indexDirectory = indexDirectory && *indexDirectory ? indexDirectory : ".";
   options.notice = [](const std::string& text) { ErrorStreamWrite(text.data(), text.size()); };
   std::string error;
-  std::unique_ptr<KnownSource> opened = OpenKnownSource(source, options, &error);
+  OpenRefusal refusal = OpenRefusal::kUnreadable;
+  std::unique_ptr<KnownSource> opened = OpenKnownSource(source, options, &error, &refusal);
   bool ok = opened != nullptr;
   KnownSoftwareUse(std::move(opened));
   CopyCut(message, size, ok ? "" : error);
-  return ok;
+  if (ok) return KnownOpen::kOpened;
+  return refusal == OpenRefusal::kNotUsable ? KnownOpen::kNotUsable : KnownOpen::kUnreadable;
 }

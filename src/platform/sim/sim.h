@@ -162,10 +162,12 @@ struct Pc {
 
   // The known-software source (platform/known_software.h): opening any name
   // gives a table of knownEntries, in their order, unless knownRefusal is
-  // set (then every open is refused with it); while knownLookupError is set
-  // every lookup fails with it.
+  // set (then every open is refused with it, as a source that cannot be
+  // used, or that cannot be read when knownRefusalUnreadable is set); while
+  // knownLookupError is set every lookup fails with it.
   std::vector<KnownEntry> knownEntries;
   std::string knownRefusal;
+  bool knownRefusalUnreadable = false;
   std::string knownLookupError;
   // What the last open was given ("" before one).
   std::string knownOpened;

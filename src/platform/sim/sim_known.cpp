@@ -34,17 +34,18 @@ class SimTable : public KnownTable {
 
 }  // namespace
 
-bool OpenKnownSoftware(const char* source, const char* indexDirectory, char* message, size_t size) {
+KnownOpen OpenKnownSoftware(const char* source, const char* indexDirectory, char* message,
+                            size_t size) {
   CloseKnownSoftware();
   pc.knownOpened = source;
   pc.knownIndexDirectory = indexDirectory ? indexDirectory : "";
   if (!pc.knownRefusal.empty()) {
     CopyCut(message, size, pc.knownRefusal);
-    return false;
+    return pc.knownRefusalUnreadable ? KnownOpen::kUnreadable : KnownOpen::kNotUsable;
   }
   auto table = std::make_unique<SimTable>();
   for (const KnownEntry& entry : pc.knownEntries) table->Add(entry);
   KnownSoftwareUse(std::move(table));
   CopyCut(message, size, "");
-  return true;
+  return KnownOpen::kOpened;
 }
