@@ -20,7 +20,7 @@ fi
 deb=$(realpath "${debs[0]}")
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libvhdi1 libvmdk1 libqcow1 libewf2; do
+for lib in libvhdi1 libvmdk1 libqcow1 libewf2 libmount1 libblkid1; do
   [[ "$depends" == *"$lib "* ]] || { echo "talvikon.deb does not depend on $lib: $depends" >&2; exit 1; }
 done
 

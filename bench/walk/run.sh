@@ -24,6 +24,7 @@ masked() { sed -E 's#[0-9]{2}/[0-9]{2}/[0-9]{2}#DD/MM/YY#g; s#[0-9]{2}:[0-9]{2}:
 
 for files in "${sizes[@]}"; do
   tree="$work/tree-$files"
+  [ -L "$tree" ] && tree=$(realpath "$tree")  # a tree kept elsewhere
   [ -d "$tree" ] || python3 "$here/make_tree.py" "$tree" "$files" >/dev/null
   sync
   # Warm the caches once, then time the contenders in turn, RUNS rounds,

@@ -33,10 +33,13 @@ void ListingWrite(const char* format, ...) {
   va_end(args);
   if (length < 0) length = 0;
   if (static_cast<size_t>(length) >= sizeof text) length = sizeof text - 1;
+  ListingWriteText(text, static_cast<size_t>(length));
+}
+
+void ListingWriteText(const char* text, size_t length) {
   // Every write is checked, the header's and the summary's too: a listing
   // with a hole in it must not look complete.
-  if (!WriteWholeLines(listingReport.file, &listingReport.written, text,
-                       static_cast<size_t>(length)))
+  if (!WriteWholeLines(listingReport.file, &listingReport.written, text, length))
     ReportFatalError();
 }
 

@@ -2,6 +2,7 @@
 // uses. Called by the audit run (first page), the drive scan (each disk and
 // before a summary that would not fit) and the line writers (full page).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Whether a page header ends with the column headings: every page but the
@@ -22,6 +23,8 @@ void MakeRoomForSummary();
 // (report/whole_lines.h). A write that fails ends the program in the fatal
 // error report, the listing cut back to its last whole line.
 void ListingWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for text already made, length bytes of it.
+void ListingWriteText(const char* text, size_t length);
 // Writes out the whole lines that wait for the listing, then the rows that
 // wait for the CSV companion, so that the two stay in step (at every page,
 // every wait for the operator and the close); a failure is fatal as above.

@@ -12,6 +12,7 @@
 
 #include "platform/command_line.h"
 #include "platform/posix/hostfs/drive_table.h"
+#include "platform/posix/hostfs/system_libraries.h"
 #include "platform/posix/imagefs/image_drives.h"
 #include "platform/posix/layer_state.h"
 #include "platform/posix/posix_internal.h"
@@ -49,6 +50,21 @@ std::vector<std::string> DriveMapWarnings(const std::string& text, const char* s
   return warnings;
 }
 
+namespace {
+
+// The drives then come from the mount table, read through libmount; a
+// system without it is told so before the screen opens, and after.
+void WarnWithoutMountTable() {
+  std::string why;
+  if (LoadMountLibrary(&why)) return;
+  std::string warning = "talvikon: warning: the mount table cannot be read (" + OneLine(why) +
+                        "): no drive is known but those of a drive map";
+  std::fprintf(stderr, "%s\n", warning.c_str());
+  PosixRepeatAfterScreen(warning);
+}
+
+}  // namespace
+
 void PosixLoadDriveMap() {
   DriveState& state = layer.drives;
   DetachImageDrives();
@@ -59,7 +75,10 @@ void PosixLoadDriveMap() {
   // --drives wins over the variable.
   const char* option = commandLine.drives;
   const char* text = option ? option : std::getenv("TALVIKON_DRIVES");
-  if (!text || (!*text && !option)) return;
+  if (!text || (!*text && !option)) {
+    WarnWithoutMountTable();
+    return;
+  }
   const char* source = option ? kDriveMapOption : kDriveMapVariable;
   std::string problem;
   if (!ParseDriveMap(text, &state.mapDrives, &problem)) {

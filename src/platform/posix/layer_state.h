@@ -183,6 +183,15 @@ struct ImageFile {
   uint64_t offset = 0;
   VolumeCursor cursor;
 };
+// The last DOS path resolved on an image drive, and what it gave: the
+// directory pass of a walk level resolves the path its file pass did.
+struct ResolvedImagePath {
+  bool known = false;
+  uint32_t generation = 0;  // of the drive's disk when it was resolved
+  std::string typed;        // the path as given
+  int drive = 0, error = 0;
+  VolumePath path;
+};
 struct ImageDriveState {
   std::array<ImageDrive, 26> drives;  // index 0 = A:
   uint32_t generationClock = 0;
@@ -190,6 +199,8 @@ struct ImageDriveState {
   uint32_t mapLetters = 0;  // the letters the map names, image entries included
   std::array<CachedListing, kImageListingLimit> listings;
   uint64_t listingClock = 0;
+  size_t lastListing = 0;  // the listing served last, looked at first
+  ResolvedImagePath lastResolved;
   std::array<ImageFile, kImageOpenLimit> files;
 };
 

@@ -34,10 +34,10 @@ struct Found {
 // fstatat through statx, which tells in the same call whether the entry is
 // the root of a mount: a bind mount of a directory of the same file system
 // has its parent's device number. Kernels before 5.8 cannot tell: no.
+// Only the fields the view uses are filled.
 bool StatEntry(int dirFd, const char* name, int flags, struct stat* st, bool* mountRoot) {
   struct statx found;
   if (::statx(dirFd, name, flags | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &found) != 0) return false;
-  *st = {};
   st->st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
   st->st_ino = found.stx_ino;
   st->st_mode = found.stx_mode;

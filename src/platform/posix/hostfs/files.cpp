@@ -78,14 +78,17 @@ int CheckOpened(int fd, bool writing) {
 
 // A file to be written is locked for as long as it is open, so that two
 // runs never interleave their lines in one listing; "wb" then empties it.
-// A file system without locks leaves it unlocked.
+// A file system without locks leaves it unlocked. An empty file is left as
+// it is: ext4 writes a truncated file out when it is closed, a millisecond
+// for a new listing.
 int TakeForWriting(int fd, bool truncate) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     SetErrorFromHost(errno);
     return kDosErrSharingViolation;
   }
   struct stat st;
-  if (truncate && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+  if (truncate && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      ::ftruncate(fd, 0) != 0) {
     SetErrorFromHost(errno);
     return errorNumber;
   }
@@ -349,7 +352,9 @@ bool HostDirSetFileLength(int handle, uint64_t length) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) return true;
-  if (length > kLastOffset || ::ftruncate(file->fd, static_cast<off_t>(length)) != 0 ||
+  // A file of that length already is left uncut (see TakeForWriting).
+  bool cut = static_cast<uint64_t>(st.st_size) != length;
+  if (length > kLastOffset || (cut && ::ftruncate(file->fd, static_cast<off_t>(length)) != 0) ||
       ::lseek(file->fd, static_cast<off_t>(length), SEEK_SET) < 0) {
     SetErrorFromHost(length > kLastOffset ? EINVAL : errno);
     return false;

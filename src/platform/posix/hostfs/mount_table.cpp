@@ -1,7 +1,6 @@
 // Which mounted file systems are drives, read from a mountinfo text through
 // libmount, with removable media told apart through sysfs and bind mounts
 // of what another drive shows left out.
-#include <libmount/libmount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -11,8 +10,12 @@
 #include <vector>
 
 #include "platform/posix/hostfs/drive_table.h"
+#include "platform/posix/hostfs/system_libraries.h"
 
 namespace {
+
+const MountLibrary* mountLibrary = nullptr;  // loaded by ClassifyMountTable
+const MountLibrary& Lib() { return *mountLibrary; }
 
 const char* const kRemoteTypes[] = {
     "nfs", "nfs4", "cifs",      "smb3",           "smbfs", "sshfs", "fuse.sshfs",  "9p",
@@ -55,12 +58,12 @@ bool BlockDeviceRemovable(const std::string& deviceDir) {
 }
 
 bool IsRemovable(libmnt_fs* fs, const std::string& sysRoot) {
-  const char* source = mnt_fs_get_source(fs);
-  const char* type = mnt_fs_get_fstype(fs);
+  const char* source = Lib().source(fs);
+  const char* type = Lib().fstype(fs);
   bool loop = source && StartsWith(source, "/dev/loop");
   if (source && StartsWith(source, "/dev/sr")) return true;  // optical drive
   if (!loop && (std::strcmp(type, "iso9660") == 0 || std::strcmp(type, "udf") == 0)) return true;
-  dev_t devno = mnt_fs_get_devno(fs);
+  dev_t devno = Lib().devno(fs);
   if (major(devno) != 0) {
     char name[64];
     std::snprintf(name, sizeof name, "/dev/block/%u:%u", major(devno), minor(devno));
@@ -79,11 +82,11 @@ bool IsDirectory(const std::string& path) {
 // Block-device and network file systems hold user files; pseudo file
 // systems, tmpfs and squashfs images do not.
 bool HoldsUserFiles(libmnt_fs* fs, bool remote) {
-  const char* source = mnt_fs_get_source(fs);
-  const char* type = mnt_fs_get_fstype(fs);
+  const char* source = Lib().source(fs);
+  const char* type = Lib().fstype(fs);
   if (!type) return false;
   if (remote) return true;
-  if (mnt_fs_is_pseudofs(fs) || std::strcmp(type, "tmpfs") == 0) return false;
+  if (Lib().isPseudofs(fs) || std::strcmp(type, "tmpfs") == 0) return false;
   if (std::strcmp(type, "squashfs") == 0 && source && StartsWith(source, "/dev/loop")) return false;
   if (std::strcmp(type, "zfs") == 0) return true;  // datasets are named pool/dataset
   return source && StartsWith(source, "/dev/");
@@ -92,24 +95,19 @@ bool HoldsUserFiles(libmnt_fs* fs, bool remote) {
 std::vector<MountedVolume> Volumes(libmnt_table* table, const std::string& sysRoot,
                                    const std::string& hostRoot) {
   std::vector<MountedVolume> volumes;
-  libmnt_iter* iter = mnt_new_iter(MNT_ITER_FORWARD);
+  libmnt_iter* iter = Lib().newIter(MNT_ITER_FORWARD);
   libmnt_fs* fs = nullptr;
-  while (iter && mnt_table_next_fs(table, iter, &fs) == 0) {
-    const char* target = mnt_fs_get_target(fs);
-    const char* type = mnt_fs_get_fstype(fs);
+  while (iter && Lib().nextFs(table, iter, &fs) == 0) {
+    const char* target = Lib().target(fs);
+    const char* type = Lib().fstype(fs);
     if (!target || !type) continue;
     bool root = std::strcmp(target, "/") == 0;
-    bool remote = mnt_fs_is_netfs(fs) || IsRemoteType(type);
+    bool remote = Lib().isNetfs(fs) || IsRemoteType(type);
     if (!root && (!HoldsUserFiles(fs, remote) || !IsDirectory(hostRoot + target))) continue;
-    const char* source = mnt_fs_get_source(fs);
-    const char* fsRoot = mnt_fs_get_root(fs);
-    MountedVolume volume{target,
-                         source ? source : "",
-                         type,
-                         false,
-                         remote,
-                         fsRoot ? fsRoot : "/",
-                         mnt_fs_get_devno(fs)};
+    const char* source = Lib().source(fs);
+    const char* fsRoot = Lib().root(fs);
+    MountedVolume volume{target, source ? source : "",  type,           false,
+                         remote, fsRoot ? fsRoot : "/", Lib().devno(fs)};
     volume.removable = !root && !remote && IsRemovable(fs, sysRoot);
     // A later mount on the same point hides the earlier one.
     for (auto it = volumes.begin(); it != volumes.end(); ++it)
@@ -119,7 +117,7 @@ std::vector<MountedVolume> Volumes(libmnt_table* table, const std::string& sysRo
       }
     volumes.push_back(volume);
   }
-  mnt_free_iter(iter);
+  Lib().freeIter(iter);
   return volumes;
 }
 
@@ -156,14 +154,16 @@ std::vector<MountedVolume> ShownOnce(const std::vector<MountedVolume>& volumes) 
 std::vector<MountedVolume> ClassifyMountTable(const std::string& mountinfoText,
                                               const std::string& sysRoot,
                                               const std::string& hostRoot) {
-  if (mountinfoText.empty()) return {};
+  // Without the library no volume is known (the program said why at start).
+  mountLibrary = LoadMountLibrary(nullptr);
+  if (mountinfoText.empty() || !mountLibrary) return {};
   FILE* stream = fmemopen(const_cast<char*>(mountinfoText.data()), mountinfoText.size(), "r");
   if (!stream) return {};
-  libmnt_table* table = mnt_new_table();
+  libmnt_table* table = Lib().newTable();
   std::vector<MountedVolume> volumes;
-  if (table && mnt_table_parse_stream(table, stream, "mountinfo") == 0)
+  if (table && Lib().parseStream(table, stream, "mountinfo") == 0)
     volumes = ShownOnce(Volumes(table, sysRoot, hostRoot));
-  mnt_unref_table(table);
+  Lib().unrefTable(table);
   std::fclose(stream);
   return volumes;
 }

@@ -1,5 +1,4 @@
 // Volume labels of mounted devices, from libblkid or udev's by-label links.
-#include <blkid/blkid.h>
 #include <dirent.h>
 
 #include <climits>
@@ -8,18 +7,20 @@
 
 #include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/hostfs/drive_table.h"
+#include "platform/posix/hostfs/system_libraries.h"
 
 std::string ProbedVolumeLabel(const std::string& device) {
   std::string label;
-  blkid_probe probe = blkid_new_probe_from_filename(device.c_str());
+  const BlkidLibrary* blkid = LoadBlkidLibrary();
+  blkid_probe probe = blkid ? blkid->newProbe(device.c_str()) : nullptr;
   if (!probe) return label;
-  blkid_probe_enable_superblocks(probe, 1);
-  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
+  blkid->enableSuperblocks(probe, 1);
+  blkid->setSuperblocksFlags(probe, BLKID_SUBLKS_LABEL);
   const char* value = nullptr;
-  if (blkid_do_safeprobe(probe) == 0 &&
-      blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value)
+  if (blkid->safeprobe(probe) == 0 && blkid->lookupValue(probe, "LABEL", &value, nullptr) == 0 &&
+      value)
     label = value;
-  blkid_free_probe(probe);
+  blkid->freeProbe(probe);
   return label;
 }
 

@@ -228,9 +228,17 @@ const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
   const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
   if (!volume) return none;
   uint32_t key = directory.key;
+  // Find Next after Find Next reads the listing served last.
+  CachedListing& last = state.listings[state.lastListing];
+  if (last.drive == drive && last.generation == d->generation && last.key == key && last.lastUse) {
+    last.lastUse = ++state.listingClock;
+    if (fault && !last.fault.empty()) *fault = last.fault.c_str();
+    return last.entries;
+  }
   CachedListing* oldest = &state.listings[0];
   for (CachedListing& c : state.listings) {
     if (c.drive == drive && c.generation == d->generation && c.key == key && c.lastUse) {
+      state.lastListing = static_cast<size_t>(&c - state.listings.data());
       c.lastUse = ++state.listingClock;
       if (fault && !c.fault.empty()) *fault = c.fault.c_str();
       return c.entries;
@@ -241,6 +249,7 @@ const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
   oldest->generation = d->generation;
   oldest->key = key;
   oldest->lastUse = ++state.listingClock;
+  state.lastListing = static_cast<size_t>(oldest - state.listings.data());
   // A directory two entries name has the length the first gave.
   directory.length = d->lengths.emplace(key, directory.length).first->second;
   const ImageSource& source = *d->image->source;
@@ -265,11 +274,20 @@ int ResolveImagePath(const char* dosPath, ImagePath* path) {
   if (!drive) return kDosErrInvalidDrive;
   const ImageVolume* volume = VolumeOf(*drive);
   if (!volume) return kDosErrPathNotFound;
+  // A disk's directories stay as they are while it is in the drive.
+  ResolvedImagePath& last = state.lastResolved;
+  if (last.known && last.drive == path->drive && last.generation == drive->generation &&
+      last.typed == dosPath) {
+    static_cast<VolumePath&>(*path) = last.path;
+    return last.error;
+  }
   auto list = [](void* context, VolumeDirectory directory) -> const std::vector<DosEntry>& {
     return ImageListing(*static_cast<int*>(context), directory);
   };
   int number = path->drive;
-  return ResolveVolumePath(*volume, dosPath + 2, list, &number, path);
+  int error = ResolveVolumePath(*volume, dosPath + 2, list, &number, path);
+  last = {true, drive->generation, dosPath, path->drive, error, *path};
+  return error;
 }
 
 bool ImageIoctlRemovable(int drive, uint8_t* al) {
