@@ -47,7 +47,7 @@ struct VhdiImage final : LibraryImage {
       VhdPiece piece = LocateVhdPiece(blocks, io, offset + done, &length, &at);
       if (piece == VhdPiece::kZeros) {
         std::memset(out + done, 0, length);
-      } else if (piece != VhdPiece::kFile || !ReadVhdFile(io, at, out + done, length)) {
+      } else if (piece != VhdPiece::kFile || !ReadIoBytes(io, at, out + done, length)) {
         int64_t got = ReadByLibrary(offset + done, out + done, length, error);
         if (got <= 0) return done > 0 ? static_cast<int64_t>(done) : got;
         length = static_cast<size_t>(got);

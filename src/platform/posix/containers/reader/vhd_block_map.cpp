@@ -5,8 +5,9 @@
 #include "platform/posix/containers/reader/vhd_block_map.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/posix/containers/reader/container_io.h"
 
 namespace {
 
@@ -33,30 +34,23 @@ bool AllPresent(const std::vector<uint8_t>& bitmap, uint32_t sectors) {
 uint8_t CheckBlock(VhdBlockMap& map, libbfio_handle_t* io, uint64_t number) {
   uint64_t start = uint64_t{map.table[number]} * 512;
   if (start + map.bitmapBytes + map.blockSize > map.fileSize) return 2;
-  if (!ReadVhdFile(io, start, map.bitmap.data(), map.bitmapBytes)) return 2;
+  if (!ReadIoBytes(io, start, map.bitmap.data(), map.bitmapBytes)) return 2;
   return AllPresent(map.bitmap, map.blockSize / 512) ? 1 : 2;
 }
 
 }  // namespace
-
-bool ReadVhdFile(libbfio_handle_t* io, uint64_t offset, void* buffer, size_t size) {
-  if (libbfio_handle_seek_offset(io, static_cast<off64_t>(offset), SEEK_SET, nullptr) < 0)
-    return false;
-  return libbfio_handle_read_buffer(io, static_cast<uint8_t*>(buffer), size, nullptr) ==
-         static_cast<ssize_t>(size);
-}
 
 void LoadVhdBlockMap(libbfio_handle_t* io, uint64_t mediaSize, VhdBlockMap* map) {
   *map = VhdBlockMap{};
   uint8_t footer[512], header[1024];
   size64_t fileSize = 0;
   if (libbfio_handle_get_size(io, &fileSize, nullptr) != 1 ||
-      !ReadVhdFile(io, 0, footer, sizeof footer) || std::memcmp(footer, "conectix", 8) != 0 ||
+      !ReadIoBytes(io, 0, footer, sizeof footer) || std::memcmp(footer, "conectix", 8) != 0 ||
       Be32(footer + 60) != kDiskTypeDynamic || Be64(footer + 48) != mediaSize) {
     return;
   }
   uint64_t headerAt = Be64(footer + 16);
-  if (headerAt > fileSize || !ReadVhdFile(io, headerAt, header, sizeof header) ||
+  if (headerAt > fileSize || !ReadIoBytes(io, headerAt, header, sizeof header) ||
       std::memcmp(header, "cxsparse", 8) != 0) {
     return;
   }
@@ -67,7 +61,7 @@ void LoadVhdBlockMap(libbfio_handle_t* io, uint64_t mediaSize, VhdBlockMap* map)
     return;
   }
   std::vector<uint8_t> table(uint64_t{entries} * 4);
-  if (tableAt > fileSize || !ReadVhdFile(io, tableAt, table.data(), table.size())) return;
+  if (tableAt > fileSize || !ReadIoBytes(io, tableAt, table.data(), table.size())) return;
   map->table.resize(entries);
   for (uint32_t i = 0; i < entries; ++i) map->table[i] = Be32(table.data() + uint64_t{i} * 4);
   map->checked.assign(entries, 0);

@@ -33,5 +33,3 @@ enum class VhdPiece : uint8_t { kZeros, kFile, kLibrary };
 // the library's to read.
 VhdPiece LocateVhdPiece(VhdBlockMap& map, libbfio_handle_t* io, uint64_t offset, size_t* length,
                         uint64_t* fileOffset);
-// Reads size bytes of the file at offset; false when they cannot all be read.
-bool ReadVhdFile(libbfio_handle_t* io, uint64_t offset, void* buffer, size_t size);
