@@ -1,7 +1,9 @@
-// QCOW2 and QCOW3 images read by their cluster tables: plain clusters give
-// the disk's bytes, unallocated and zero-marked clusters zeros, compressed
-// ones and images with a backing file what libqcow gives. The bytes
-// expected are qemu-img's conversion of the same image back to raw.
+// QCOW2/QCOW3 images and sparse VMDK files read by their own tables: plain
+// clusters and grains give the disk's bytes, unallocated and zero-marked
+// ones zeros (or the parent's), and what the tables leave to the libraries
+// (compressed clusters and grains, backing files, split extents) what the
+// libraries give. The bytes expected are qemu-img's conversion of the same
+// image back to raw.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,14 +20,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class QcowClusters : public ::testing::Test {
+class MappedContainers : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ContainerLibraryBuilt(ContainerKind::kQcow))
-      SKIP_WITHOUT_LIBRARY(ContainerLibraryName(ContainerKind::kQcow));
     if (std::system("command -v qemu-img >/dev/null && command -v qemu-io >/dev/null") != 0)
       SKIP_OR_FAIL("qemu-img or qemu-io missing");
-    char name[] = "/tmp/qcow-clusters-XXXXXX";
+    char name[] = "/tmp/mapped-containers-XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
     // 4 MiB: data, then 1 MiB of zeros (left unallocated), then data.
@@ -82,12 +82,20 @@ const Made kImages[] = {
     {"child.qcow2",
      "qemu-img convert -O qcow2 d.img base.qcow2 && qemu-img create -q -f qcow2 -b base.qcow2 "
      "-F qcow2 child.qcow2 && qemu-io -f qcow2 -c 'write -P 0x33 1m 128k' child.qcow2"},
+    {"sparse.vmdk", "qemu-img convert -O vmdk d.img sparse.vmdk"},
+    {"stream.vmdk", "qemu-img convert -O vmdk -o subformat=streamOptimized d.img stream.vmdk"},
+    {"split.vmdk", "qemu-img convert -O vmdk -o subformat=twoGbMaxExtentSparse d.img split.vmdk"},
+    {"child.vmdk",
+     "qemu-img convert -O vmdk d.img base.vmdk && qemu-img create -q -f vmdk -b base.vmdk "
+     "-F vmdk child.vmdk && qemu-io -f vmdk -c 'write -P 0x44 1m 128k' child.vmdk"},
 };
 
-TEST_F(QcowClusters, EveryKindOfClusterReadsAsQemuImgConvertsIt) {
+TEST_F(MappedContainers, EveryKindOfClusterAndGrainReadsAsQemuImgConvertsIt) {
   for (const Made& made : kImages) {
     SCOPED_TRACE(made.name);
     ASSERT_EQ(Run(made.make), 0);
+    ContainerKind kind = ContainerKindOfFile(dir_ + "/" + made.name);
+    if (!ContainerLibraryBuilt(kind)) SKIP_WITHOUT_LIBRARY(ContainerLibraryName(kind));
     ASSERT_EQ(Run(std::string("qemu-img convert -O raw ") + made.name + " expected.img"), 0);
     Bytes expected = Host("expected.img");
     std::string reason;
