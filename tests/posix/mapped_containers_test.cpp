@@ -75,6 +75,8 @@ const Made kImages[] = {
     {"zeroed.qcow2",
      "qemu-img convert -O qcow2 -o compat=1.1 d.img zeroed.qcow2 && "
      "qemu-io -f qcow2 -c 'write -z 64k 192k' -c 'write -z 3m 64k' zeroed.qcow2"},
+    // Clusters of 2 MiB: one L2 table kept at a time.
+    {"big.qcow2", "qemu-img convert -O qcow2 -o cluster_size=2M d.img big.qcow2"},
     // Clusters of 4 KiB, some of them compressed, one overwritten plain.
     {"packed.qcow2",
      "qemu-img convert -c -O qcow2 -o cluster_size=4096 d.img packed.qcow2 && "

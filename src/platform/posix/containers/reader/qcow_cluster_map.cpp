@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "platform/posix/containers/reader/container_io.h"
 
@@ -32,7 +33,7 @@ bool ReadTable(libbfio_handle_t* io, uint64_t offset, size_t count, std::vector<
 // when it cannot be vouched for.
 const std::vector<uint64_t>* L2Table(QcowClusterMap& map, libbfio_handle_t* io, uint64_t index) {
   QcowL2Table* slot = &map.l2[0];
-  for (QcowL2Table& table : map.l2) {
+  for (QcowL2Table& table : std::span(map.l2).first(map.l2Kept)) {
     if (table.l1Index == index) {
       table.lastUse = ++map.useClock;
       return &table.entries;
@@ -82,6 +83,8 @@ void LoadQcowClusterMap(libbfio_handle_t* io, uint64_t mediaSize, QcowClusterMap
   }
   map->version = version;
   map->clusterBits = bits;
+  // An L2 table is a cluster: at most 2 MiB of them are kept.
+  map->l2Kept = std::clamp<size_t>((size_t{2} << 20) >> bits, 1, map->l2.size());
 }
 
 QcowPiece LocateQcowPiece(QcowClusterMap& map, libbfio_handle_t* io, uint64_t offset,

@@ -29,6 +29,7 @@ struct QcowClusterMap {
   uint64_t fileSize = 0;  // the file's real size
   std::vector<uint64_t> l1;
   std::array<QcowL2Table, 16> l2;  // the tables read last
+  size_t l2Kept = 0;               // how many of them may be kept
   uint64_t useClock = 0;
 };
 
