@@ -101,7 +101,7 @@ for name in "${contenders[@]}"; do
 done
 convert=$(median <"$work/out/convert.txt")
 vhd=$(whole disk.vhd)
-other=$(python3 -c "print($convert + $(whole disk.img))")
+other=$(python3 -c "print(f'{$convert + $(whole disk.img):.4f}')")
 echo
 echo "disk.vhd start-up and audit: ${vhd}s; qemu-img convert -O raw ${convert}s then the raw" \
   "image's start-up and audit: ${other}s; ratio $(ratio "$vhd" "$other")x (goal <= 1.5x)"
