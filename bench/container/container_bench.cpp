@@ -1,8 +1,10 @@
 // Walks every directory of drive C:, mapped to one disk image or container,
 // with Find First and Find Next the way the tree walk does (files of any
 // attribute, then the subdirectories), and prints the entries and bytes it
-// saw. The drive map opens the image, so the time includes opening the
-// container and starting its reader.
+// saw. The drive map opens the image, so a run timed whole includes opening
+// the container and starting its reader; with --times it also prints the
+// seconds the opening and the walk took, apart.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,14 +38,22 @@ void Walk(const std::string& dir, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: container_bench IMAGE\n");
+  bool times = argc == 3 && std::strcmp(argv[1], "--times") == 0;
+  if (argc != 2 && !times) {
+    std::fprintf(stderr, "usage: container_bench [--times] IMAGE\n");
     return 2;
   }
-  std::string map = std::string("C=") + argv[1];
+  std::string map = std::string("C=") + argv[argc - 1];
   ::setenv("TALVIKON_DRIVES", map.c_str(), 1);
+  auto started = std::chrono::steady_clock::now();
   PosixLoadDriveMap();
+  auto opened = std::chrono::steady_clock::now();
   Walk("C:\\", 0);
+  auto walked = std::chrono::steady_clock::now();
   std::printf("%ld entries, %llu bytes\n", entries, bytes);
+  if (times) {
+    std::printf("%.6f %.6f\n", std::chrono::duration<double>(opened - started).count(),
+                std::chrono::duration<double>(walked - opened).count());
+  }
   return entries > 0 ? 0 : 1;
 }

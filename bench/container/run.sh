@@ -97,3 +97,7 @@ for name in "${contenders[@]}"; do commands+=("$driver $work/$name"); done
 hyperfine -N --warmup 2 --runs "${HYPERFINE_RUNS:-20}" --style basic \
   --export-markdown "$work/out/walk.md" "${commands[@]}" >/dev/null
 sed -e "s|$driver |container_bench |" -e "s|$work/||" "$work/out/walk.md"
+
+echo
+# The container rows of the speed goals, on directories of several clusters.
+bash "$here/rows.sh"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -224,15 +225,27 @@ void ListEntries(const FatVolume& volume, uint32_t start, std::vector<DosEntry>*
   }
 }
 
-// The first bytes of the subdirectories listed, which a walk reads next.
+// The clusters of the subdirectories listed, which a walk reads next, each
+// chain in turn (a chain of several clusters seldom lies in one run). The
+// FAT reads this takes may fail: those failures are the listing's of the
+// subdirectory, when it is listed, not this one's.
 void ReadSubdirectoriesAhead(const FatVolume& volume, const std::vector<DosEntry>& entries) {
-  uint64_t offsets[64];
+  constexpr uint32_t kChainAhead = 16;  // clusters of one subdirectory
+  uint64_t offsets[256];
   size_t count = 0;
+  uint64_t faults = volume.source->faults;
+  std::string fault = volume.source->fault;
   for (const DosEntry& entry : entries) {
-    if (count == std::size(offsets)) break;
-    if ((entry.attribute & kAttrDirectory) && entry.name[0] != '.' && InVolume(volume, entry.start))
-      offsets[count++] = ClusterOffset(volume, entry.start);
+    if (!(entry.attribute & kAttrDirectory) || entry.name[0] == '.') continue;
+    uint32_t cluster = entry.start;
+    for (uint32_t n = 0; n < kChainAhead && count < std::size(offsets) && InVolume(volume, cluster);
+         ++n) {
+      offsets[count++] = ClusterOffset(volume, cluster);
+      cluster = NextCluster(volume, cluster);
+    }
   }
+  volume.source->faults = faults;
+  volume.source->fault = std::move(fault);
   if (count > 0) ReadImageAhead(volume.source, offsets, count);
 }
 

@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr size_t kAheadBlocks = 48;  // 768 KiB per open container
+// 2.5 MiB per open container: enough to keep the FAT of a 1 GiB FAT32 disk
+// of 4 KiB clusters (read whole for the free space) beside the directories.
+constexpr size_t kAheadBlocks = 160;
 // Blocks the image readers say they will want (the directories below the
 // one just listed) are read by the reader while the program goes on, up to
 // kPrefetchBlocks a request, one request at a time.
@@ -37,6 +39,7 @@ struct ContainerImage {
   uint64_t useClock = 0;
   std::vector<uint64_t> inFlight;  // blocks the reader is reading ahead now
   std::deque<uint64_t> wanted;     // blocks to read ahead next, in order
+  uint64_t runEnd = UINT64_MAX;    // where the last run of whole blocks ended
 };
 
 namespace {
@@ -109,6 +112,19 @@ bool FetchNow(ContainerImage& image, uint64_t offset, size_t size, uint8_t* out,
   return Fetch(image.reader, offset, size, out, reason);
 }
 
+// Keeps the whole blocks of a run read from block first on, as far as the
+// cache holds them, so that a second read of them (the FAT) is no round trip.
+void KeepBlocks(ContainerImage& image, uint64_t first, const uint8_t* bytes, size_t length) {
+  size_t blocks = std::min(length / kAheadBytes, kAheadBlocks / 2);
+  for (size_t i = 0; i < blocks; ++i) {
+    if (HeldBlock(image, first + i) != nullptr) continue;
+    AheadBlock& slot = OldestSlot(image);
+    std::memcpy(SlotBytes(image, slot), bytes + i * kAheadBytes, kAheadBytes);
+    slot.number = first + i;
+    slot.lastUse = ++image.useClock;
+  }
+}
+
 // The bytes of read-ahead block number, read now if they are not held;
 // nullptr when the block cannot be read whole.
 const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
@@ -139,6 +155,28 @@ const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
   slot.lastUse = ++image.useClock;
   StartReadAhead(image);
   return bytes;
+}
+
+// Reads a run of whole blocks, not held, straight into out, and keeps them.
+// A run that starts where the last one ended (the FAT read whole, piece by
+// piece) is read on to a window's worth in the same round trip, the rest
+// kept for the reads that follow; where that longer read fails, the run
+// alone is read, so a fault past it is not this read's.
+bool FetchRun(ContainerImage& image, uint64_t at, size_t run, uint8_t* out) {
+  std::string unused;
+  const uint64_t whole = image.reader.mediaSize / kAheadBytes * kAheadBytes;
+  size_t longer =
+      static_cast<size_t>(std::min<uint64_t>(kWindowBytes, whole > at ? whole - at : 0));
+  if (at == image.runEnd && longer > run && FetchNow(image, at, longer, nullptr, &unused)) {
+    std::memcpy(out, image.reader.window, run);
+    KeepBlocks(image, at / kAheadBytes, image.reader.window, longer);
+    image.runEnd = at + longer;
+    return true;
+  }
+  if (!image.reader.broken.empty() || !FetchNow(image, at, run, out, &unused)) return false;
+  KeepBlocks(image, at / kAheadBytes, out, run);
+  image.runEnd = at + run;
+  return true;
 }
 
 }  // namespace
@@ -186,8 +224,7 @@ int64_t ReadContainer(ContainerImage& image, uint64_t offset, void* buffer, size
     // in one round trip, straight into the caller's memory.
     size_t run = std::min(size - done, kWindowBytes) / kAheadBytes * kAheadBytes;
     if (within == 0 && run >= 2 * kAheadBytes && HeldBlock(image, number) == nullptr) {
-      std::string unused;
-      if (FetchNow(image, at, run, out + done, &unused)) {
+      if (FetchRun(image, at, run, out + done)) {
         done += run;
         continue;
       }

@@ -233,7 +233,7 @@ bool Fetch(ReaderProcess& reader, uint64_t offset, size_t size, uint8_t* out, st
   } else if (answer.got != static_cast<int64_t>(size)) {
     Break(reader, ReaderEnd::kHung);
   } else {
-    std::memcpy(out, reader.window, size);
+    if (out != nullptr) std::memcpy(out, reader.window, size);
     return true;
   }
   *reason = reader.broken;

@@ -37,8 +37,9 @@ bool StartReader(ReaderProcess* reader, std::span<const uint8_t> memory, std::st
 // window.
 void StopReader(ReaderProcess* reader);
 
-// Reads size bytes (at most a window) from offset into out; false with the
-// reason on a refused read or a reader that is gone (broken says why then).
+// Reads size bytes (at most a window) from offset into out (nullptr: they
+// stay in the window until the next request); false with the reason on a
+// refused read or a reader that is gone (broken says why then).
 bool Fetch(ReaderProcess& reader, uint64_t offset, size_t size, uint8_t* out, std::string* reason);
 // Asks for these blocks (at most kPrefetchBlocks) to be read ahead into the
 // window; false when the reader is gone.

@@ -200,6 +200,13 @@ libbfio_pool_t* FilePool(const std::vector<std::string>& paths, std::string* err
   return pool;
 }
 
+bool ReadIoBytes(libbfio_handle_t* io, uint64_t offset, void* buffer, size_t size) {
+  if (libbfio_handle_seek_offset(io, static_cast<off64_t>(offset), SEEK_SET, nullptr) < 0)
+    return false;
+  return libbfio_handle_read_buffer(io, static_cast<uint8_t*>(buffer), size, nullptr) ==
+         static_cast<ssize_t>(size);
+}
+
 libbfio_handle_t* PaddedMemoryIo(const uint8_t* bytes, size_t size, uint64_t granule,
                                  std::string* error) {
   auto* source = new PaddedSource;

@@ -23,6 +23,9 @@ libbfio_handle_t* PaddedFileIo(const std::string& path, uint64_t granule, std::s
 // The files as a pool, in order, for the libraries that read sets of files
 // (EWF segments, VMDK extents); nullptr with a message in *error.
 libbfio_pool_t* FilePool(const std::vector<std::string>& paths, std::string* error);
+// Reads size bytes at offset through a handle; false when they cannot all
+// be read (for the readers that find a container's data themselves).
+bool ReadIoBytes(libbfio_handle_t* io, uint64_t offset, void* buffer, size_t size);
 // The bytes must outlive the handle.
 libbfio_handle_t* PaddedMemoryIo(const uint8_t* bytes, size_t size, uint64_t granule,
                                  std::string* error);

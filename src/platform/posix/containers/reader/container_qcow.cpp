@@ -13,7 +13,10 @@
 #include <libbfio.h>
 #include <libqcow.h>
 
+#include <cstring>
+
 #include "platform/posix/containers/reader/container_io.h"
+#include "platform/posix/containers/reader/qcow_cluster_map.h"
 
 namespace {
 
@@ -36,7 +39,28 @@ struct QcowImage final : LibraryImage {
     if (io != nullptr) libbfio_handle_free(&io, nullptr);
   }
 
+  QcowClusterMap clusters;  // the clusters read without the library
+
   int64_t ReadAt(uint64_t offset, void* buffer, size_t size, std::string* error) override {
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+      size_t length = size - done;
+      uint64_t at = 0;
+      QcowPiece piece = LocateQcowPiece(clusters, io, offset + done, &length, &at);
+      if (piece == QcowPiece::kZeros) {
+        std::memset(out + done, 0, length);
+      } else if (piece != QcowPiece::kFile || !ReadIoBytes(io, at, out + done, length)) {
+        int64_t got = ReadByLibrary(offset + done, out + done, length, error);
+        if (got <= 0) return done > 0 ? static_cast<int64_t>(done) : got;
+        length = static_cast<size_t>(got);
+      }
+      done += length;
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  int64_t ReadByLibrary(uint64_t offset, void* buffer, size_t size, std::string* error) {
     libqcow_error_t* failure = nullptr;
     ssize_t got = libqcow_file_read_buffer_at_offset(file, buffer, size,
                                                      static_cast<off64_t>(offset), &failure);
@@ -112,6 +136,7 @@ bool OpenFile(QcowImage& image, std::string* error) {
     return false;
   }
   image.mediaSize = mediaSize;
+  LoadQcowClusterMap(image.io, mediaSize, &image.clusters);
   return true;
 }
 

@@ -10,7 +10,10 @@
 #include <libbfio.h>
 #include <libvhdi.h>
 
+#include <cstring>
+
 #include "platform/posix/containers/reader/container_io.h"
+#include "platform/posix/containers/reader/vhd_block_map.h"
 
 namespace {
 
@@ -33,7 +36,28 @@ struct VhdiImage final : LibraryImage {
     if (io != nullptr) libbfio_handle_free(&io, nullptr);
   }
 
+  VhdBlockMap blocks;  // a dynamic VHD's blocks, read without the library
+
   int64_t ReadAt(uint64_t offset, void* buffer, size_t size, std::string* error) override {
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+      size_t length = size - done;
+      uint64_t at = 0;
+      VhdPiece piece = LocateVhdPiece(blocks, io, offset + done, &length, &at);
+      if (piece == VhdPiece::kZeros) {
+        std::memset(out + done, 0, length);
+      } else if (piece != VhdPiece::kFile || !ReadIoBytes(io, at, out + done, length)) {
+        int64_t got = ReadByLibrary(offset + done, out + done, length, error);
+        if (got <= 0) return done > 0 ? static_cast<int64_t>(done) : got;
+        length = static_cast<size_t>(got);
+      }
+      done += length;
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  int64_t ReadByLibrary(uint64_t offset, uint8_t* buffer, size_t size, std::string* error) {
     libvhdi_error_t* failure = nullptr;
     ssize_t got = libvhdi_file_read_buffer_at_offset(file, buffer, size,
                                                      static_cast<off64_t>(offset), &failure);
@@ -97,6 +121,7 @@ bool OpenFile(VhdiImage& image, std::string* error) {
     return false;
   }
   image.mediaSize = mediaSize;
+  LoadVhdBlockMap(image.io, mediaSize, &image.blocks);
   return true;
 }
 

@@ -9,8 +9,10 @@
 #define HAVE_LIBBFIO 1
 #include <libbfio.h>
 #include <libvmdk.h>
+#include <sys/stat.h>
 
 #include "platform/posix/containers/reader/container_io.h"
+#include "platform/posix/containers/reader/vmdk_grain_map.h"
 
 namespace {
 
@@ -34,7 +36,26 @@ struct VmdkImage final : LibraryImage {
     if (descriptor != nullptr) libbfio_handle_free(&descriptor, nullptr);
   }
 
+  VmdkGrainMap grains;  // the grains read without the library
+
   int64_t ReadAt(uint64_t offset, void* buffer, size_t size, std::string* error) override {
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+      size_t length = size - done;
+      uint64_t at = 0;
+      if (!LocateVmdkGrain(grains, descriptor, offset + done, &length, &at) ||
+          !ReadIoBytes(descriptor, at, out + done, length)) {
+        int64_t got = ReadByLibrary(offset + done, out + done, length, error);
+        if (got <= 0) return done > 0 ? static_cast<int64_t>(done) : got;
+        length = static_cast<size_t>(got);
+      }
+      done += length;
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  int64_t ReadByLibrary(uint64_t offset, void* buffer, size_t size, std::string* error) {
     libvmdk_error_t* failure = nullptr;
     ssize_t got = libvmdk_handle_read_buffer_at_offset(handle, buffer, size,
                                                        static_cast<off64_t>(offset), &failure);
@@ -117,6 +138,13 @@ bool AttachParent(VmdkImage& image, const std::string& path, int depth, std::str
   return true;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool OpenHandle(VmdkImage& image, const std::string& path, std::string* error) {
   libvmdk_error_t* failure = nullptr;
   if (libvmdk_handle_initialize(&image.handle, &failure) != 1) {
@@ -153,6 +181,9 @@ bool OpenHandle(VmdkImage& image, const std::string& path, std::string* error) {
     return false;
   }
   image.mediaSize = mediaSize;
+  // The grains are read from the file only when it is the one extent.
+  if (files.size() == 1 && SameFile(files[0], path))
+    LoadVmdkGrainMap(image.descriptor, mediaSize, &image.grains);
   return true;
 }
 

@@ -29,7 +29,9 @@ int64_t ReadIntoWindow(LibraryImage& image, const Request& request, uint8_t* win
 
 // Reads the blocks whose numbers follow a read-ahead request, each into its
 // own part of the window; how many were read whole, or -1 when the request
-// is nonsense.
+// is nonsense. Blocks that follow each other on the disk go in one read of
+// the library (its lookups and decompression run once for them); where that
+// read fails, they are read one by one up to the first that fails.
 int64_t ReadBlocksAhead(int channel, LibraryImage& image, const Request& request, uint8_t* window,
                         std::string* error) {
   uint64_t numbers[kPrefetchBlocks];
@@ -37,15 +39,27 @@ int64_t ReadBlocksAhead(int channel, LibraryImage& image, const Request& request
       !ReceiveAll(channel, numbers, request.blocks * sizeof numbers[0], -1)) {
     return -1;
   }
-  int64_t whole = 0;
-  for (; whole < static_cast<int64_t>(request.blocks); ++whole) {
+  const uint64_t count = request.blocks, blocksOnDisk = image.mediaSize / kAheadBytes;
+  uint64_t whole = 0;
+  while (whole < count && numbers[whole] <= blocksOnDisk) {
+    uint64_t run = 1;
+    while (whole + run < count && numbers[whole + run] == numbers[whole] + run) ++run;
     uint64_t start = numbers[whole] * kAheadBytes;
-    if (numbers[whole] > image.mediaSize / kAheadBytes || start >= image.mediaSize) break;
-    Request block = {start, std::min<uint64_t>(kAheadBytes, image.mediaSize - start), 0};
-    int64_t got = ReadIntoWindow(image, block, window + whole * kAheadBytes, error);
-    if (got != static_cast<int64_t>(block.size)) break;
+    if (start >= image.mediaSize) break;
+    Request piece = {start, std::min<uint64_t>(run * kAheadBytes, image.mediaSize - start), 0};
+    if (run > 1 && ReadIntoWindow(image, piece, window + whole * kAheadBytes, error) ==
+                       static_cast<int64_t>(piece.size)) {
+      whole += run;
+      continue;
+    }
+    piece.size = std::min<uint64_t>(kAheadBytes, image.mediaSize - start);
+    if (ReadIntoWindow(image, piece, window + whole * kAheadBytes, error) !=
+        static_cast<int64_t>(piece.size)) {
+      break;
+    }
+    ++whole;
   }
-  return whole;
+  return static_cast<int64_t>(whole);
 }
 
 }  // namespace
