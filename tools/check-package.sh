@@ -20,8 +20,12 @@ fi
 deb=$(realpath "${debs[0]}")
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libvhdi1 libvmdk1 libqcow1 libewf2 libmount1 libblkid1; do
-  [[ "$depends" == *"$lib "* ]] || { echo "talvikon.deb does not depend on $lib: $depends" >&2; exit 1; }
+# The names alone, one a line: "libmount1, libbfio1 (>= 20120425)" gives
+# libmount1 and libbfio1.
+depends_names=$(tr ',' '\n' <<<"$depends" | sed -e 's/^ *//' -e 's/[ (].*//')
+for lib in libvhdi1 libvmdk1 libqcow1 libewf2 libmount1 libblkid1 'libssl3|libssl3t64'; do
+  grep -qxE "$lib" <<<"$depends_names" ||
+    { echo "talvikon.deb does not depend on $lib: $depends" >&2; exit 1; }
 done
 
 if [ "$(id -u)" != 0 ]; then
