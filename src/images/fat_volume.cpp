@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "generic/little_endian.h"
+
 namespace {
 
 constexpr uint32_t kFat12Limit = 4085;      // fewer clusters: FAT12

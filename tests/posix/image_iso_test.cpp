@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/skip.h"
+#include "generic/little_endian.h"
 #include "image_fixture.h"
 #include "images/iso_volume.h"
 
