@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "generic/lru.h"
 #include "platform/dos_rules.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/imagefs/image_backend.h"
@@ -228,19 +229,18 @@ const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
   const ImageVolume* volume = d ? VolumeOf(*d) : nullptr;
   if (!volume) return none;
   uint32_t key = directory.key;
-  CachedListing* oldest = &state.listings[0];
   for (CachedListing& c : state.listings) {
     if (c.drive == drive && c.generation == d->generation && c.key == key && c.lastUse) {
-      c.lastUse = ++state.listingClock;
+      c.lastUse = state.listingClock.Tick();
       if (fault && !c.fault.empty()) *fault = c.fault.c_str();
       return c.entries;
     }
-    if (c.lastUse < oldest->lastUse) oldest = &c;
   }
+  CachedListing* oldest = LeastRecentlyUsed(state.listings);
   oldest->drive = drive;
   oldest->generation = d->generation;
   oldest->key = key;
-  oldest->lastUse = ++state.listingClock;
+  oldest->lastUse = state.listingClock.Tick();
   // A directory two entries name has the length the first gave.
   directory.length = d->lengths.emplace(key, directory.length).first->second;
   const ImageSource& source = *d->image->source;
