@@ -62,13 +62,7 @@ const uint8_t* WindowBytes(ZipDirectory* directory, uint64_t at, uint64_t n, uin
 // Up to n bytes at position at, without disturbing the window; the count read.
 size_t ReadAt(const ArchiveBeingRead& archive, uint64_t at, uint8_t* into, size_t n) {
   if (!DosSeekFromStart(archive.file, at)) return 0;
-  size_t done = 0;
-  while (done < n) {
-    long count = DosReadFile(archive.file, into + done, n - done);
-    if (count <= 0) break;
-    done += static_cast<size_t>(count);
-  }
-  return done;
+  return DosReadFull(archive.file, into, n);
 }
 
 // The end record is the last one whose comment runs exactly to the end of
