@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "generic/lru.h"
 #include "platform/dos_rules.h"
@@ -174,15 +175,21 @@ void AttachImageDrives(DriveTable* table) {
   PlaceMapImages();
 }
 
-int EarlierEntryOfTheSameImage(const DriveTable& table, int index) {
+int EarlierLetterOfTheSameImage(int index, const std::function<const std::string&(int)>& rootOf) {
   struct stat st, other;
-  const std::string& root = table[index].root;
+  const std::string& root = rootOf(index);
   if (root.empty() || ::stat(root.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   for (int i = 0; i < index; ++i) {
-    if (table[i].root.empty() || ::stat(table[i].root.c_str(), &other) != 0) continue;
+    const std::string& earlier = rootOf(i);
+    if (earlier.empty() || ::stat(earlier.c_str(), &other) != 0) continue;
     if (other.st_dev == st.st_dev && other.st_ino == st.st_ino) return i;
   }
   return -1;
+}
+
+int EarlierEntryOfTheSameImage(const DriveTable& table, int index) {
+  return EarlierLetterOfTheSameImage(
+      index, [&table](int i) -> const std::string& { return table[i].root; });
 }
 
 void DistrustImageDrives() {
