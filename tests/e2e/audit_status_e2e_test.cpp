@@ -50,17 +50,6 @@ Outcome Batch(const std::vector<std::string>& arguments, const e2e::TempDir& wor
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, work.read(".stderr")};
 }
 
-bool HaveTools(const std::string& tools) {
-  for (size_t at = 0; at < tools.size();) {
-    size_t end = tools.find(' ', at);
-    std::string tool = tools.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + tool + " >/dev/null").c_str()))
-      return false;
-    at = end == std::string::npos ? tools.size() : end + 1;
-  }
-  return true;
-}
-
 class AuditStatusE2e : public ::testing::Test {
  protected:
   std::vector<std::string> Run(const std::vector<std::string>& more) const {
@@ -105,7 +94,7 @@ TEST_F(AuditStatusE2e, AMissingDirectoryOfTheMapIsNamedAndNothingAudited) {
 // 1.44 MB diskette: asked for by letter or given as the map's hard disk,
 // each is named with the reason it was passed over.
 TEST_F(AuditStatusE2e, DrivesOfOneSectorClustersAreNamedWhenAskedFor) {
-  if (!HaveTools("mkfs.fat mformat")) SKIP_OR_FAIL("mkfs.fat or mformat missing");
+  if (!test::HaveTool("mkfs.fat mformat")) SKIP_OR_FAIL("mkfs.fat or mformat missing");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
                               "truncate -s 200M hd.img && mkfs.fat -F 32 hd.img && "
                               "mformat -i fd.img -C -f 1440 ::",
@@ -120,7 +109,7 @@ TEST_F(AuditStatusE2e, DrivesOfOneSectorClustersAreNamedWhenAskedFor) {
 }
 
 TEST_F(AuditStatusE2e, AContainerCutShortIsNamedAndNothingAudited) {
-  if (!HaveTools("mformat qemu-img")) SKIP_OR_FAIL("mformat or qemu-img missing");
+  if (!test::HaveTool("mformat qemu-img")) SKIP_OR_FAIL("mformat or qemu-img missing");
   if (std::string(TALVIKON_CONTAINER_LIBRARIES).find(" libqcow") == std::string::npos)
     SKIP_WITHOUT_LIBRARY("libqcow");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
@@ -142,7 +131,7 @@ TEST_F(AuditStatusE2e, AContainerCutShortIsNamedAndNothingAudited) {
 // A diskette image of no bytes, and one the user may not read, in a series
 // with a good one: each bad one is named, the good one audited.
 TEST_F(AuditStatusE2e, DisketteImagesThatCannotBeReadAreNamed) {
-  if (!HaveTools("mformat mcopy")) SKIP_OR_FAIL("mformat or mcopy missing");
+  if (!test::HaveTool("mformat mcopy")) SKIP_OR_FAIL("mformat or mcopy missing");
   dir.write("GAME.EXE", "MZ");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
                               ": > empty.img && mformat -i good.img -C -f 720 :: && "
@@ -165,7 +154,7 @@ TEST_F(AuditStatusE2e, DisketteImagesThatCannotBeReadAreNamed) {
 // Interactively too: the 1.44 MB image mapped as F: and asked for at the
 // prompt is named once the terminal is given back.
 TEST_F(AuditStatusE2e, ADrivePassedOverAtThePromptIsNamedAfterTheScreen) {
-  if (!HaveTools("mformat")) SKIP_OR_FAIL("mformat missing");
+  if (!test::HaveTool("mformat")) SKIP_OR_FAIL("mformat missing");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(), "mformat -i fd.img -C -f 1440 ::", true));
   e2e::Launch launch;
   launch.drives = "C=" + work.path() + ";F=" + (dir / "fd.img");

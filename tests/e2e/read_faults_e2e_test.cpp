@@ -159,9 +159,7 @@ class ImageReadFaultsE2e : public ReadFaultsE2e {
  protected:
   void SetUp() override {
     for (const char* tool : {"mkfs.fat", "mcopy", "mmd", "zip"})
-      if (std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + std::string(tool) + " >/dev/null")
-                          .c_str()) != 0)
-        SKIP_OR_FAIL(tool << " missing");
+      if (!test::HaveTool(tool)) SKIP_OR_FAIL(tool << " missing");
     // A FAT16 hard disk: a program in the root, SUB with UNIQUE.COM, and
     // a ZIP whose second member is INSTALL.BAT. SUB's own cluster lies
     // between data that is never read (BIG.DAT, FILL.DAT), 64 KiB from
