@@ -3,51 +3,28 @@
 // or image named that could not be audited, or a run that audited no disk
 // at all, ends with status 1 and lines on standard error naming why, also
 // for drives passed over because their clusters are single sectors.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "batch_support.h"
 #include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
+using e2e::Outcome;
 
 // A run without the screen in work, as nobody when asked and possible.
 Outcome Batch(const std::vector<std::string>& arguments, const e2e::TempDir& work,
               bool unprivileged = false) {
-  std::string errPath = work / ".stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(work.path().c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open("/dev/null", O_WRONLY);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-    std::vector<char*> argv = {const_cast<char*>(TALVIKON_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    unsetenv("TALVIKON_DRIVES");
-    setenv("TZ", "UTC", 1);
-    execv(TALVIKON_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, work.read(".stderr")};
+  e2e::Streams streams;
+  streams.unprivileged = unprivileged;
+  return e2e::RunTalvikon(arguments, work, streams);
 }
 
 class AuditStatusE2e : public ::testing::Test {
