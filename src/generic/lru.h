@@ -16,25 +16,22 @@ class UseClock {
   uint64_t now_ = 0;
 };
 
-// The entry to give away: the least recently used of those of the lowest
-// tier (tier(entry), 0 first), the first of equals; null when there are no
-// entries.
-template <typename Entries, typename Tier>
-auto LeastRecentlyUsed(Entries& entries, Tier tier) -> decltype(&*std::begin(entries)) {
-  decltype(&*std::begin(entries)) choice = nullptr;
-  unsigned choiceTier = 0;
+// The entry to give away: the least recently used of those that idle(entry)
+// holds for, else the least recently used of all; the first of equals, null
+// when there are no entries. idle may cost (a search through other state):
+// it is asked only of entries used before the best idle one found so far.
+template <typename Entries, typename Idle>
+auto LeastRecentlyUsed(Entries& entries, Idle idle) -> decltype(&*std::begin(entries)) {
+  decltype(&*std::begin(entries)) oldest = nullptr;
+  decltype(&*std::begin(entries)) oldestIdle = nullptr;
   for (auto& entry : entries) {
-    unsigned entryTier = tier(entry);
-    if (!choice || entryTier < choiceTier ||
-        (entryTier == choiceTier && entry.lastUse < choice->lastUse)) {
-      choice = &entry;
-      choiceTier = entryTier;
-    }
+    if (!oldest || entry.lastUse < oldest->lastUse) oldest = &entry;
+    if ((!oldestIdle || entry.lastUse < oldestIdle->lastUse) && idle(entry)) oldestIdle = &entry;
   }
-  return choice;
+  return oldestIdle ? oldestIdle : oldest;
 }
 
 template <typename Entries>
 auto LeastRecentlyUsed(Entries& entries) -> decltype(&*std::begin(entries)) {
-  return LeastRecentlyUsed(entries, [](const auto&) { return 0u; });
+  return LeastRecentlyUsed(entries, [](const auto&) { return false; });
 }

@@ -27,12 +27,8 @@ std::vector<SearchSlot>& slots = searches.slots;
 // The slot of a record that names no search (a search for one name).
 constexpr uint32_t kNoSlot = kBackendSlotBits;
 
-// Which slots to give away first: an unused one, then one whose searches
-// have ended, each the one used least recently.
-unsigned GiveAwayTier(const SearchSlot& slot) {
-  if (slot.generation == 0) return 0;
-  return slot.live ? 2 : 1;
-}
+// A slot whose searches have ended is given away first.
+bool Ended(const SearchSlot& slot) { return !slot.live; }
 
 // The slot that already reads hostDir, else one whose searches have ended,
 // else a new one; a search under way loses its slot only past the limit.
@@ -45,7 +41,7 @@ uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
   uint32_t choice = searches.lastTaken;
   if (choice >= slots.size() || !reads(slots[choice])) {
     auto reading = std::find_if(slots.begin(), slots.end(), reads);
-    SearchSlot* given = reading != slots.end() ? &*reading : LeastRecentlyUsed(slots, GiveAwayTier);
+    SearchSlot* given = reading != slots.end() ? &*reading : LeastRecentlyUsed(slots, Ended);
     choice = given ? static_cast<uint32_t>(given - slots.data()) : 0;
     if ((slots.empty() || (slots[choice].live && !reads(slots[choice]))) &&
         slots.size() < kSearchSlotLimit) {

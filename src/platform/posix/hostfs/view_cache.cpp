@@ -47,9 +47,8 @@ CachedView* Cached(std::string_view hostDir, size_t hash) {
 CachedView* PlaceFor() {
   for (CachedView& slot : views.slots)
     if (!slot.view) return &slot;
-  return LeastRecentlyUsed(views.slots, [](const CachedView& slot) {
-    return SearchReadsView(slot.view->serial) ? 1u : 0u;
-  });
+  return LeastRecentlyUsed(
+      views.slots, [](const CachedView& slot) { return !SearchReadsView(slot.view->serial); });
 }
 
 // The view of hostDir's parent when it was read since the program last
