@@ -36,8 +36,9 @@ for reader in zip arc; do fuzz "$reader" 140000 "$build/fuzz/seeds/$reader"; don
 images="$build/fuzz/seeds/images"
 rm -rf "$images" && mkdir -p "$images"/{fat,partition,iso,tree/DOS/SUB}
 (
+  # shellcheck source=../tests/common/fixture_env.sh
+  . tests/common/fixture_env.sh
   cd "$images"
-  export MTOOLS_SKIP_CHECK=1 TZ=UTC PATH="$PATH:/usr/sbin:/sbin"
   printf 'MZ' >tree/DOS/EDIT.COM && printf 'text' >tree/README && printf '@' >tree/DOS/SUB/GO.BAT
   head -c 2600 /dev/zero | tr '\0' z >tree/SETUP.ZIP
   for kb in 160 360; do

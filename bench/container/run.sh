@@ -12,7 +12,8 @@ cd "$here/../.."
 build=${BUILD:-build}
 runs=${RUNS:-5}
 work=${BENCH_DIR:-/tmp/talvikon-bench}/container
-export PATH=$PATH:/usr/sbin:/sbin MTOOLS_SKIP_CHECK=1 TZ=UTC
+# shellcheck source=../../tests/common/fixture_env.sh
+. "$here/../../tests/common/fixture_env.sh"
 mkdir -p "$work/out"
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target talvikon container_bench >/dev/null

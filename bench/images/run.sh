@@ -14,7 +14,8 @@ dirs=${2:-2000}
 tree="$work/image-tree-$files"
 image="$work/fat32-$files.img"
 mkdir -p "$work/out"
-export MTOOLS_SKIP_CHECK=1 TZ=UTC PATH="$PATH:/usr/sbin:/sbin"
+# shellcheck source=../../tests/common/fixture_env.sh
+. "$here/../../tests/common/fixture_env.sh"
 
 if [ ! -f "$image" ]; then
   rm -rf "$tree" && mkdir -p "$tree"

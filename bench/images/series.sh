@@ -12,7 +12,8 @@ binary=${TALVIKON:-$top/build/talvikon}
 work=${BENCH_WORK:-/tmp/talvikon-bench}
 count=${1:-1000}
 disks="$work/series-$count"
-export MTOOLS_SKIP_CHECK=1 TZ=UTC
+# shellcheck source=../../tests/common/fixture_env.sh
+. "$here/../../tests/common/fixture_env.sh"
 if [ ! -f "$disks/d$(printf %04d "$count").img" ]; then
   rm -rf "$disks" && mkdir -p "$disks/in"
   printf 'MZ program' >"$disks/in/P.EXE" && printf 'text' >"$disks/in/README.TXT"

@@ -19,7 +19,8 @@ files=${1:-10000}
 # shellcheck source=../lib.sh
 . "$here/../lib.sh"
 full="$work/outdir-$files" empty="$work/outdir-empty" disk="$work/outdir-disk.img"
-export MTOOLS_SKIP_CHECK=1 TZ=UTC
+# shellcheck source=../../tests/common/fixture_env.sh
+. "$here/../../tests/common/fixture_env.sh"
 if [ ! -f "$full/f$files" ]; then
   rm -rf "$full" && mkdir -p "$full"
   (cd "$full" && seq -f 'f%g' "$files" | xargs touch)

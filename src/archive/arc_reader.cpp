@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/archive_entry.h"
+#include "generic/little_endian.h"
 #include "platform/dos.h"
 
 namespace {

@@ -46,13 +46,3 @@ bool ReadArchiveBytes(ArchiveBeingRead& archive, void* data, size_t n);
 // After a read of the archive that failed: it is named as a part that could
 // not be read, once however many of its reads fail.
 void NoteArchiveReadFault(ArchiveBeingRead& archive);
-
-inline uint16_t Le16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-inline uint32_t Le32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(Le16(bytes)) | static_cast<uint32_t>(Le16(bytes + 2)) << 16;
-}
-inline uint64_t Le64(const uint8_t* bytes) {
-  return static_cast<uint64_t>(Le32(bytes)) | static_cast<uint64_t>(Le32(bytes + 4)) << 32;
-}

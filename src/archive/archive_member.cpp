@@ -47,15 +47,10 @@ void NoteArchiveReadFault(ArchiveBeingRead& archive) {
 }
 
 bool ReadArchiveBytes(ArchiveBeingRead& archive, void* data, size_t n) {
-  uint8_t* at = static_cast<uint8_t*>(data);
-  while (n > 0) {
-    long count = DosReadFile(archive.file, at, n);
-    if (count < 0) NoteArchiveReadFault(archive);
-    if (count <= 0) return false;
-    at += count;
-    n -= static_cast<size_t>(count);
-  }
-  return true;
+  bool failed = false;
+  size_t got = DosReadFull(archive.file, data, n, &failed);
+  if (failed) NoteArchiveReadFault(archive);
+  return got == n;
 }
 
 void RecordArchiveMember(ArchiveBeingRead& archive, const MemberHeader& member) {

@@ -8,6 +8,7 @@
 
 #include "archive/archive_entry.h"
 #include "archive/zip_streamed.h"
+#include "generic/little_endian.h"
 #include "platform/dos.h"
 
 namespace {

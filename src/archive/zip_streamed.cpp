@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "archive/archive_entry.h"
+#include "generic/little_endian.h"
 #include "platform/dos.h"
 
 namespace {
@@ -61,13 +62,7 @@ const uint8_t* WindowBytes(ZipDirectory* directory, uint64_t at, uint64_t n, uin
 // Up to n bytes at position at, without disturbing the window; the count read.
 size_t ReadAt(const ArchiveBeingRead& archive, uint64_t at, uint8_t* into, size_t n) {
   if (!DosSeekFromStart(archive.file, at)) return 0;
-  size_t done = 0;
-  while (done < n) {
-    long count = DosReadFile(archive.file, into + done, n - done);
-    if (count <= 0) break;
-    done += static_cast<size_t>(count);
-  }
-  return done;
+  return DosReadFull(archive.file, into, n);
 }
 
 // The end record is the last one whose comment runs exactly to the end of
@@ -161,22 +156,41 @@ bool ReadCentralEntry(ZipDirectory* directory, CentralEntry* entry) {
   return true;
 }
 
+// A data descriptor behind a member's data.
+struct Descriptor {
+  size_t length;  // of the descriptor itself
+  uint32_t crc32;
+  uint64_t uncompressed;
+};
+
+// The descriptor at bytes in one of its four forms (signed or not, with
+// 64-bit or 32-bit sizes) that gives compressed as the compressed size;
+// false when the bytes are too few, lack the signature or give another size.
+// Tried at every byte of a member's data: the size decides before the other
+// fields are read.
+inline bool DescriptorAt(const uint8_t* bytes, size_t available, bool signed_, bool wide,
+                         uint64_t compressed, Descriptor* found) {
+  size_t at = signed_ ? 4 : 0;
+  size_t need = at + 4 + (wide ? 16 : 8);
+  if (need > available) return false;
+  if (signed_ && Le32(bytes) != kDescriptorSignature) return false;
+  if ((wide ? Le64(bytes + at + 4) : Le32(bytes + at + 4)) != compressed) return false;
+  *found = {need, Le32(bytes + at), wide ? Le64(bytes + at + 12) : Le32(bytes + at + 8)};
+  return true;
+}
+
 // The length of the descriptor at bytes that repeats the directory's CRC and
 // sizes, signed or not, with 64-bit or 32-bit sizes; false when none does.
 bool MatchDescriptor(const uint8_t* bytes, size_t available, const CentralEntry& entry,
                      size_t* length) {
   for (bool signed_ : {true, false}) {
     for (bool wide : {true, false}) {
-      size_t at = signed_ ? 4 : 0;
-      size_t need = at + 4 + (wide ? 16 : 8);
-      if (need > available) continue;
-      if (signed_ && Le32(bytes) != kDescriptorSignature) continue;
-      if (Le32(bytes + at) != entry.crc) continue;
-      uint64_t compressed = wide ? Le64(bytes + at + 4) : Le32(bytes + at + 4);
-      uint64_t uncompressed = wide ? Le64(bytes + at + 12) : Le32(bytes + at + 8);
-      if (compressed != entry.compressed || uncompressed != entry.uncompressed) continue;
-      *length = need;
-      return true;
+      Descriptor d;
+      if (DescriptorAt(bytes, available, signed_, wide, entry.compressed, &d) &&
+          d.crc32 == entry.crc && d.uncompressed == entry.uncompressed) {
+        *length = d.length;
+        return true;
+      }
     }
   }
   return false;
@@ -214,28 +228,18 @@ bool FollowedByHeader(const uint8_t* bytes, size_t available, bool fileEndsHere)
                           std::memcmp(bytes, "PK\x01\x02", available) == 0);
 }
 
-// What a data descriptor found behind a member's data gives.
-struct Descriptor {
-  size_t length;  // of the descriptor itself
-  uint32_t crc32;
-  uint64_t uncompressed;
-};
-
 // A descriptor at bytes whose compressed size is distance, the forms with
 // the member's own size width tried first.
 bool DescriptorHere(const uint8_t* bytes, size_t available, uint64_t distance, bool zip64,
                     bool fileEndsHere, Descriptor* found) {
   for (bool signed_ : {true, false}) {
     for (bool wide : {zip64, !zip64}) {
-      size_t at = signed_ ? 4 : 0;
-      size_t need = at + 4 + (wide ? 16 : 8);
-      if (need > available) continue;
-      if (signed_ && Le32(bytes) != kDescriptorSignature) continue;
-      uint64_t compressed = wide ? Le64(bytes + at + 4) : Le32(bytes + at + 4);
-      if (compressed != distance) continue;
-      if (!FollowedByHeader(bytes + need, available - need, fileEndsHere)) continue;
-      *found = {need, Le32(bytes + at), wide ? Le64(bytes + at + 12) : Le32(bytes + at + 8)};
-      return true;
+      Descriptor d;
+      if (DescriptorAt(bytes, available, signed_, wide, distance, &d) &&
+          FollowedByHeader(bytes + d.length, available - d.length, fileEndsHere)) {
+        *found = d;
+        return true;
+      }
     }
   }
   return false;

@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/host.h"
 #include "state/run_state.h"
 
@@ -70,8 +71,6 @@ void FieldFormOf(const char* path, char* out, size_t size) {
     std::snprintf(out, size, "...%s", shown + n - (width - 3));
 }
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 void TakeDrive(const char* value, RunOptions* answers) {
   if (std::strcmp(value, "all") == 0 || std::strcmp(value, "ALL") == 0) {
     answers->drive[0] = '\0';
@@ -79,13 +78,13 @@ void TakeDrive(const char* value, RunOptions* answers) {
   }
   if (std::strlen(value) != 1 || value[0] < ' ' || value[0] > 'z')
     Refuse("--drive", "takes one drive letter, or 'all' for every local hard disk");
-  answers->drive[0] = UpperCase(value[0]);
+  answers->drive[0] = DosUpper(value[0]);
   answers->drive[1] = ':';
   answers->drive[2] = '\0';
 }
 
 void TakeDisplayMode(const char* value, RunOptions* answers) {
-  char mode = std::strlen(value) == 1 ? UpperCase(value[0]) : '\0';
+  char mode = std::strlen(value) == 1 ? DosUpper(value[0]) : '\0';
   if (!mode || !std::strchr("APDN", mode)) Refuse("--display", "takes one of A, P, D and N");
   answers->displayMode[0] = mode;
   answers->displayMode[1] = '\0';

@@ -5,6 +5,7 @@
 
 #include "dialogue/screen_entry.h"
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "report/page_layout.h"
 #include "report/whole_lines.h"
 #include "state/run_state.h"
@@ -18,11 +19,6 @@ constexpr char kOutputPrompt[] = "Output file name:";
 constexpr char kExists[] = "'%s' already exists. Overwrite, Append, Fail?";
 constexpr char kOpenFailed[] = "Unable to open %s (error %d)";
 
-void UpperCase(char* text) {
-  for (; *text; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 32);
-}
-
 // Asks a one-letter question until the answer is one of the letters in
 // accepted; an empty answer becomes empty.
 char AskOneLetter(char* field, int row, int column, const char* prompt, const char* accepted,
@@ -30,7 +26,7 @@ char AskOneLetter(char* field, int row, int column, const char* prompt, const ch
   for (;;) {
     PrintAt(row, 1, prompt);
     FieldEditor(field, row, column, 1, FieldEntry::kOptional);
-    UpperCase(field);
+    for (char* c = field; *c; ++c) *c = DosUpper(*c);
     if (field[0] == '\0') {
       field[0] = empty;
       field[1] = '\0';

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/dos_rules.h"
+
 namespace {
 
 int HexValue(char c) {
@@ -10,8 +12,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The length of the valid UTF-8 sequence at text[i], 0 when there is none
 // (overlong forms, surrogates and values past U+10FFFF are not valid).
@@ -50,11 +50,7 @@ bool IsHexDigest(std::string_view text, size_t digits) {
   return true;
 }
 
-std::string UpperHex(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = AsciiUpper(c);
-  return out;
-}
+std::string UpperHex(std::string_view text) { return DosUpperText(text); }
 
 std::string LowerHex(std::string_view text) {
   std::string out(text);
@@ -76,15 +72,11 @@ bool DecodeHex(std::string_view text, uint8_t* bytes) {
 bool SameDosName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (DosUpper(a[i]) != DosUpper(b[i])) return false;
   return true;
 }
 
-std::string UpperDosName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = AsciiUpper(c);
-  return out;
-}
+std::string UpperDosName(std::string_view name) { return DosUpperText(name); }
 
 std::string CleanText(std::string_view text) {
   std::string out;

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "generic/little_endian.h"
+
 namespace {
 
 constexpr uint32_t kFat12Limit = 4085;      // fewer clusters: FAT12
@@ -98,19 +100,27 @@ bool InVolume(const FatVolume& v, uint32_t cluster) {
   return cluster >= 2 && cluster - 2 < v.clusterCount && cluster < v.fatEntries;
 }
 
+// Where a cluster's FAT entry starts in the table, and how many bytes hold
+// it: FAT12 packs two entries in three bytes.
+uint64_t EntryOffset(int fatBits, uint32_t cluster) { return uint64_t{cluster} * fatBits / 8; }
+size_t EntryBytes(int fatBits) { return fatBits == 12 ? 2 : fatBits / 8; }
+
+// A cluster's entry from the table's bytes at its EntryOffset; FAT32 keeps
+// the top four bits of an entry for itself.
+uint32_t DecodeEntry(const uint8_t* at, int fatBits, uint32_t cluster) {
+  if (fatBits == 12) return (Le16(at) >> ((cluster & 1) * 4)) & 0xFFF;
+  if (fatBits == 16) return Le16(at);
+  return Le32(at) & 0x0FFFFFFF;
+}
+
 // The raw FAT entry of a cluster; 0 when it lies outside the FAT.
 uint32_t FatEntry(const FatVolume& v, uint32_t cluster) {
   if (cluster >= v.fatEntries) return 0;
   uint8_t b[4] = {};
-  if (v.fatBits == 12) {
-    if (!ReadImageExact(v.source, v.fatOffset + cluster + cluster / 2, b, 2)) return 0;
-    uint32_t pair = Le16(b);
-    return cluster & 1 ? pair >> 4 : pair & 0xFFF;
-  }
-  if (v.fatBits == 16)
-    return ReadImageExact(v.source, v.fatOffset + uint64_t{cluster} * 2, b, 2) ? Le16(b) : 0;
-  return ReadImageExact(v.source, v.fatOffset + uint64_t{cluster} * 4, b, 4) ? Le32(b) & 0x0FFFFFFF
-                                                                             : 0;
+  if (!ReadImageExact(v.source, v.fatOffset + EntryOffset(v.fatBits, cluster), b,
+                      EntryBytes(v.fatBits)))
+    return 0;
+  return DecodeEntry(b, v.fatBits, cluster);
 }
 
 void NameOf(const uint8_t* raw, char name[13]) {
@@ -264,16 +274,14 @@ DiskFreeSpace FatFreeSpace(const FatVolume& volume) {
   static uint8_t bytes[kChunk * 4];
   for (uint32_t first = 0; first < last; first += kChunk) {
     uint32_t count = std::min(kChunk, last - first);
-    uint64_t offset = uint64_t{first} * volume.fatBits / 8;
+    uint64_t offset = EntryOffset(volume.fatBits, first);
     size_t want = (uint64_t{count} * volume.fatBits + 7) / 8;
     size_t got = ReadImage(volume.source, volume.fatOffset + offset, bytes, want);
+    // first is even: an entry's place in the chunk is its place in the FAT.
     for (uint32_t i = first < 2 ? 2 - first : 0; i < count; ++i) {
-      size_t at = uint64_t{i} * volume.fatBits / 8;
-      if (at + volume.fatBits / 8 + (volume.fatBits == 12) > got) break;
-      uint32_t value = volume.fatBits == 12   ? (Le16(bytes + at) >> ((i & 1) * 4)) & 0xFFF
-                       : volume.fatBits == 16 ? Le16(bytes + at)
-                                              : Le32(bytes + at) & 0x0FFFFFFF;
-      if (value == 0) ++free;
+      size_t at = EntryOffset(volume.fatBits, i);
+      if (at + EntryBytes(volume.fatBits) > got) break;
+      if (DecodeEntry(bytes + at, volume.fatBits, i) == 0) ++free;
     }
   }
   return {static_cast<uint16_t>(volume.sectorsPerCluster), free,

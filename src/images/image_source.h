@@ -67,9 +67,3 @@ void ReadImageAhead(ImageSource* source, const uint64_t* offsets, size_t count);
 inline bool ReadImageExact(ImageSource* source, uint64_t offset, void* out, size_t n) {
   return ReadImage(source, offset, out, n) == n;
 }
-
-// Little-endian fields of on-disk records.
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "generic/little_endian.h"
+
 namespace {
 
 constexpr uint64_t kSectorBytes = 2048;  // records never cross one of these

@@ -1,6 +1,8 @@
 // MBR and EBR chain reading.
 #include "images/partition_table.h"
 
+#include "generic/little_endian.h"
+
 namespace {
 
 constexpr uint64_t kSector = 512;

@@ -126,6 +126,22 @@ int DosOpenFile(const char* name, const char* mode);
 long DosWriteFile(int handle, const void* data, size_t n);
 // Reads up to n bytes; the count read (0 at the end), or -1.
 long DosReadFile(int handle, void* data, size_t n);
+// Reads until n bytes are read, the file ends or a read fails, which
+// *failed (when given) tells apart: Read File may give fewer than asked for
+// before the end. The count read. For whatever reads a file whole: the
+// archive readers, hashing.
+inline size_t DosReadFull(int handle, void* data, size_t n, bool* failed = nullptr) {
+  uint8_t* into = static_cast<uint8_t*>(data);
+  size_t done = 0;
+  if (failed) *failed = false;
+  while (done < n) {
+    long count = DosReadFile(handle, into + done, n - done);
+    if (count < 0 && failed) *failed = true;
+    if (count <= 0) break;
+    done += static_cast<size_t>(count);
+  }
+  return done;
+}
 // Moves the position forward from where it stands; false on failure.
 bool DosSeekForward(int handle, uint64_t distance);
 // Moves the position to offset bytes from the start (42h, AL = 0); false on

@@ -12,9 +12,16 @@
 
 #include "platform/dos.h"
 
-// A character as DOS upper-cases it in names: a-z only.
+// A character as DOS upper-cases it in names: a-z only. The one rule of
+// upper-casing for names, answers and digests alike.
 constexpr char DosUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// Text upper-cased by DosUpper, every other byte kept.
+inline std::string DosUpperText(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = DosUpper(c);
+  return upper;
 }
 
 // The name of a label's directory entry: DOS writes a label longer than 8

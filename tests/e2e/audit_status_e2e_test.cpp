@@ -3,62 +3,28 @@
 // or image named that could not be audited, or a run that audited no disk
 // at all, ends with status 1 and lines on standard error naming why, also
 // for drives passed over because their clusters are single sectors.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "batch_support.h"
 #include "common/skip.h"
 #include "e2e_support.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
+using e2e::Outcome;
 
 // A run without the screen in work, as nobody when asked and possible.
 Outcome Batch(const std::vector<std::string>& arguments, const e2e::TempDir& work,
               bool unprivileged = false) {
-  std::string errPath = work / ".stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(work.path().c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open("/dev/null", O_WRONLY);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-    std::vector<char*> argv = {const_cast<char*>(TALVIKON_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    unsetenv("TALVIKON_DRIVES");
-    setenv("TZ", "UTC", 1);
-    execv(TALVIKON_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, work.read(".stderr")};
-}
-
-bool HaveTools(const std::string& tools) {
-  for (size_t at = 0; at < tools.size();) {
-    size_t end = tools.find(' ', at);
-    std::string tool = tools.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + tool + " >/dev/null").c_str()))
-      return false;
-    at = end == std::string::npos ? tools.size() : end + 1;
-  }
-  return true;
+  e2e::Streams streams;
+  streams.unprivileged = unprivileged;
+  return e2e::RunTalvikon(arguments, work, streams);
 }
 
 class AuditStatusE2e : public ::testing::Test {
@@ -105,7 +71,7 @@ TEST_F(AuditStatusE2e, AMissingDirectoryOfTheMapIsNamedAndNothingAudited) {
 // 1.44 MB diskette: asked for by letter or given as the map's hard disk,
 // each is named with the reason it was passed over.
 TEST_F(AuditStatusE2e, DrivesOfOneSectorClustersAreNamedWhenAskedFor) {
-  if (!HaveTools("mkfs.fat mformat")) SKIP_OR_FAIL("mkfs.fat or mformat missing");
+  if (!test::HaveTool("mkfs.fat mformat")) SKIP_OR_FAIL("mkfs.fat or mformat missing");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
                               "truncate -s 200M hd.img && mkfs.fat -F 32 hd.img && "
                               "mformat -i fd.img -C -f 1440 ::",
@@ -120,7 +86,7 @@ TEST_F(AuditStatusE2e, DrivesOfOneSectorClustersAreNamedWhenAskedFor) {
 }
 
 TEST_F(AuditStatusE2e, AContainerCutShortIsNamedAndNothingAudited) {
-  if (!HaveTools("mformat qemu-img")) SKIP_OR_FAIL("mformat or qemu-img missing");
+  if (!test::HaveTool("mformat qemu-img")) SKIP_OR_FAIL("mformat or qemu-img missing");
   if (std::string(TALVIKON_CONTAINER_LIBRARIES).find(" libqcow") == std::string::npos)
     SKIP_WITHOUT_LIBRARY("libqcow");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
@@ -142,7 +108,7 @@ TEST_F(AuditStatusE2e, AContainerCutShortIsNamedAndNothingAudited) {
 // A diskette image of no bytes, and one the user may not read, in a series
 // with a good one: each bad one is named, the good one audited.
 TEST_F(AuditStatusE2e, DisketteImagesThatCannotBeReadAreNamed) {
-  if (!HaveTools("mformat mcopy")) SKIP_OR_FAIL("mformat or mcopy missing");
+  if (!test::HaveTool("mformat mcopy")) SKIP_OR_FAIL("mformat or mcopy missing");
   dir.write("GAME.EXE", "MZ");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(),
                               ": > empty.img && mformat -i good.img -C -f 720 :: && "
@@ -165,7 +131,7 @@ TEST_F(AuditStatusE2e, DisketteImagesThatCannotBeReadAreNamed) {
 // Interactively too: the 1.44 MB image mapped as F: and asked for at the
 // prompt is named once the terminal is given back.
 TEST_F(AuditStatusE2e, ADrivePassedOverAtThePromptIsNamedAfterTheScreen) {
-  if (!HaveTools("mformat")) SKIP_OR_FAIL("mformat missing");
+  if (!test::HaveTool("mformat")) SKIP_OR_FAIL("mformat missing");
   ASSERT_TRUE(e2e::ShellInUtc(dir.path(), "mformat -i fd.img -C -f 1440 ::", true));
   e2e::Launch launch;
   launch.drives = "C=" + work.path() + ";F=" + (dir / "fd.img");

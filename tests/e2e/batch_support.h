@@ -28,7 +28,8 @@ struct Outcome {
 struct Streams {
   bool errorOnTerminal = false;  // standard error is a pseudo-terminal of errorColumns
   int errorColumns = 80;
-  bool newSession = false;  // setsid: no controlling terminal at all
+  bool newSession = false;    // setsid: no controlling terminal at all
+  bool unprivileged = false;  // as nobody when run as root, so that permissions count
   std::string timeZone = "UTC";
   std::vector<std::pair<std::string, std::string>> env = {};  // more variables
 };
@@ -70,6 +71,8 @@ inline Outcome RunTalvikon(const std::vector<std::string>& arguments, const e2e:
     dup2(out, 1);
     dup2(err, 2);
     if (master >= 0) close(master);
+    if (streams.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(125);
     std::vector<char*> argv = {const_cast<char*>(TALVIKON_BINARY)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -19,10 +19,7 @@
 
 namespace {
 
-bool HaveTool(const std::string& tool) {
-  return std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + tool + " >/dev/null").c_str()) ==
-         0;
-}
+using test::HaveTool;
 
 // The library that reads a kind of container when the program was built
 // without it; nullptr when it was built with it.

@@ -104,8 +104,7 @@ TEST_F(DeepTreeE2e, AChainHundredsOfLevelsDeepKeepsEveryLaterSibling) {
 
 // The same on a FAT image made by mtools: 100 levels, a sibling after each.
 TEST_F(DeepTreeE2e, AChainOnAnImageKeepsEveryLaterSibling) {
-  if (std::system("PATH=$PATH:/usr/sbin:/sbin command -v mmd mkfs.fat >/dev/null") != 0)
-    SKIP_OR_FAIL("mtools or mkfs.fat missing");
+  if (!test::HaveTool("mmd mkfs.fat")) SKIP_OR_FAIL("mtools or mkfs.fat missing");
   std::string commands = "truncate -s 20M hd.img && mkfs.fat -F 16 -s 4 hd.img && : > S.COM";
   std::vector<std::string> expected;
   std::string path = "", dos = "C:\\";

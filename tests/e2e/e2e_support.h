@@ -16,46 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "common/scratch.h"
 #include "pty_screen.hpp"
 
 namespace e2e {
 
-// A directory under /tmp, removed with everything in it at the end of the test.
-class TempDir {
+// The tests' rows fit the paths of this length: /tmp/talvikon-e2e-XXXXXX.
+class TempDir : public test::TempDir {
  public:
-  TempDir() {
-    char name[] = "/tmp/talvikon-e2e-XXXXXX";
-    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-  // Writes a file, making the directories on its way.
-  void write(const std::string& relative, const std::string& bytes = "") const {
-    std::filesystem::path file = path_ + "/" + relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  void mkdir(const std::string& relative) const {
-    std::filesystem::create_directories(path_ + "/" + relative);
-  }
-  bool exists(const std::string& relative) const {
-    return std::filesystem::exists(path_ + "/" + relative);
-  }
-  std::string read(const std::string& relative) const {
-    std::ifstream in(path_ + "/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string path_;
+  TempDir() : test::TempDir("talvikon-e2e") {}
 };
 
 // The four files the archive tests pack: two programs of known sizes, a
@@ -67,17 +36,7 @@ inline void WriteArchiveSources(const TempDir& dir) {
   dir.write("EDIT.COM", std::string(17433, 'c'));
 }
 
-// Runs a shell command chain in dir, every command of it in UTC (zip, arc,
-// touch, Python and mtools take local times; the program's fixtures must
-// not move with the test's zone), with mtools' checks off and the sbin
-// tools on the path; standard input from /dev/null, standard output dropped
-// (and standard error too when quiet). True when the chain succeeded.
-inline bool ShellInUtc(const std::string& dir, const std::string& command, bool quiet = false) {
-  std::string line = "cd '" + dir + "' && { export TZ=UTC MTOOLS_SKIP_CHECK=1 " +
-                     "PATH=$PATH:/usr/sbin:/sbin; " + command + "; } </dev/null >/dev/null" +
-                     (quiet ? " 2>&1" : "");
-  return std::system(line.c_str()) == 0;
-}
+using test::ShellInUtc;
 
 // Sets an entry's modification time (UTC; the program runs with TZ=UTC),
 // on the entry itself rather than a link's target. False when it fails.

@@ -23,8 +23,7 @@ namespace {
 class ImageE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v mformat >/dev/null && command -v zip >/dev/null") != 0)
-      SKIP_OR_FAIL("mtools and zip are needed");
+    if (!test::HaveTool("mformat zip")) SKIP_OR_FAIL("mtools and zip are needed");
   }
 
  public:
@@ -168,7 +167,7 @@ TEST_F(ImageE2e, AStreamedZipInsideAnImageIsExplodedWithTheMembersRealSizes) {
 }
 
 TEST_F(ImageE2e, HardDiskAndCdImagesAreDrivesWithDosFigures) {
-  if (std::system("command -v mkfs.fat >/dev/null && command -v genisoimage >/dev/null") != 0)
+  if (!test::HaveTool("mkfs.fat genisoimage"))
     SKIP_OR_FAIL("dosfstools and genisoimage are needed");
   ASSERT_TRUE(Run(
       "mkfs.fat -C -F 16 -s 4 -n HARDDISK hd.img 16384 && mkdir -p cd/DOS && "

@@ -22,12 +22,6 @@ namespace {
 
 class ImageLoopE2e : public ::testing::Test {
  protected:
-  // The tools, looked for where the sbin ones are too.
-  static bool Have(const std::string& tools) {
-    return std::system(("PATH=$PATH:/usr/sbin:/sbin; for t in " + tools +
-                        "; do command -v $t >/dev/null || exit 1; done")
-                           .c_str()) == 0;
-  }
   bool Run(const std::string& command) { return e2e::ShellInUtc(work.path(), command, true); }
   std::string Bytes(const std::string& name) { return work.read(name); }
   std::string Bytes(const std::string& name, uint64_t offset, size_t length) {
@@ -91,7 +85,7 @@ const char kSubLine[] = "A        EXE        2   2-01-90   3:04a  ---a     A:\\S
 
 // Such a directory is counted and shown as the walk finds it, but not entered.
 TEST_F(ImageLoopE2e, DirectoriesWhoseNamesCannotMakeAPathAreCountedAndNotEntered) {
-  if (!Have("mformat")) SKIP_OR_FAIL("mtools is not installed");
+  if (!test::HaveTool("mformat")) SKIP_OR_FAIL("mtools is not installed");
   ASSERT_TRUE(Run(kDiskette));
   ASSERT_TRUE(Run("cp fd.img dot.img && cp fd.img blanks.img && cp fd.img slashes.img"));
   // SUB's "." entry with 2Eh changed to 20h: 11 blanks naming SUB itself.
@@ -133,7 +127,7 @@ struct CdCase {
 // "."), or whose root records give a length far past the root: every
 // directory is entered once at most.
 TEST_F(ImageLoopE2e, CdDirectoriesWithoutANameOrLengthAreEnteredOnceAtMost) {
-  if (!Have("genisoimage")) SKIP_OR_FAIL("genisoimage is not installed");
+  if (!test::HaveTool("genisoimage")) SKIP_OR_FAIL("genisoimage is not installed");
   ASSERT_TRUE(Run(
       "mkdir -p tree/SUB/DEEP && printf MZ > tree/ROOT.EXE && printf MZ > tree/SUB/A.EXE && "
       "printf MZ > tree/SUB/DEEP/B.EXE && find tree -exec touch -d '1996-05-04 10:20:30' {} + && "
@@ -174,7 +168,7 @@ TEST_F(ImageLoopE2e, CdDirectoriesWithoutANameOrLengthAreEnteredOnceAtMost) {
 // every way would make 2^16 visits; each directory is entered once and each
 // B counted, so X.EXE at the bottom is listed once.
 TEST_F(ImageLoopE2e, ADirectoryReachedThroughTwoEntriesIsEnteredOnce) {
-  if (!Have("mformat")) SKIP_OR_FAIL("mtools is not installed");
+  if (!test::HaveTool("mformat")) SKIP_OR_FAIL("mtools is not installed");
   std::string make =
       "mformat -i fd.img -C -f 1440 :: && printf MZ > x && "
       "touch -d '1990-01-02 03:04:00' x";
@@ -208,7 +202,7 @@ TEST_F(ImageLoopE2e, ADirectoryReachedThroughTwoEntriesIsEnteredOnce) {
 // claims FFFFFFFFh sectors: the chain is read once round, so the member is
 // listed once.
 TEST_F(ImageLoopE2e, AFileWhoseChainComesBackIsReadOnceRound) {
-  if (!Have("mkfs.fat mcopy zip")) SKIP_OR_FAIL("dosfstools, mtools and zip are needed");
+  if (!test::HaveTool("mkfs.fat mcopy zip")) SKIP_OR_FAIL("dosfstools, mtools and zip are needed");
   // 16 KiB clusters; FILL.EXE's local header (30 bytes and its name) and
   // data fill the first one exactly.
   ASSERT_TRUE(

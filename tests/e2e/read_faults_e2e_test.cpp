@@ -4,9 +4,7 @@
 // point on, and a container reader that dies. Each part is named once on
 // standard error with the host's reason, what was read before stays
 // listed, and the run ends with status 1.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch_support.h"
 #include "common/skip.h"
 #include "e2e_support.h"
 
@@ -32,34 +31,16 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // read faults of faults preloaded.
 Outcome Audit(const std::string& map, const e2e::TempDir& work, const Environment& faults,
               const std::string& drive = "C") {
-  std::string errPath = work / ".stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(work.path().c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open("/dev/null", O_WRONLY);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setenv("TZ", "UTC", 1);
-    setenv("LD_PRELOAD", TALVIKON_READ_FAULTS, 1);
-    // A sanitized build takes the preloaded library before its runtime.
-    std::string sanitizer = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-    setenv("ASAN_OPTIONS", (sanitizer + ":verify_asan_link_order=0").c_str(), 1);
-    for (const auto& [name, value] : faults) setenv(name.c_str(), value.c_str(), 1);
-    execl(TALVIKON_BINARY, TALVIKON_BINARY, "--batch", "--drives", map.c_str(), "--drive",
-          drive.c_str(), "--id", "Faults", "--output", "LIST.TK!", "--overwrite",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  Outcome outcome;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.err = work.read(".stderr");
-  outcome.listing = work.read("LIST.TK!");
-  return outcome;
+  e2e::Streams streams;
+  streams.env = {{"LD_PRELOAD", TALVIKON_READ_FAULTS}};
+  // A sanitized build takes the preloaded library before its runtime.
+  std::string sanitizer = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  streams.env.emplace_back("ASAN_OPTIONS", sanitizer + ":verify_asan_link_order=0");
+  streams.env.insert(streams.env.end(), faults.begin(), faults.end());
+  e2e::Outcome run = e2e::RunTalvikon({"--batch", "--drives", map, "--drive", drive, "--id",
+                                       "Faults", "--output", "LIST.TK!", "--overwrite"},
+                                      work, streams);
+  return {run.status, run.err, work.read("LIST.TK!")};
 }
 
 // The name and extension columns and the location of each entry line.
@@ -159,9 +140,7 @@ class ImageReadFaultsE2e : public ReadFaultsE2e {
  protected:
   void SetUp() override {
     for (const char* tool : {"mkfs.fat", "mcopy", "mmd", "zip"})
-      if (std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + std::string(tool) + " >/dev/null")
-                          .c_str()) != 0)
-        SKIP_OR_FAIL(tool << " missing");
+      if (!test::HaveTool(tool)) SKIP_OR_FAIL(tool << " missing");
     // A FAT16 hard disk: a program in the root, SUB with UNIQUE.COM, and
     // a ZIP whose second member is INSTALL.BAT. SUB's own cluster lies
     // between data that is never read (BIG.DAT, FILL.DAT), 64 KiB from

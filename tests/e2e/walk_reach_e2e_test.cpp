@@ -20,8 +20,7 @@ namespace {
 class WalkReachE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v mformat >/dev/null && command -v zip >/dev/null") != 0)
-      SKIP_OR_FAIL("mtools and zip are needed");
+    if (!test::HaveTool("mformat zip")) SKIP_OR_FAIL("mtools and zip are needed");
   }
   bool Run(const std::string& command) { return e2e::ShellInUtc(work.path(), command, true); }
   // The batch run's command line: drive as given, archives exploded, the
@@ -60,8 +59,7 @@ constexpr char kLowerCaseEntries[] =
 // The names as mdir and unzip -v show them: "lower exe", "tools zip" and
 // the members setup.exe, Install.Com and readme.txt.
 TEST_F(WalkReachE2e, ProgramNamesInAnyCaseAreCountedAndListedAsStored) {
-  if (std::system("command -v python3 >/dev/null") != 0)
-    SKIP_OR_FAIL("python3 is needed to patch the directory entries");
+  if (!test::HaveTool("python3")) SKIP_OR_FAIL("python3 is needed to patch the directory entries");
   ASSERT_TRUE(
       Run("mkdir in && printf 'MZ1' > in/LOWER.EXE && printf 'MZ22' > in/setup.exe && "
           "printf 'echo' > in/Install.Com && printf 'text' > in/readme.txt && "

@@ -9,23 +9,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "common/scratch.h"
 #include "common/skip.h"
 
 class IdentifyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/talvikon-identify-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
+    scratch = std::make_unique<test::TempDir>("talvikon-identify");
+    dir = scratch->path();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(dir, ignored);
-  }
+  void TearDown() override { scratch.reset(); }
   std::string Path(const std::string& relative) const { return dir + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const {
     std::filesystem::path file = Path(relative);
@@ -39,15 +35,10 @@ class IdentifyTest : public ::testing::Test {
   // Standard output of a command run in the directory, without its last line
   // feed; "" with ok false when it failed.
   std::string Shell(const std::string& command, bool* ok = nullptr) const {
-    std::string line = "cd '" + dir + "' && { export TZ=UTC; " + command + "; } </dev/null";
-    std::FILE* pipe = ::popen(line.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t got;
-    while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    int status = pipe ? ::pclose(pipe) : -1;
-    if (ok) *ok = status == 0;
-    if (status != 0) return "";
+    bool succeeded = false;
+    std::string out = test::ShellOutput(dir, command, &succeeded);
+    if (ok) *ok = succeeded;
+    if (!succeeded) return "";
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
@@ -56,10 +47,6 @@ class IdentifyTest : public ::testing::Test {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-  }
-  static bool HaveTool(const std::string& tool) {
-    std::string check = "command -v '" + tool + "' >/dev/null 2>&1";
-    return std::system(check.c_str()) == 0;
   }
   // A hash tool's digest of a file in the directory ("sha1sum", "md5sum"...).
   std::string ToolDigest(const std::string& tool, const std::string& relative) const {
@@ -74,9 +61,10 @@ class IdentifyTest : public ::testing::Test {
         relative + "'");
   }
 
+  std::unique_ptr<test::TempDir> scratch;
   std::string dir;
 };
 
 #define REQUIRE_TOOLS(...)               \
   for (const char* tool : {__VA_ARGS__}) \
-    if (!HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed")
+    if (!test::HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed")

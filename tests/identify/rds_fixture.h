@@ -28,7 +28,7 @@ class RdsTest : public IdentifyTest {
   void SetUp() override {
     IdentifyTest::SetUp();
     for (const char* tool : {"sha1sum", "md5sum", "sha256sum", "python3", "sqlite3"})
-      if (!HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed");
+      if (!test::HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed");
     // Three programs of two products, one that no source holds.
     wp = {"WP.EXE", std::string(251904, 'w') + "WordPerfect", "", "", "", ""};
     setup = {"SETUP.EXE", std::string(23528, 's'), "", "", "", ""};

@@ -5,6 +5,7 @@
 # message and exit status 2, and the README's cron line works as cron runs it.
 set -euo pipefail
 build=$1
+fixture_env=$(cd "$(dirname "$0")/../common" && pwd)/fixture_env.sh
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -32,7 +33,7 @@ if [ -x "$build/talvikon-reader" ]; then
   if command -v qemu-img >/dev/null && command -v mformat >/dev/null; then
     disk="$prefix/disk"
     mkdir -p "$disk"
-    (cd "$disk" && export MTOOLS_SKIP_CHECK=1 TZ=UTC && printf 'MZ' >INSIDE.EXE &&
+    (cd "$disk" && . "$fixture_env" && printf 'MZ' >INSIDE.EXE &&
       mformat -i hd.img -C -T 8192 -h 2 -s 32 -v INSIDE :: && mcopy -i hd.img INSIDE.EXE ::/ &&
       qemu-img convert -O qcow2 hd.img hd.qcow2) >/dev/null 2>&1 ||
       { echo "the container fixture could not be made"; exit 1; }

@@ -5,7 +5,6 @@
 // sfdisk, mkfs.fat and mtools.
 #include "platform/posix/containers/container_image.h"
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,10 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/scratch.h"
 #include "common/skip.h"
 #include "images/disk_image.h"
 #include "platform/posix/containers/reader/container_libs.h"
@@ -32,24 +33,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool HaveTool(const char* tool) {
-  std::string check = std::string("PATH=$PATH:/usr/sbin:/sbin command -v ") + tool + " >/dev/null";
-  return std::system(check.c_str()) == 0;
-}
+using test::HaveTool;
 
 bool Shell(const std::string& command) {
-  std::string line = "cd '" + std::string(::getenv("CONTAINER_FIXTURES")) +
-                     "' && (export TZ=UTC MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; " +
-                     command + ") </dev/null >/dev/null 2>&1";
-  return std::system(line.c_str()) == 0;
+  return test::ShellInUtc(::getenv("CONTAINER_FIXTURES"), command, true);
 }
 
 Bytes ReadHost(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
 
 // Every byte of the disk a container holds, read in 64 KiB pieces; empty
 // with *reason on a failed open or read.
@@ -67,9 +60,8 @@ Bytes ReadWholeDisk(const std::string& path, std::string* reason) {
 class Containers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char templ[] = "/tmp/talvikon-containers-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir = templ;
+    scratch = std::make_unique<test::TempDir>("talvikon-containers");
+    dir = scratch->path();
     ::setenv("CONTAINER_FIXTURES", dir.c_str(), 1);
     toolsMissing.clear();
     for (const char* tool : {"sfdisk", "mkfs.fat", "mcopy", "mformat", "qemu-img"}) {
@@ -89,7 +81,7 @@ class Containers : public ::testing::Test {
     raw = ReadHost(dir + "/disk.img");
   }
   static void TearDownTestSuite() {
-    ::nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    scratch.reset();
     ::unsetenv("CONTAINER_FIXTURES");
   }
   void SetUp() override {
@@ -103,10 +95,12 @@ class Containers : public ::testing::Test {
                       subdir + "/disk disk.img"));
   }
 
+  static std::unique_ptr<test::TempDir> scratch;
   static std::string dir;
   static std::string toolsMissing;
   static Bytes raw;
 };
+std::unique_ptr<test::TempDir> Containers::scratch;
 std::string Containers::dir;
 std::string Containers::toolsMissing;
 Bytes Containers::raw;

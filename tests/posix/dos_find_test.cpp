@@ -163,7 +163,12 @@ TEST_F(DosFind, WalkLikeNestingKeepsEverySearchAliveAtAnyDepth) {
 
 TEST_F(DosFind, SearchesThatEndGiveTheirPlaceToTheNext) {
   // A flat walk of many directories, each searched to its end, holds no
-  // more search state than its deepest level needs.
+  // more search state than its deepest level needs: the root's search, under
+  // way throughout, and one more.
+  MakeFile("first");
+  MakeFile("second");
+  FindRecord root;
+  ASSERT_TRUE(DosFindFirst("C:\\*.*", 0, &root));
   for (int i = 0; i < 200; ++i) {
     std::string dir = "d" + std::to_string(i);
     MakeDir(dir);
@@ -174,6 +179,7 @@ TEST_F(DosFind, SearchesThatEndGiveTheirPlaceToTheNext) {
     }
   }
   EXPECT_LE(layer.searches.slots.size(), 2u);
+  EXPECT_TRUE(DosFindNext(&root));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // and every test starts with no cached views or searches.
 #pragma once
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +10,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/scratch.h"
 #include "platform/dos.h"
 #include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/layer_state.h"
@@ -22,9 +23,8 @@
 class DosTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/talvikon-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    root = templ;
+    scratch = std::make_unique<test::TempDir>();
+    root = scratch->path();
     ASSERT_NE(::getcwd(startDir, sizeof startDir), nullptr);
     UseDrives("C=" + root);
   }
@@ -33,7 +33,7 @@ class DosTree : public ::testing::Test {
     ASSERT_EQ(::chdir(startDir), 0);
     ::unsetenv("TALVIKON_DRIVES");
     PosixResetLayer();
-    ::nftw(root.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
+    scratch.reset();
   }
   void UseDrives(const std::string& map) {
     ::setenv("TALVIKON_DRIVES", map.c_str(), 1);
@@ -83,12 +83,7 @@ class DosTree : public ::testing::Test {
     return names;
   }
 
+  std::unique_ptr<test::TempDir> scratch;
   std::string root;
   char startDir[PATH_MAX];
-
- private:
-  static int Remove(const char* path, const struct stat*, int, FTW*) {
-    ::chmod(path, 0700);
-    return ::remove(path);
-  }
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch.h"
 #include "platform/dos.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/hostfs/dos_view.h"
@@ -85,16 +86,15 @@ TEST(DriveMap, RelativePathsStartAtTheCurrentDirectory) {
 // A map loaded right after another is checked at its first lookup: its
 // drives are there at once, and the first map's are gone.
 TEST(DriveMap, AMapLoadedRightAfterAnotherIsCheckedAtOnce) {
-  char first[] = "/tmp/talvikon-map-XXXXXX";
-  char second[] = "/tmp/talvikon-map-XXXXXX";
-  ASSERT_NE(::mkdtemp(first), nullptr);
-  ASSERT_NE(::mkdtemp(second), nullptr);
-  ::setenv("TALVIKON_DRIVES", (std::string("C=") + first).c_str(), 1);
+  test::TempDir firstDir("talvikon-map"), secondDir("talvikon-map");
+  const std::string& first = firstDir.path();
+  const std::string& second = secondDir.path();
+  ::setenv("TALVIKON_DRIVES", ("C=" + first).c_str(), 1);
   PosixLoadDriveMap();
   const HostDrive* c = FindDrive(3);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->root, first);
-  ::setenv("TALVIKON_DRIVES", (std::string("D=") + second).c_str(), 1);
+  ::setenv("TALVIKON_DRIVES", ("D=" + second).c_str(), 1);
   PosixLoadDriveMap();
   EXPECT_EQ(FindDrive(3), nullptr);
   const HostDrive* d = FindDrive(4);
@@ -102,8 +102,6 @@ TEST(DriveMap, AMapLoadedRightAfterAnotherIsCheckedAtOnce) {
   EXPECT_EQ(d->root, second);
   ::unsetenv("TALVIKON_DRIVES");
   PosixResetLayer();
-  ::rmdir(first);
-  ::rmdir(second);
 }
 
 struct BadMap {
@@ -159,9 +157,8 @@ TEST(DriveMapDeathTest, MessageStaysOnOneLine) {
 // Only entries whose directory is missing or not a directory are warned
 // about, each by its entry; a malformed map gets its refusal instead.
 TEST(DriveMap, WarningsNameEntriesWithoutTheirDirectory) {
-  char dir[] = "/tmp/talvikon-map-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string root = dir;
+  test::TempDir dir("talvikon-map");
+  const std::string& root = dir.path();
   const std::string file = root + "/plain";
   std::FILE* made = std::fopen(file.c_str(), "w");
   ASSERT_NE(made, nullptr);
@@ -189,8 +186,6 @@ TEST(DriveMap, WarningsNameEntriesWithoutTheirDirectory) {
                                      std::string(cwd) +
                                      "/gone;here\": No such file or directory; "
                                      "drive G: is invalid"});
-  std::remove(file.c_str());
-  rmdir(dir);
 }
 
 // Whether a mapped directory is there is remembered for at most a second
@@ -200,12 +195,11 @@ TEST(DriveMap, WarningsNameEntriesWithoutTheirDirectory) {
 TEST(DriveMap, ADriveScanOrAWaitChecksTheMappedDirectoriesAfresh) {
   for (bool byWait : {false, true}) {
     SCOPED_TRACE(byWait ? "after a wait for the operator" : "at a drive scan");
-    char dir[] = "/tmp/talvikon-map-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    ::setenv("TALVIKON_DRIVES", (std::string("C=") + dir).c_str(), 1);
+    test::TempDir dir("talvikon-map");
+    ::setenv("TALVIKON_DRIVES", ("C=" + dir.path()).c_str(), 1);
     PosixLoadDriveMap();
     ASSERT_NE(FindDrive(3), nullptr);
-    ASSERT_EQ(::rmdir(dir), 0);
+    ASSERT_EQ(::rmdir(dir.path().c_str()), 0);
     if (byWait) {
       DistrustDrives();
       EXPECT_EQ(FindDrive(3), nullptr);

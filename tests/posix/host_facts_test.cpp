@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/scratch.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 
@@ -76,15 +77,7 @@ constexpr const char* kSerialMouse =
 
 class HostFacts : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/host-facts-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    SetMachineFactsRoot("/");
-    fs::remove_all(root);
-  }
+  void TearDown() override { SetMachineFactsRoot("/"); }
   void Put(const std::string& path, const std::string& text) {
     fs::path full = fs::path(root) / path;
     fs::create_directories(full.parent_path());
@@ -119,7 +112,8 @@ class HostFacts : public ::testing::Test {
     MakeDirectory("sys/block/vda");
     Put("proc/bus/input/devices", std::string(kKeyboard) + kUsbTablet);
   }
-  std::string root;
+  test::TempDir scratch{"host-facts"};
+  std::string root = scratch.path();
 };
 
 TEST_F(HostFacts, DesktopWithDmiDataPs2MouseAndTwoSerialPorts) {

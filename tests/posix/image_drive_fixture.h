@@ -19,7 +19,7 @@ class ImageDrives : public ImageFixture {
  protected:
   void SetUp() override {
     ImageFixture::SetUp();
-    if (!HaveTool("mformat")) SKIP_OR_FAIL("mtools is not installed");
+    if (!test::HaveTool("mformat")) SKIP_OR_FAIL("mtools is not installed");
     ASSERT_TRUE(
         Run("mformat -i fd.img -C -f 1440 -v TOOLDISK :: && printf 'MZ-tool' > t && "
             "printf 'read me' > r && touch -d '1993-02-03 04:05:06' t r && "

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "generic/little_endian.h"
 #include "image_fixture.h"
 #include "images/fat_volume.h"
 

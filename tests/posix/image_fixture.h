@@ -3,7 +3,6 @@
 // drives. Commands run with TZ=UTC and MTOOLS_SKIP_CHECK=1 in that directory;
 // a test whose tool is missing is skipped.
 #pragma once
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/scratch.h"
 #include "common/skip.h"
 #include "images/disk_image.h"
 #include "platform/posix/imagefs/image_bytes.h"
@@ -22,35 +23,14 @@
 class ImageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/talvikon-image-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir = templ;
+    scratch = std::make_unique<test::TempDir>("talvikon-image");
+    dir = scratch->path();
   }
-  void TearDown() override { ::nftw(dir.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS); }
-  static bool HaveTool(const char* tool) {
-    std::string probe =
-        std::string("PATH=$PATH:/usr/sbin:/sbin command -v ") + tool + " >/dev/null";
-    return std::system(probe.c_str()) == 0;
-  }
+  void TearDown() override { scratch.reset(); }
   // Runs a shell command in the fixture directory; false when it fails.
-  bool Run(const std::string& command) const {
-    std::string line = "cd '" + dir +
-                       "' && export TZ=UTC MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin && { " +
-                       command + "; } >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
-  }
+  bool Run(const std::string& command) const { return test::ShellInUtc(dir, command, true); }
   std::string Output(const std::string& command) const {
-    std::string line = "cd '" + dir +
-                       "' && export TZ=UTC MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin && " +
-                       command + " 2>/dev/null";
-    std::string text;
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (!pipe) return text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, got);
-    ::pclose(pipe);
-    return text;
+    return test::ShellOutput(dir, command + " 2>/dev/null");
   }
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   std::string ReadHost(const std::string& name) const {
@@ -98,16 +78,12 @@ class ImageFixture : public ::testing::Test {
     }
     return numbers;
   }
+  std::unique_ptr<test::TempDir> scratch;
   std::string dir;
-
- private:
-  static int Remove(const char* path, const struct stat*, int, struct FTW*) {
-    return std::remove(path);
-  }
 };
 
 #define REQUIRE_TOOL(tool) \
-  if (!HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed")
+  if (!test::HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed")
 
 // "NAME     EXT        SIZE YYYY-MM-DD HH:MM" for an entry, in mdir's columns
 // (hours not padded, as mdir prints them), "<DIR>" for directories.

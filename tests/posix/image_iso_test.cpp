@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/skip.h"
+#include "generic/little_endian.h"
 #include "image_fixture.h"
 #include "images/iso_volume.h"
 
@@ -20,7 +21,7 @@ class IsoImage : public ImageFixture {
  protected:
   void SetUp() override {
     ImageFixture::SetUp();
-    if (!HaveTool("genisoimage")) SKIP_OR_FAIL("genisoimage is not installed");
+    if (!test::HaveTool("genisoimage")) SKIP_OR_FAIL("genisoimage is not installed");
     // 10:20:30 UTC on 4 May 1996; genisoimage records the local time of
     // the zone it runs in (Tokyo, UTC+9) with its offset.
     ASSERT_TRUE(

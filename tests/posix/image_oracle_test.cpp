@@ -20,7 +20,8 @@ class SleuthKitOracle : public ImageFixture {
  protected:
   void SetUp() override {
     ImageFixture::SetUp();
-    if (!HaveTool("fls") || !HaveTool("mcopy")) SKIP_OR_FAIL("sleuthkit and mtools are needed");
+    if (!test::HaveTool("fls") || !test::HaveTool("mcopy"))
+      SKIP_OR_FAIL("sleuthkit and mtools are needed");
   }
 };
 

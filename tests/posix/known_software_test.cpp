@@ -13,26 +13,19 @@
 #include <regex>
 #include <string>
 
+#include "common/scratch.h"
 #include "identify/rds_folder.h"
 
 namespace {
 
 class KnownSoftwareHost : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/talvikon-known-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override {
-    CloseKnownSoftware();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { CloseKnownSoftware(); }
   void Write(const std::string& relative, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(dir + "/" + relative).parent_path());
-    std::ofstream(dir + "/" + relative, std::ios::binary) << bytes;
+    scratch.write(relative, bytes);
   }
-  std::string dir;
+  test::TempDir scratch{"talvikon-known"};
+  std::string dir = scratch.path();
   char message[200];
 };
 

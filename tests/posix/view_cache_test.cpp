@@ -248,3 +248,28 @@ TEST_F(ViewCache, EachWalkReadsEachDirectoryOnce) {
 }
 
 }  // namespace
+
+// A search under way keeps its directory's view while more directories than
+// the cache holds are read past it: the least recently used idle view goes.
+TEST_F(ViewCache, ASearchUnderWayKeepsItsViewWhenTheCacheIsFull) {
+  std::vector<std::string> others;
+  for (size_t i = 0; i <= kViewLimit; ++i) {
+    others.push_back("x" + std::to_string(i));
+    MakeDir("a/" + others.back());
+    MakeFile("a/" + others.back() + "/f.com", "f");
+  }
+  MakeFile("second.com", "s");
+  FindRecord root;
+  ASSERT_TRUE(DosFindFirst("C:\\*.COM", 0, &root));
+  uint64_t reads = layer.views.directoryReads;
+  for (const std::string& other : others) {
+    std::string pattern = "C:\\A\\" + other + "\\*.*";
+    FindRecord record;
+    for (bool ok = DosFindFirst(pattern.c_str(), 0, &record); ok; ok = DosFindNext(&record)) {
+    }
+  }
+  EXPECT_GT(layer.views.directoryReads, reads + kViewLimit);
+  reads = layer.views.directoryReads;
+  ASSERT_TRUE(DosFindNext(&root));
+  EXPECT_EQ(layer.views.directoryReads, reads) << "the root was read again";
+}

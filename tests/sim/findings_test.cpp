@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive/archive_readers.h"
 #include "archive_bytes.h"
+#include "common/scratch.h"
 #include "common/skip.h"
 #include "findings/program_types.h"
 #include "scan/tree_walk.h"
@@ -146,29 +148,18 @@ class MemberCrc : public Findings {
  protected:
   void SetUp() override {
     Findings::SetUp();
-    char name[] = "/tmp/talvikon-findings-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
+    scratch = std::make_unique<test::TempDir>("talvikon-findings");
+    dir = scratch->path();
     std::ofstream(dir + "/SETUP.EXE", std::ios::binary) << std::string(23528, 'x') + "MZ";
     std::ofstream(dir + "/README.TXT", std::ios::binary) << "read me\r\n";
     std::ofstream(dir + "/EMPTY.COM", std::ios::binary) << "";
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-  static bool Have(const char* tool) {
-    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-  }
+  void TearDown() override { scratch.reset(); }
   // Standard output of a command run in the directory; "" when it failed.
   std::string Shell(const std::string& command) const {
-    std::string line = "cd '" + dir + "' && { export TZ=UTC; " + command + "; } </dev/null";
-    std::FILE* pipe = ::popen(line.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (size_t got; pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, got);
-    return pipe && ::pclose(pipe) == 0 ? out : "";
+    bool ok = false;
+    std::string out = test::ShellOutput(dir, command, &ok);
+    return ok ? out : "";
   }
   std::string Bytes(const std::string& file) const {
     std::ifstream in(dir + "/" + file, std::ios::binary);
@@ -203,11 +194,12 @@ class MemberCrc : public Findings {
     sim::pc.drives[3].root.children.pop_back();
     return taken;
   }
+  std::unique_ptr<test::TempDir> scratch;
   std::string dir;
 };
 
 TEST_F(MemberCrc, ZipMembersCarryTheCrcTheirHeadersStore) {
-  if (!Have("zip") || !Have("unzip")) SKIP_OR_FAIL("zip and unzip are needed");
+  if (!test::HaveTool("zip") || !test::HaveTool("unzip")) SKIP_OR_FAIL("zip and unzip are needed");
   const char kFiles[] = "SETUP.EXE README.TXT EMPTY.COM";
   // Sizes in the local headers; streamed members (a pipe: flag bit 3, sizes
   // and CRC-32 behind the data); stored members written to a pipe (sizes in
@@ -228,7 +220,7 @@ TEST_F(MemberCrc, ZipMembersCarryTheCrcTheirHeadersStore) {
 }
 
 TEST_F(MemberCrc, ArcMembersStoreNoCrc32) {
-  if (!Have("arc")) SKIP_OR_FAIL("arc is needed");
+  if (!test::HaveTool("arc")) SKIP_OR_FAIL("arc is needed");
   ASSERT_NE(Shell("arc a EDIT.ARC SETUP.EXE README.TXT >/dev/null && echo ok"), "");
   EXPECT_EQ(ReportedCrcs(Bytes("EDIT.ARC"), "ARC"),
             (Lines{"README.TXT no-crc", "SETUP.EXE no-crc"}));

@@ -28,16 +28,8 @@ const char* ImageDriveProblem(const ImageDrive& drive) {
 
 // Whether the image of the map's entry at index is an earlier entry's too.
 bool MappedEarlier(int index) {
-  struct stat st, other;
-  const std::string& root = layer.drives.mapRoots[index];
-  if (root.empty() || ::stat(root.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  for (int i = 0; i < index; ++i) {
-    const std::string& earlier = layer.drives.mapRoots[i];
-    if (!earlier.empty() && ::stat(earlier.c_str(), &other) == 0 && other.st_dev == st.st_dev &&
-        other.st_ino == st.st_ino)
-      return true;
-  }
-  return false;
+  return EarlierLetterOfTheSameImage(
+             index, [](int i) -> const std::string& { return layer.drives.mapRoots[i]; }) >= 0;
 }
 
 }  // namespace

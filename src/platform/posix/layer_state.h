@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "generic/lru.h"
 #include "images/disk_image.h"
 #include "images/image_path.h"
 #include "platform/posix/hostfs/dos_view.h"
@@ -62,7 +63,7 @@ struct CachedView {
 };
 struct ViewCacheState {
   std::array<CachedView, kViewLimit> slots;
-  uint64_t useClock = 0;
+  UseClock useClock;
   uint64_t serialClock = 0;
   uint64_t epoch = 1;
   // The view the last Find First read from the disk, until a second Find
@@ -90,7 +91,7 @@ struct SearchSlot {
 struct SearchState {
   std::vector<SearchSlot> slots;
   uint32_t generationClock = 0;
-  uint64_t slotClock = 0;
+  UseClock slotClock;
   uint32_t lastTaken = 0;  // the slot a Find First took last
 };
 
@@ -198,7 +199,7 @@ struct ImageDriveState {
   std::vector<MapImage> mapImages;
   uint32_t mapLetters = 0;  // the letters the map names, image entries included
   std::array<CachedListing, kImageListingLimit> listings;
-  uint64_t listingClock = 0;
+  UseClock listingClock;
   size_t lastListing = 0;  // the listing served last, looked at first
   ResolvedImagePath lastResolved;
   std::array<ImageFile, kImageOpenLimit> files;

@@ -1,8 +1,7 @@
 #include "platform/sim/sim.h"
 
-#include <cctype>
-
 #include "platform/command_line.h"
+#include "platform/dos_rules.h"
 #include "platform/known_software.h"
 #include "platform/screen.h"
 
@@ -39,8 +38,7 @@ Node* Node::Find(const std::string& dosName) {
     if (child.name.size() != dosName.size()) continue;
     bool same = true;
     for (size_t i = 0; i < dosName.size() && same; ++i)
-      same = std::toupper(static_cast<unsigned char>(child.name[i])) ==
-             std::toupper(static_cast<unsigned char>(dosName[i]));
+      same = DosUpper(child.name[i]) == DosUpper(dosName[i]);
     if (same) return &child;
   }
   return nullptr;

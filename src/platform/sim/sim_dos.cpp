@@ -1,7 +1,6 @@
 // DOS services of the simulated PC: drives, directory search, clock,
 // keyboard, console and exit.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,11 +20,6 @@ namespace sim {
 namespace {
 
 std::vector<std::string> searchDirs;  // directory of each search slot
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 struct Entry {
   std::string name;
@@ -76,7 +70,7 @@ bool Advance(FindRecord* record) {
     record->date = e.date;
     record->time = e.time;
     record->size = e.size;
-    std::string name = Upper(e.name);
+    std::string name = DosUpperText(e.name);
     size_t length = std::min(name.size(), sizeof record->name - 1);  // NAME.EXT fits
     std::memcpy(record->name, name.data(), length);
     record->name[length] = '\0';

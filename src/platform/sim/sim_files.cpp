@@ -1,11 +1,11 @@
 // Files of the simulated PC: path resolution on the in-memory drives, open,
 // read, write with injected faults, seek and close.
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_rules.h"
 #include "platform/host.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -51,7 +51,7 @@ SimPath ResolveSimPath(const std::string& path, bool asDirectory) {
   std::string rest = path;
   result.drive = pc.currentDrive;
   if (rest.size() >= 2 && rest[1] == ':') {
-    result.drive = std::toupper(static_cast<unsigned char>(rest[0])) - 'A' + 1;
+    result.drive = DosUpper(rest[0]) - 'A' + 1;
     rest = rest.substr(2);
   }
   if (result.drive < 1 || result.drive > 26 || !pc.drives[result.drive - 1].exists) return result;

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "generic/lru.h"
 #include "platform/dos.h"
 #include "platform/dos_rules.h"
 #include "platform/posix/drive_backend.h"
@@ -25,13 +27,8 @@ std::vector<SearchSlot>& slots = searches.slots;
 // The slot of a record that names no search (a search for one name).
 constexpr uint32_t kNoSlot = kBackendSlotBits;
 
-// Which of two slots to give away first: an unused one, then one whose
-// searches have ended, then the one used least recently.
-bool GivenAwayBefore(const SearchSlot& a, const SearchSlot& b) {
-  if ((a.generation == 0) != (b.generation == 0)) return a.generation == 0;
-  if (a.live != b.live) return !a.live;
-  return a.lastUse < b.lastUse;
-}
+// A slot whose searches have ended is given away first.
+bool Ended(const SearchSlot& slot) { return !slot.live; }
 
 // The slot that already reads hostDir, else one whose searches have ended,
 // else a new one; a search under way loses its slot only past the limit.
@@ -43,14 +40,9 @@ uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
   };
   uint32_t choice = searches.lastTaken;
   if (choice >= slots.size() || !reads(slots[choice])) {
-    choice = 0;
-    for (uint32_t i = 0; i < slots.size(); ++i) {
-      if (reads(slots[i])) {
-        choice = i;
-        break;
-      }
-      if (GivenAwayBefore(slots[i], slots[choice])) choice = i;
-    }
+    auto reading = std::find_if(slots.begin(), slots.end(), reads);
+    SearchSlot* given = reading != slots.end() ? &*reading : LeastRecentlyUsed(slots, Ended);
+    choice = given ? static_cast<uint32_t>(given - slots.data()) : 0;
     if ((slots.empty() || (slots[choice].live && !reads(slots[choice]))) &&
         slots.size() < kSearchSlotLimit) {
       choice = static_cast<uint32_t>(slots.size());
@@ -65,7 +57,7 @@ uint32_t TakeSlot(const std::string& hostDir, size_t dirHash) {
     slot.generation = searches.generationClock;
   }
   slot.live = true;
-  slot.lastUse = ++searches.slotClock;
+  slot.lastUse = searches.slotClock.Tick();
   searches.lastTaken = choice;
   return choice;
 }
@@ -174,7 +166,7 @@ bool HostDirFindNext(FindRecord* record) {
   SearchSlot& slot = slots[record->searchSlot];
   if (slot.generation == 0 || slot.generation != record->searchGeneration)
     return EndOfSearch(nullptr);
-  slot.lastUse = ++searches.slotClock;
+  slot.lastUse = searches.slotClock.Tick();
   const DirectoryView* view = CachedViewBySerial(slot.viewSerial);
   if (!view) {
     int hostError = 0;

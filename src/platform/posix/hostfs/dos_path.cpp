@@ -18,12 +18,6 @@
 
 namespace {
 
-std::string UpperCase(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) c = DosUpper(c);
-  return upper;
-}
-
 std::string Joined(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
@@ -37,7 +31,7 @@ bool Exists(const std::string& path) {
 // cannot be read): its DOS name first, then the host name as typed.
 std::string HostNameIn(const DirectoryView* view, const std::string& dir, const std::string& part,
                        char dosName[13]) {
-  std::string upper = UpperCase(part);
+  std::string upper = DosUpperText(part);
   dosName[0] = '\0';
   if (view) {
     if (const ViewEntry* entry = FindDosName(*view, upper.c_str())) {
@@ -181,7 +175,7 @@ int WalkComponents(const std::string& start, const std::string& floor, const std
     dir = Step(dir, plain ? stepKey : "", part);
     if (dir.empty()) return kDosErrPathNotFound;
     stepKey += '\\';
-    stepKey += UpperCase(part);
+    stepKey += DosUpperText(part);
   }
   *hostDir = dir;
   return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "generic/lru.h"
 #include "platform/posix/hostfs/dos_view.h"
 #include "platform/posix/hostfs/drive_table.h"
 #include "platform/posix/layer_state.h"
@@ -46,14 +47,8 @@ CachedView* Cached(std::string_view hostDir, size_t hash) {
 CachedView* PlaceFor() {
   for (CachedView& slot : views.slots)
     if (!slot.view) return &slot;
-  CachedView* idle = nullptr;
-  CachedView* oldest = nullptr;
-  for (CachedView& slot : views.slots) {
-    if (!oldest || slot.lastUse < oldest->lastUse) oldest = &slot;
-    if ((!idle || slot.lastUse < idle->lastUse) && !SearchReadsView(slot.view->serial))
-      idle = &slot;
-  }
-  return idle ? idle : oldest;
+  return LeastRecentlyUsed(
+      views.slots, [](const CachedView& slot) { return !SearchReadsView(slot.view->serial); });
 }
 
 // The view of hostDir's parent when it was read since the program last
@@ -121,12 +116,12 @@ const DirectoryView* ReadInto(const std::string& hostDir, size_t hash, const std
   CachedView* slot = PlaceFor();
   Retire(slot);
   slot->view = std::move(view);
-  slot->lastUse = ++views.useClock;
+  slot->lastUse = views.useClock.Tick();
   return slot->view.get();
 }
 
 void Use(CachedView* slot, const std::string& dosKey) {
-  slot->lastUse = ++views.useClock;
+  slot->lastUse = views.useClock.Tick();
   DirectoryView& view = *slot->view;
   if (!dosKey.empty() && view.dosKey != dosKey) {
     view.dosKey = dosKey;
@@ -168,7 +163,7 @@ const DirectoryView* TrustedViewByKey(std::string_view dosKey) {
   for (CachedView& slot : views.slots) {
     if (!slot.view || slot.view->keyHash != hash || slot.view->epoch != views.epoch) continue;
     if (slot.view->dosKey != dosKey) continue;
-    slot.lastUse = ++views.useClock;
+    slot.lastUse = views.useClock.Tick();
     return slot.view.get();
   }
   return nullptr;
@@ -178,14 +173,14 @@ const DirectoryView* CachedViewBySerial(uint64_t serial) {
   // Find Next after Find Next reads the same view: that slot is tried first.
   CachedView* last = &views.slots[views.lastBySerial];
   if (last->view && last->view->serial == serial) {
-    last->lastUse = ++views.useClock;
+    last->lastUse = views.useClock.Tick();
     return last->view.get();
   }
   for (size_t i = 0; i < views.slots.size(); ++i) {
     CachedView& slot = views.slots[i];
     if (slot.view && slot.view->serial == serial) {
       views.lastBySerial = i;
-      slot.lastUse = ++views.useClock;
+      slot.lastUse = views.useClock.Tick();
       return slot.view.get();
     }
   }

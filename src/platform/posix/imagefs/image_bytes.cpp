@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/posix/containers/container_image.h"
+#include "platform/posix/read_full_at.h"
 
 namespace {
 
@@ -22,14 +23,9 @@ class FileBytes : public ImageBytes {
   FileBytes& operator=(const FileBytes&) = delete;
 
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t n, std::string* fault) override {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) *fault = std::strerror(errno);
-      if (got <= 0) break;
-      done += static_cast<size_t>(got);
-    }
+    int error = 0;
+    size_t done = ReadFullAt(fd_, out, n, offset, &error);
+    if (error) *fault = std::strerror(error);
     return done;
   }
 

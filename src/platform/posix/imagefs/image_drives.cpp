@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
+#include "generic/lru.h"
 #include "platform/dos_rules.h"
 #include "platform/posix/drive_backend.h"
 #include "platform/posix/imagefs/image_backend.h"
@@ -173,15 +175,21 @@ void AttachImageDrives(DriveTable* table) {
   PlaceMapImages();
 }
 
-int EarlierEntryOfTheSameImage(const DriveTable& table, int index) {
+int EarlierLetterOfTheSameImage(int index, const std::function<const std::string&(int)>& rootOf) {
   struct stat st, other;
-  const std::string& root = table[index].root;
+  const std::string& root = rootOf(index);
   if (root.empty() || ::stat(root.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   for (int i = 0; i < index; ++i) {
-    if (table[i].root.empty() || ::stat(table[i].root.c_str(), &other) != 0) continue;
+    const std::string& earlier = rootOf(i);
+    if (earlier.empty() || ::stat(earlier.c_str(), &other) != 0) continue;
     if (other.st_dev == st.st_dev && other.st_ino == st.st_ino) return i;
   }
   return -1;
+}
+
+int EarlierEntryOfTheSameImage(const DriveTable& table, int index) {
+  return EarlierLetterOfTheSameImage(
+      index, [&table](int i) -> const std::string& { return table[i].root; });
 }
 
 void DistrustImageDrives() {
@@ -231,24 +239,23 @@ const std::vector<DosEntry>& ImageListing(int drive, VolumeDirectory directory,
   // Find Next after Find Next reads the listing served last.
   CachedListing& last = state.listings[state.lastListing];
   if (last.drive == drive && last.generation == d->generation && last.key == key && last.lastUse) {
-    last.lastUse = ++state.listingClock;
+    last.lastUse = state.listingClock.Tick();
     if (fault && !last.fault.empty()) *fault = last.fault.c_str();
     return last.entries;
   }
-  CachedListing* oldest = &state.listings[0];
   for (CachedListing& c : state.listings) {
     if (c.drive == drive && c.generation == d->generation && c.key == key && c.lastUse) {
       state.lastListing = static_cast<size_t>(&c - state.listings.data());
-      c.lastUse = ++state.listingClock;
+      c.lastUse = state.listingClock.Tick();
       if (fault && !c.fault.empty()) *fault = c.fault.c_str();
       return c.entries;
     }
-    if (c.lastUse < oldest->lastUse) oldest = &c;
   }
+  CachedListing* oldest = LeastRecentlyUsed(state.listings);
   oldest->drive = drive;
   oldest->generation = d->generation;
   oldest->key = key;
-  oldest->lastUse = ++state.listingClock;
+  oldest->lastUse = state.listingClock.Tick();
   state.lastListing = static_cast<size_t>(oldest - state.listings.data());
   // A directory two entries name has the length the first gave.
   directory.length = d->lengths.emplace(key, directory.length).first->second;

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/dos.h"
@@ -37,6 +38,8 @@ bool IsImageFileName(const char* hostPath);
 // whose image is the same file (by identity, whatever the name), or -1.
 // Such an entry gets no drive: the image is audited once.
 int EarlierEntryOfTheSameImage(const DriveTable& table, int index);
+// The same for any list of the letters' paths: rootOf(letter) is one's path.
+int EarlierLetterOfTheSameImage(int index, const std::function<const std::string&(int)>& rootOf);
 
 // Puts the image at hostPath in the drive (a diskette series' next disk);
 // "" empties the drive. The drive stays removable.
