@@ -24,11 +24,7 @@ using e2e::Rows;
 using e2e::RunTalvikon;
 using e2e::ToolDigests;
 using e2e::UnzipCrc;
-
-bool HaveTool(const std::string& tool) {
-  return std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + tool + " >/dev/null").c_str()) ==
-         0;
-}
+using test::HaveTool;
 
 class HashE2e : public ::testing::Test {
  protected:

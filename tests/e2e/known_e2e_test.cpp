@@ -22,11 +22,7 @@ namespace {
 
 using e2e::Outcome;
 using e2e::RunTalvikon;
-
-bool HaveTool(const std::string& tool) {
-  return std::system(("PATH=$PATH:/usr/sbin:/sbin command -v " + tool + " >/dev/null").c_str()) ==
-         0;
-}
+using test::HaveTool;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
