@@ -95,7 +95,7 @@ TEST_F(HashE2e, FilesInsideImagesAndContainersGetTheDigestsOfTheTools) {
   for (const char* tool : {"mformat", "mcopy", "qemu-img"})
     if (!HaveTool(tool)) SKIP_OR_FAIL(tool << " is not installed");
   const std::string built = TALVIKON_CONTAINER_LIBRARIES;
-  if (built.find("libqcow") == std::string::npos) SKIP_OR_FAIL("built without libqcow");
+  if (built.find("libqcow") == std::string::npos) SKIP_WITHOUT_LIBRARY("libqcow");
   ASSERT_TRUE(e2e::ShellInUtc(
       work.path(),
       "mformat -i fat.img -C -f 1440 -v HASHED :: && mmd -i fat.img ::/UTIL && mcopy -m -i "
