@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "generic/lru.h"
+
 constexpr size_t kImageBlockSize = 4096;
 constexpr size_t kImageCacheBlocks = 32;  // 128 KiB per open image
 
@@ -38,7 +40,7 @@ struct ImageSource {
   const uint8_t* memory = nullptr;    // bytes in memory, or nullptr
   uint64_t size = 0;                  // bytes in the image
   std::string path;                   // the host file as it was named; "" for memory
-  uint64_t useClock = 0;
+  UseClock useClock;
   // Reads that failed (not ends of the image): how many so far, and why the
   // last one did.
   uint64_t faults = 0;
