@@ -43,6 +43,8 @@ const ImageBlock* CachedBlock(ImageSource* source, uint64_t number) {
 
 }  // namespace
 
+ImageSource::ImageSource() = default;
+
 void UseImageBytes(std::unique_ptr<ImageBytes> bytes, uint64_t size, const std::string& path,
                    ImageSource* source) {
   CloseImage(source);

@@ -46,7 +46,9 @@ struct ImageSource {
   uint64_t faults = 0;
   std::string fault;
   std::array<ImageBlock, kImageCacheBlocks> cache;
-  ImageSource() = default;
+  // Defined apart, so that a new source does not zero its cache's 128 KiB
+  // (std::make_unique would): a block's bytes count only up to its length.
+  ImageSource();
   ImageSource(const ImageSource&) = delete;
   ImageSource& operator=(const ImageSource&) = delete;
 };
