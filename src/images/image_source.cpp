@@ -25,16 +25,15 @@ size_t ReadRaw(ImageSource* source, uint64_t offset, uint8_t* out, size_t n) {
 }
 
 const ImageBlock* CachedBlock(ImageSource* source, uint64_t number) {
-  ImageBlock* oldest = &source->cache[0];
   for (ImageBlock& block : source->cache) {
     if (block.number == number) {
-      block.lastUse = ++source->useClock;
+      block.lastUse = source->useClock.Tick();
       return &block;
     }
-    if (block.lastUse < oldest->lastUse) oldest = &block;
   }
+  ImageBlock* oldest = LeastRecentlyUsed(source->cache);
   oldest->number = number;
-  oldest->lastUse = ++source->useClock;
+  oldest->lastUse = source->useClock.Tick();
   uint64_t faults = source->faults;
   oldest->length = ReadRaw(source, number * kImageBlockSize, oldest->bytes, kImageBlockSize);
   // A block that could not be read whole is read again when it is wanted.
@@ -43,6 +42,8 @@ const ImageBlock* CachedBlock(ImageSource* source, uint64_t number) {
 }
 
 }  // namespace
+
+ImageSource::ImageSource() = default;
 
 void UseImageBytes(std::unique_ptr<ImageBytes> bytes, uint64_t size, const std::string& path,
                    ImageSource* source) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "generic/lru.h"
+
 constexpr size_t kImageBlockSize = 4096;
 constexpr size_t kImageCacheBlocks = 32;  // 128 KiB per open image
 
@@ -38,13 +40,15 @@ struct ImageSource {
   const uint8_t* memory = nullptr;    // bytes in memory, or nullptr
   uint64_t size = 0;                  // bytes in the image
   std::string path;                   // the host file as it was named; "" for memory
-  uint64_t useClock = 0;
+  UseClock useClock;
   // Reads that failed (not ends of the image): how many so far, and why the
   // last one did.
   uint64_t faults = 0;
   std::string fault;
   std::array<ImageBlock, kImageCacheBlocks> cache;
-  ImageSource() = default;
+  // Defined apart, so that a new source does not zero its cache's 128 KiB
+  // (std::make_unique would): a block's bytes count only up to its length.
+  ImageSource();
   ImageSource(const ImageSource&) = delete;
   ImageSource& operator=(const ImageSource&) = delete;
 };

@@ -40,6 +40,17 @@ void SetRow(char* row, const char* text) {
   row[80] = '\0';
 }
 
+// The bookkeeping only: pending holds nothing while pendingLength is 0, and
+// zeroing its 64 KiB at every start cost more than the rest of the reset.
+void ResetWholeLines(WholeLines* lines) {
+  lines->length = 0;
+  lines->wholeLength = 0;
+  lines->cuttable = false;
+  lines->failed = false;
+  lines->writing = false;
+  lines->pendingLength = 0;
+}
+
 }  // namespace
 
 void ResetRunState() {
@@ -53,18 +64,15 @@ void ResetRunState() {
   std::memset(&driveBaseline, 0, sizeof driveBaseline);
   std::memset(&driveCounts, 0, sizeof driveCounts);
   diskNumber = 0;
-  listingReport = {};
   listingReport.file = -1;
   listingReport.lineCount = 9999;
+  listingReport.pageNumber = 0;
+  listingReport.name[0] = '\0';
+  ResetWholeLines(&listingReport.written);
   csvCompanion.file = -1;
   csvCompanion.name[0] = '\0';
   csvCompanion.auditedAt[0] = '\0';
-  csvCompanion.written.length = 0;
-  csvCompanion.written.wholeLength = 0;
-  csvCompanion.written.cuttable = false;
-  csvCompanion.written.failed = false;
-  csvCompanion.written.writing = false;
-  csvCompanion.written.pendingLength = 0;
+  ResetWholeLines(&csvCompanion.written);
   csvCompanion.headerDue = false;
   csvCompanion.extras = CsvExtras::kNone;
   std::memset(driveTable, 0, sizeof driveTable);

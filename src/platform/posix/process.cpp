@@ -50,8 +50,12 @@ void PlatformStart() {
   PosixLoadDriveMap();
   PosixStartDisketteSeries();
   if (!commandLine.batch) PosixRequireTerminal();  // a run without the screen needs none
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");  // figures are formatted the DOS way
+  // The user's locale for what the program takes from it: the characters
+  // (the terminal's encoding, curses) and the system's messages. Figures,
+  // dates and orders are the DOS program's own, in every locale; loading the
+  // other categories was a tenth of a diskette audit's start.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   Install(SIGINT, OnEndingSignal, true);
   Install(SIGQUIT, OnEndingSignal, true);
   Install(SIGTERM, OnEndingSignal, false);

@@ -79,8 +79,8 @@ bool TerminalCanAddress() {
 }
 
 void StartCurses() {
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   terminal.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!std::getenv("ESCDELAY")) set_escdelay(kEscapeDelayMs);
   if (!TerminalCanAddress() || !newterm(nullptr, stdout, stdin)) {
