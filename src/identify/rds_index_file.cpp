@@ -24,7 +24,7 @@ int WaitForBuilder(void* context, int) {
     Notice(*waiting->build, "talvikon: waiting for another audit to finish the index " +
                                 waiting->build->indexPath + "\n");
   waiting->told = true;
-  sqlite3_sleep(100);
+  Sqlite().sleep(100);
   return 1;
 }
 
@@ -53,7 +53,7 @@ bool BuildInto(const std::string& path, const IndexBuild& build, RdsBuildCounts*
                std::string* error) {
   sqlite3* raw = nullptr;
   int status =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      Sqlite().open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   SqliteDb db(raw);
   if (status != SQLITE_OK) {
     *error = SqliteMessage(raw);
@@ -124,7 +124,7 @@ IndexState IndexStateOf(const IndexBuild& build, SqliteDb* open, std::string* er
   if (!db) return IndexState::kUnreadable;
   SqliteStatement read;
   if (!read.Prepare(db.get(), "SELECT value FROM talvikon_index WHERE key = 'stamp'", error)) {
-    int status = sqlite3_errcode(db.get());
+    int status = Sqlite().errcode(db.get());
     if (status == SQLITE_NOTADB) return IndexState::kForeign;
     if (status != SQLITE_ERROR) return IndexState::kUnreadable;
     error->clear();  // no such table: an empty file, or someone else's
@@ -143,11 +143,11 @@ IndexState IndexStateOf(const IndexBuild& build, SqliteDb* open, std::string* er
 
 bool MakeIndexCurrent(const IndexBuild& build, std::string* error) {
   sqlite3* raw = nullptr;
-  int status = sqlite3_open_v2(build.indexPath.c_str(), &raw,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int status = Sqlite().open_v2(build.indexPath.c_str(), &raw,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   SqliteDb lock(raw);
   Waiting waiting{&build};
-  if (status == SQLITE_OK) sqlite3_busy_handler(lock.get(), WaitForBuilder, &waiting);
+  if (status == SQLITE_OK) Sqlite().busy_handler(lock.get(), WaitForBuilder, &waiting);
   std::string why;
   if (status != SQLITE_OK || !SqliteExec(lock.get(), "BEGIN IMMEDIATE", &why)) {
     *error = build.indexPath + ": the index cannot be made there: " + SqliteMessage(raw);

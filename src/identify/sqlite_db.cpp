@@ -2,8 +2,16 @@
 
 #include <filesystem>
 
+namespace {
+const SqliteCalls* sqliteCalls = nullptr;
+}  // namespace
+
+const SqliteCalls& Sqlite() { return *sqliteCalls; }
+void UseSqliteCalls(const SqliteCalls* calls) { sqliteCalls = calls; }
+bool SqliteCallsGiven() { return sqliteCalls != nullptr; }
+
 std::string SqliteMessage(sqlite3* db) {
-  const char* text = db ? sqlite3_errmsg(db) : nullptr;
+  const char* text = db ? Sqlite().errmsg(db) : nullptr;
   return text ? text : "unknown error";
 }
 
@@ -38,8 +46,8 @@ SqliteDb OpenSqliteReadOnly(const std::string& path, bool immutable, std::string
     return nullptr;
   }
   sqlite3* raw = nullptr;
-  int status = sqlite3_open_v2(FileUri(anchored, immutable).c_str(), &raw,
-                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  int status = Sqlite().open_v2(FileUri(anchored, immutable).c_str(), &raw,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   SqliteDb db(raw);
   if (status != SQLITE_OK) {
     *error = SqliteMessage(raw);
@@ -50,41 +58,41 @@ SqliteDb OpenSqliteReadOnly(const std::string& path, bool immutable, std::string
 
 bool SqliteExec(sqlite3* db, const char* sql, std::string* error) {
   char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  if (Sqlite().exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
   *error = message ? message : SqliteMessage(db);
-  sqlite3_free(message);
+  Sqlite().free(message);
   return false;
 }
 
 bool SqliteStatement::Prepare(sqlite3* db, const char* sql, std::string* error) {
-  sqlite3_finalize(statement_);
+  Sqlite().finalize(statement_);
   statement_ = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK) return true;
+  if (Sqlite().prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK) return true;
   *error = SqliteMessage(db);
   return false;
 }
 
 void SqliteStatement::Clear() {
-  sqlite3_reset(statement_);
-  sqlite3_clear_bindings(statement_);
+  Sqlite().reset(statement_);
+  Sqlite().clear_bindings(statement_);
 }
 
 void SqliteStatement::BindText(int index, std::string_view text) {
-  sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
-                    SQLITE_TRANSIENT);
+  Sqlite().bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                     SQLITE_TRANSIENT);
 }
 
 void SqliteStatement::BindBlob(int index, const void* bytes, size_t length) {
-  sqlite3_bind_blob(statement_, index, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
+  Sqlite().bind_blob(statement_, index, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
 }
 
 void SqliteStatement::BindInt(int index, int64_t value) {
-  sqlite3_bind_int64(statement_, index, value);
+  Sqlite().bind_int64(statement_, index, value);
 }
 
 std::string SqliteStatement::Text(int column) {
-  const unsigned char* text = sqlite3_column_text(statement_, column);
-  int length = sqlite3_column_bytes(statement_, column);
+  const unsigned char* text = Sqlite().column_text(statement_, column);
+  int length = Sqlite().column_bytes(statement_, column);
   return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length))
               : std::string();
 }

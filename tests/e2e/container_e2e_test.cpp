@@ -240,6 +240,15 @@ TEST(ContainerReaderE2e, OnlyTheReaderLoadsTheContainerLibraries) {
             "is not run by hand\nstatus 2\n");
 }
 
+// What only some runs need is opened when a run needs it: SQLite for
+// --known, libcrypto for --hash, libmount and libblkid for the mount table.
+TEST(ContainerReaderE2e, TheProgramLinksNoLibraryThatOnlySomeRunsNeed) {
+  const std::string program = CommandOutput(std::string("ldd '") + TALVIKON_BINARY + "'");
+  ASSERT_NE(program.find("libc.so"), std::string::npos) << program;
+  for (const char* library : {"libsqlite3", "libcrypto", "libmount", "libblkid"})
+    EXPECT_EQ(program.find(library), std::string::npos) << program;
+}
+
 TEST_F(ContainerE2e, AProgramWithoutItsReaderNamesTheReaderItLacks) {
   if (MissingLibrary("QCOW")) SKIP_WITHOUT_LIBRARY("libqcow");
   std::filesystem::create_directories(*dir / "alone/bin");

@@ -227,4 +227,7 @@ constexpr uint8_t kScanPgDn = 0x51;
 constexpr uint8_t kScanIns = 0x52;
 constexpr uint8_t kScanDel = 0x53;
 
+// Gives the known-software readers the SQLite the tests link.
+void GiveLinkedSqlite();
+
 }  // namespace sim

@@ -37,6 +37,7 @@ class SimTable : public KnownTable {
 KnownOpen OpenKnownSoftware(const char* source, const char* indexDirectory, char* message,
                             size_t size) {
   CloseKnownSoftware();
+  sim::GiveLinkedSqlite();
   pc.knownOpened = source;
   pc.knownIndexDirectory = indexDirectory ? indexDirectory : "";
   if (!pc.knownRefusal.empty()) {
