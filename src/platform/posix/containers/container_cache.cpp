@@ -11,6 +11,7 @@
 #include <deque>
 #include <vector>
 
+#include "generic/lru.h"
 #include "platform/posix/containers/container_image.h"
 #include "platform/posix/containers/reader_client.h"
 #include "platform/posix/containers/reader_protocol.h"
@@ -36,7 +37,7 @@ struct ContainerImage {
   ReaderProcess reader;
   std::array<AheadBlock, kAheadBlocks> ahead;
   std::vector<uint8_t> aheadBytes;  // the blocks' bytes, kAheadBytes each
-  uint64_t useClock = 0;
+  UseClock clock;
   std::vector<uint64_t> inFlight;  // blocks the reader is reading ahead now
   std::deque<uint64_t> wanted;     // blocks to read ahead next, in order
   uint64_t runEnd = UINT64_MAX;    // where the last run of whole blocks ended
@@ -45,13 +46,7 @@ struct ContainerImage {
 namespace {
 
 // The slot a new block takes: the one used longest ago.
-AheadBlock& OldestSlot(ContainerImage& image) {
-  AheadBlock* oldest = &image.ahead[0];
-  for (AheadBlock& block : image.ahead) {
-    if (block.lastUse < oldest->lastUse) oldest = &block;
-  }
-  return *oldest;
-}
+AheadBlock& OldestSlot(ContainerImage& image) { return *LeastRecentlyUsed(image.ahead); }
 
 uint8_t* SlotBytes(ContainerImage& image, const AheadBlock& slot) {
   if (image.aheadBytes.empty()) image.aheadBytes.resize(kAheadBytes * kAheadBlocks);
@@ -83,7 +78,7 @@ bool CollectReadAhead(ContainerImage& image) {
     std::memcpy(SlotBytes(image, slot), image.reader.window + i * kAheadBytes,
                 BlockLength(image, numbers[i]));
     slot.number = numbers[i];
-    slot.lastUse = ++image.useClock;
+    slot.lastUse = image.clock.Tick();
   }
   return got >= 0;
 }
@@ -121,7 +116,7 @@ void KeepBlocks(ContainerImage& image, uint64_t first, const uint8_t* bytes, siz
     AheadBlock& slot = OldestSlot(image);
     std::memcpy(SlotBytes(image, slot), bytes + i * kAheadBytes, kAheadBytes);
     slot.number = first + i;
-    slot.lastUse = ++image.useClock;
+    slot.lastUse = image.clock.Tick();
   }
 }
 
@@ -135,7 +130,7 @@ const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
     held = HeldBlock(image, number);
   }
   if (held != nullptr) {
-    held->lastUse = ++image.useClock;
+    held->lastUse = image.clock.Tick();
     const uint8_t* bytes = SlotBytes(image, *held);
     StartReadAhead(image);
     return bytes;
@@ -152,7 +147,7 @@ const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
     return nullptr;
   }
   slot.number = number;
-  slot.lastUse = ++image.useClock;
+  slot.lastUse = image.clock.Tick();
   StartReadAhead(image);
   return bytes;
 }
