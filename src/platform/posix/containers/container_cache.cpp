@@ -41,6 +41,7 @@ struct ContainerImage {
   std::vector<uint64_t> inFlight;  // blocks the reader is reading ahead now
   std::deque<uint64_t> wanted;     // blocks to read ahead next, in order
   uint64_t runEnd = UINT64_MAX;    // where the last run of whole blocks ended
+  uint64_t lastMiss = UINT64_MAX;  // the last block read now (and read on)
 };
 
 namespace {
@@ -120,6 +121,22 @@ void KeepBlocks(ContainerImage& image, uint64_t first, const uint8_t* bytes, siz
   }
 }
 
+// A block read now right after the one before it (a FAT read piece by
+// piece, a file's clusters in turn) comes with the blocks after it, up to
+// kPrefetchBlocks, in the same round trip. False when that longer read
+// fails: the block is then read alone, so a fault past it is not its read's.
+bool ReadOn(ContainerImage& image, uint64_t number) {
+  const uint64_t whole = image.reader.mediaSize / kAheadBytes;
+  const uint64_t blocks = std::min<uint64_t>(kPrefetchBlocks, whole > number ? whole - number : 0);
+  std::string unused;
+  if (blocks < 2 || !FetchNow(image, number * kAheadBytes, blocks * kAheadBytes, nullptr, &unused))
+    return false;
+  KeepBlocks(image, number, image.reader.window, blocks * kAheadBytes);
+  // The next block after these goes on the same way.
+  image.lastMiss = number + blocks - 1;
+  return HeldBlock(image, number) != nullptr;
+}
+
 // The bytes of read-ahead block number, read now if they are not held;
 // nullptr when the block cannot be read whole.
 const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
@@ -138,6 +155,14 @@ const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
   // Read now, after the read ahead in flight (whose blocks may take the
   // oldest slots).
   CollectReadAhead(image);
+  const bool onward = image.lastMiss != UINT64_MAX && number == image.lastMiss + 1;
+  image.lastMiss = number;
+  if (onward && ReadOn(image, number)) {
+    held = HeldBlock(image, number);
+    held->lastUse = image.clock.Tick();
+    StartReadAhead(image);
+    return SlotBytes(image, *held);
+  }
   AheadBlock& slot = OldestSlot(image);
   uint8_t* bytes = SlotBytes(image, slot);
   std::string unused;
