@@ -12,7 +12,8 @@
 # container's cost): the drive map's opening (the reader's start) and the
 # walk after it, apart.
 # With TALVIKON_BASE set to another build's talvikon, that build audits every
-# image in the same rounds too, and its listings must be the same bytes.
+# image in the same rounds too, and its listings must be the same bytes; its
+# container_bench (bench/container beside it) walks them too.
 # Usage: [RUNS=7] [BUILD=build] [TALVIKON_BASE=...] bench/container/rows.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,6 +61,8 @@ fi
 contenders=(disk.img disk.qcow2 disk.vmdk disk.vhd disk.E01)
 rm -f "$work"/out/*
 base=${TALVIKON_BASE:-}
+# The base build's own walk driver, beside its talvikon as in a build tree.
+base_driver=${base:+$(dirname "$base")/bench/container/container_bench}
 audit() { # BINARY NAME TAG: appends "start-up audit" seconds to out/times-TAGNAME.txt
   rm -f "$work/out/LIST.TK!"
   BENCH_TIMES="$work/out/times-$3$2.txt" python3 "$here/../walk/drive_run.py" "$1" \
@@ -73,7 +76,10 @@ for _ in $(seq "$runs"); do
   for name in "${contenders[@]}"; do
     audit "$binary" "$name" ""
     "$driver" --times "$work/$name" | tail -1 >>"$work/out/walk-$name.txt"
-    if [ -n "$base" ]; then audit "$base" "$name" base-; fi
+    if [ -n "$base" ]; then
+      audit "$base" "$name" base-
+      "$base_driver" --times "$work/$name" | tail -1 >>"$work/out/walk-base-$name.txt"
+    fi
   done
   # The other way for a VHD: convert it, then audit the raw image.
   rm -f "$work/converted.img"
@@ -106,16 +112,28 @@ echo
 echo "disk.vhd start-up and audit: ${vhd}s; qemu-img convert -O raw ${convert}s then the raw" \
   "image's start-up and audit: ${other}s; ratio $(ratio "$vhd" "$other")x (goal <= 1.5x)"
 
-raw_open=$(column_median "$work/out/walk-disk.img.txt" 1)
-raw_walk=$(column_median "$work/out/walk-disk.img.txt" 2)
+walk_row() { # NAME TAG: "walk vs-raw both-vs-raw" of out/walk-TAGNAME.txt
+  local raw_open raw_walk open_s walk_s
+  raw_open=$(column_median "$work/out/walk-${2}disk.img.txt" 1)
+  raw_walk=$(column_median "$work/out/walk-${2}disk.img.txt" 2)
+  open_s=$(column_median "$work/out/walk-$2$1.txt" 1)
+  walk_s=$(column_median "$work/out/walk-$2$1.txt" 2)
+  echo "$open_s $walk_s $(ratio "$walk_s" "$raw_walk")" \
+    "$(python3 -c "print(f'{($open_s + $walk_s) / ($raw_open + $raw_walk):.2f}')")"
+}
 echo
 echo "The walk of the drive alone (container_bench --times), medians:"
-printf '| %-11s | %8s | %8s | %8s | %14s |\n' Image Opening Walk "vs raw" "Both, vs raw"
-printf '|%s' :--- ---: ---: ---: ---:; echo '|'
+printf '| %-11s | %8s | %8s | %8s | %12s | %7s | %s |\n' Image Opening Walk "vs raw" \
+  "Both, vs raw" Goal "Base: walk vs raw, both vs raw"
+printf '|%s' :--- ---: ---: ---: ---: ---: ---:; echo '|'
 for name in "${contenders[@]}"; do
-  open_s=$(column_median "$work/out/walk-$name.txt" 1)
-  walk_s=$(column_median "$work/out/walk-$name.txt" 2)
-  both=$(python3 -c "print(($open_s + $walk_s) / ($raw_open + $raw_walk))")
-  printf '| %-11s | %7.4fs | %7.4fs | %7sx | %13.2fx |\n' "$name" "$open_s" "$walk_s" \
-    "$(ratio "$walk_s" "$raw_walk")" "$both"
+  goal=$(case $name in disk.img) echo "" ;; disk.E01) echo "<= 3x" ;; *) echo "<= 1.5x" ;; esac)
+  read -r open_s walk_s vs both <<<"$(walk_row "$name" "")"
+  before=""
+  if [ -n "$base" ]; then
+    read -r _ _ bvs bboth <<<"$(walk_row "$name" base-)"
+    before="${bvs}x, ${bboth}x"
+  fi
+  printf '| %-11s | %7.4fs | %7.4fs | %7sx | %11sx | %7s | %s |\n' "$name" "$open_s" "$walk_s" \
+    "$vs" "$both" "$goal" "$before"
 done

@@ -1,5 +1,6 @@
-// Large reads of a container one after another (the FAT read whole, piece
-// by piece) are read on ahead and kept, yet each read gives what it gives
+// Reads of a container one after another (the FAT read whole, piece by
+// piece, in large reads or block by block) are read on ahead and kept, yet
+// each read gives what it gives
 // when it is the first and only read of a fresh container: the same bytes,
 // and a failure only where its own bytes cannot be read. The fixture is a
 // QCOW2 image made by qemu-img and cut short, whose last clusters are gone.
@@ -19,7 +20,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kDisk = 4 << 20;
-constexpr size_t kPiece = 65536;
+// Pieces of several blocks go as runs; pieces of one block read on.
+constexpr size_t kPieces[] = {65536, 16384};
 
 struct Piece {
   int64_t got;
@@ -53,10 +55,10 @@ class ContainerRuns : public ::testing::Test {
       EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
     }
   }
-  Piece Read(ContainerImage& image, uint64_t at) {
-    Piece piece{0, Bytes(kPiece)};
+  Piece Read(ContainerImage& image, uint64_t at, size_t size) {
+    Piece piece{0, Bytes(size)};
     std::string reason;
-    piece.got = ReadContainer(image, at, piece.bytes.data(), kPiece, &reason);
+    piece.got = ReadContainer(image, at, piece.bytes.data(), size, &reason);
     if (piece.got < 0) piece.bytes.clear();
     return piece;
   }
@@ -66,24 +68,28 @@ class ContainerRuns : public ::testing::Test {
 };
 
 TEST_F(ContainerRuns, EachPieceReadsAsOnAFreshContainerWhateverWasReadBefore) {
-  std::string reason;
-  ContainerHandle walked = OpenContainer(dir_ + "/cut.qcow2", &reason);
-  ASSERT_TRUE(walked) << reason;
-  int failed = 0, whole = 0;
-  for (uint64_t at = 0; at < kDisk; at += kPiece) {
-    SCOPED_TRACE(at);
-    Piece inTurn = Read(*walked, at);
-    ContainerHandle fresh = OpenContainer(dir_ + "/cut.qcow2", &reason);
-    ASSERT_TRUE(fresh) << reason;
-    EXPECT_TRUE(inTurn == Read(*fresh, at)) << inTurn.got;
-    failed += inTurn.got < 0;
-    if (inTurn.got == static_cast<int64_t>(kPiece) &&
-        std::equal(inTurn.bytes.begin(), inTurn.bytes.end(), raw_.begin() + static_cast<long>(at)))
-      ++whole;
+  for (size_t size : kPieces) {
+    SCOPED_TRACE(size);
+    std::string reason;
+    ContainerHandle walked = OpenContainer(dir_ + "/cut.qcow2", &reason);
+    ASSERT_TRUE(walked) << reason;
+    int failed = 0, whole = 0;
+    for (uint64_t at = 0; at < kDisk; at += size) {
+      SCOPED_TRACE(at);
+      Piece inTurn = Read(*walked, at, size);
+      ContainerHandle fresh = OpenContainer(dir_ + "/cut.qcow2", &reason);
+      ASSERT_TRUE(fresh) << reason;
+      EXPECT_TRUE(inTurn == Read(*fresh, at, size)) << inTurn.got;
+      failed += inTurn.got < 0;
+      if (inTurn.got == static_cast<int64_t>(size) &&
+          std::equal(inTurn.bytes.begin(), inTurn.bytes.end(),
+                     raw_.begin() + static_cast<long>(at)))
+        ++whole;
+    }
+    // The cut took the last clusters: some pieces fail, the first ones are whole.
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(whole, static_cast<int>(kDisk / size / 4));
   }
-  // The cut took the last clusters: some pieces fail, the first ones are whole.
-  EXPECT_GT(failed, 0);
-  EXPECT_GT(whole, 16);
 }
 
 }  // namespace

@@ -47,13 +47,13 @@ class MappedContainers : public ::testing::Test {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  // The whole disk in pieces of 16 KiB; empty with *reason on a failure.
-  Bytes ReadDisk(const std::string& name, std::string* reason) {
+  // The whole disk in pieces of piece bytes; empty with *reason on a failure.
+  Bytes ReadDisk(const std::string& name, size_t piece, std::string* reason) {
     ContainerHandle image = OpenContainer(dir_ + "/" + name, reason);
     if (!image) return {};
     Bytes disk(ContainerMediaSize(*image));
-    for (uint64_t at = 0; at < disk.size(); at += 16384) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(16384, disk.size() - at));
+    for (uint64_t at = 0; at < disk.size(); at += piece) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(piece, disk.size() - at));
       if (ReadContainer(*image, at, disk.data() + at, n, reason) != static_cast<int64_t>(n))
         return {};
     }
@@ -100,11 +100,15 @@ TEST_F(MappedContainers, EveryKindOfClusterAndGrainReadsAsQemuImgConvertsIt) {
     if (!ContainerLibraryBuilt(kind)) SKIP_WITHOUT_LIBRARY(ContainerLibraryName(kind));
     ASSERT_EQ(Run(std::string("qemu-img convert -O raw ") + made.name + " expected.img"), 0);
     Bytes expected = Host("expected.img");
-    std::string reason;
-    Bytes disk = ReadDisk(made.name, &reason);
-    EXPECT_EQ(reason, "");
-    EXPECT_EQ(disk.size(), expected.size());
-    EXPECT_TRUE(disk == expected);
+    // A block at a time, and in runs of many clusters (a FAT read whole).
+    for (size_t piece : {size_t{16384}, size_t{393216}}) {
+      SCOPED_TRACE(piece);
+      std::string reason;
+      Bytes disk = ReadDisk(made.name, piece, &reason);
+      EXPECT_EQ(reason, "");
+      EXPECT_EQ(disk.size(), expected.size());
+      EXPECT_TRUE(disk == expected);
+    }
   }
 }
 

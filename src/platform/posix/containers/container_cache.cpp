@@ -11,6 +11,7 @@
 #include <deque>
 #include <vector>
 
+#include "generic/lru.h"
 #include "platform/posix/containers/container_image.h"
 #include "platform/posix/containers/reader_client.h"
 #include "platform/posix/containers/reader_protocol.h"
@@ -36,22 +37,17 @@ struct ContainerImage {
   ReaderProcess reader;
   std::array<AheadBlock, kAheadBlocks> ahead;
   std::vector<uint8_t> aheadBytes;  // the blocks' bytes, kAheadBytes each
-  uint64_t useClock = 0;
+  UseClock clock;
   std::vector<uint64_t> inFlight;  // blocks the reader is reading ahead now
   std::deque<uint64_t> wanted;     // blocks to read ahead next, in order
   uint64_t runEnd = UINT64_MAX;    // where the last run of whole blocks ended
+  uint64_t lastMiss = UINT64_MAX;  // the last block read now (and read on)
 };
 
 namespace {
 
 // The slot a new block takes: the one used longest ago.
-AheadBlock& OldestSlot(ContainerImage& image) {
-  AheadBlock* oldest = &image.ahead[0];
-  for (AheadBlock& block : image.ahead) {
-    if (block.lastUse < oldest->lastUse) oldest = &block;
-  }
-  return *oldest;
-}
+AheadBlock& OldestSlot(ContainerImage& image) { return *LeastRecentlyUsed(image.ahead); }
 
 uint8_t* SlotBytes(ContainerImage& image, const AheadBlock& slot) {
   if (image.aheadBytes.empty()) image.aheadBytes.resize(kAheadBytes * kAheadBlocks);
@@ -83,7 +79,7 @@ bool CollectReadAhead(ContainerImage& image) {
     std::memcpy(SlotBytes(image, slot), image.reader.window + i * kAheadBytes,
                 BlockLength(image, numbers[i]));
     slot.number = numbers[i];
-    slot.lastUse = ++image.useClock;
+    slot.lastUse = image.clock.Tick();
   }
   return got >= 0;
 }
@@ -121,8 +117,24 @@ void KeepBlocks(ContainerImage& image, uint64_t first, const uint8_t* bytes, siz
     AheadBlock& slot = OldestSlot(image);
     std::memcpy(SlotBytes(image, slot), bytes + i * kAheadBytes, kAheadBytes);
     slot.number = first + i;
-    slot.lastUse = ++image.useClock;
+    slot.lastUse = image.clock.Tick();
   }
+}
+
+// A block read now right after the one before it (a FAT read piece by
+// piece, a file's clusters in turn) comes with the blocks after it, up to
+// kPrefetchBlocks, in the same round trip. False when that longer read
+// fails: the block is then read alone, so a fault past it is not its read's.
+bool ReadOn(ContainerImage& image, uint64_t number) {
+  const uint64_t whole = image.reader.mediaSize / kAheadBytes;
+  const uint64_t blocks = std::min<uint64_t>(kPrefetchBlocks, whole > number ? whole - number : 0);
+  std::string unused;
+  if (blocks < 2 || !FetchNow(image, number * kAheadBytes, blocks * kAheadBytes, nullptr, &unused))
+    return false;
+  KeepBlocks(image, number, image.reader.window, blocks * kAheadBytes);
+  // The next block after these goes on the same way.
+  image.lastMiss = number + blocks - 1;
+  return HeldBlock(image, number) != nullptr;
 }
 
 // The bytes of read-ahead block number, read now if they are not held;
@@ -135,7 +147,7 @@ const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
     held = HeldBlock(image, number);
   }
   if (held != nullptr) {
-    held->lastUse = ++image.useClock;
+    held->lastUse = image.clock.Tick();
     const uint8_t* bytes = SlotBytes(image, *held);
     StartReadAhead(image);
     return bytes;
@@ -143,6 +155,14 @@ const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
   // Read now, after the read ahead in flight (whose blocks may take the
   // oldest slots).
   CollectReadAhead(image);
+  const bool onward = image.lastMiss != UINT64_MAX && number == image.lastMiss + 1;
+  image.lastMiss = number;
+  if (onward && ReadOn(image, number)) {
+    held = HeldBlock(image, number);
+    held->lastUse = image.clock.Tick();
+    StartReadAhead(image);
+    return SlotBytes(image, *held);
+  }
   AheadBlock& slot = OldestSlot(image);
   uint8_t* bytes = SlotBytes(image, slot);
   std::string unused;
@@ -152,7 +172,7 @@ const uint8_t* AheadBlockBytes(ContainerImage& image, uint64_t number) {
     return nullptr;
   }
   slot.number = number;
-  slot.lastUse = ++image.useClock;
+  slot.lastUse = image.clock.Tick();
   StartReadAhead(image);
   return bytes;
 }

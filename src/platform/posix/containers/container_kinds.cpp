@@ -9,6 +9,7 @@
 #include "platform/posix/containers/container_files.h"
 #include "platform/posix/containers/container_image.h"
 #include "platform/posix/containers/reader_client.h"
+#include "platform/posix/read_full_at.h"
 
 namespace {
 
@@ -57,13 +58,8 @@ bool StartsWith(const uint8_t* bytes, size_t size, const char* signature, size_t
 
 // Reads up to size bytes at offset; the count read, 0 on an error.
 size_t ReadSome(int fd, uint8_t* buffer, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
+  int error = 0;
+  return ReadFullAt(fd, buffer, size, static_cast<uint64_t>(offset), &error);
 }
 
 std::string Named(const std::string& path, const std::string& message) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/containers/reader/container_libs.h"
+#include "platform/posix/read_full_at.h"
 
 namespace {
 
@@ -37,14 +38,8 @@ constexpr size_t kSmallRead = 4096;  // reads up to this size go through the blo
 // Reads size bytes of the file at offset (all within its real size);
 // false on an error or a file that changed under the reader.
 bool ReadFileBytes(PaddedSource& source, uint8_t* buffer, size_t size, uint64_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = pread(source.fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
+  int error = 0;
+  return ReadFullAt(source.fd, buffer, size, offset, &error) == size;
 }
 
 bool ReadThroughBlock(PaddedSource& source, uint8_t* buffer, size_t size, uint64_t offset) {

@@ -13,6 +13,7 @@
 #include <libbfio.h>
 #include <libqcow.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/posix/containers/reader/container_io.h"
@@ -29,6 +30,12 @@ struct QcowImage final : LibraryImage {
   libbfio_handle_t* io = nullptr;     // reads bytes above
   std::unique_ptr<QcowImage> parent;  // the backing file, outlives file
   libqcow_file_t* file = nullptr;
+  uint64_t cluster = 0;  // the header's cluster size; 0 when it makes no sense
+  // With a backing file, libqcow reads what follows a cluster it took from
+  // the backing file from the backing file too, the image's own clusters
+  // among them: its reads then go a cluster at a time (the smallest of the
+  // chain's). 0: no limit.
+  uint64_t libraryPiece = 0;
 
   ~QcowImage() override {
     if (file != nullptr) {
@@ -51,6 +58,10 @@ struct QcowImage final : LibraryImage {
       if (piece == QcowPiece::kZeros) {
         std::memset(out + done, 0, length);
       } else if (piece != QcowPiece::kFile || !ReadIoBytes(io, at, out + done, length)) {
+        if (libraryPiece != 0) {
+          length = static_cast<size_t>(
+              std::min<uint64_t>(length, libraryPiece - (offset + done) % libraryPiece));
+        }
         int64_t got = ReadByLibrary(offset + done, out + done, length, error);
         if (got <= 0) return done > 0 ? static_cast<int64_t>(done) : got;
         length = static_cast<size_t>(got);
@@ -95,6 +106,8 @@ bool AttachBacking(QcowImage& image, const std::string& path, int depth, std::st
     *error = TakeError(&failure);
     return false;
   }
+  uint64_t below = image.parent->libraryPiece ? image.parent->libraryPiece : image.parent->cluster;
+  image.libraryPiece = std::min(image.cluster ? image.cluster : 512, below ? below : 512);
   return true;
 }
 
@@ -142,7 +155,8 @@ bool OpenFile(QcowImage& image, std::string* error) {
 
 std::unique_ptr<QcowImage> OpenQcow(const std::string& path, int depth, std::string* error) {
   auto image = std::make_unique<QcowImage>();
-  image->io = PaddedFileIo(path, ClusterSizeOfFile(path), error);
+  image->cluster = ClusterSizeOfFile(path);
+  image->io = PaddedFileIo(path, image->cluster, error);
   if (image->io == nullptr || !OpenFile(*image, error)) return nullptr;
   if (!AttachBacking(*image, path, depth, error)) return nullptr;
   return image;
@@ -157,8 +171,8 @@ LibraryPtr OpenQcowContainer(const std::string& path, int depth, std::string* er
 LibraryPtr OpenQcowInMemory(std::vector<uint8_t> bytes, std::string* error) {
   auto image = std::make_unique<QcowImage>();
   image->bytes = std::move(bytes);
-  uint64_t cluster = ClusterSize(image->bytes.data(), image->bytes.size());
-  image->io = PaddedMemoryIo(image->bytes.data(), image->bytes.size(), cluster, error);
+  image->cluster = ClusterSize(image->bytes.data(), image->bytes.size());
+  image->io = PaddedMemoryIo(image->bytes.data(), image->bytes.size(), image->cluster, error);
   if (image->io == nullptr || !OpenFile(*image, error)) return nullptr;
   if (!AttachBacking(*image, "", 0, error)) return nullptr;
   return image;

@@ -15,6 +15,7 @@
 
 #include "platform/posix/containers/reader/container_libs.h"
 #include "platform/posix/containers/reader_protocol.h"
+#include "platform/posix/read_full_at.h"
 
 namespace {
 
@@ -42,14 +43,8 @@ std::vector<uint8_t> MemoryBytes() {
   std::vector<uint8_t> bytes;
   if (fstat(kMemory, &st) != 0 || st.st_size <= 0) return bytes;
   bytes.resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t got =
-        pread(kMemory, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  bytes.resize(done);
+  int error = 0;
+  bytes.resize(ReadFullAt(kMemory, bytes.data(), bytes.size(), 0, &error));
   return bytes;
 }
 
