@@ -14,6 +14,7 @@
 #include <libbfio.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,33 @@ bool ReadIoBytes(libbfio_handle_t* io, uint64_t offset, void* buffer, size_t siz
 // The bytes must outlive the handle.
 libbfio_handle_t* PaddedMemoryIo(const uint8_t* bytes, size_t size, uint64_t granule,
                                  std::string* error);
+
+// Where a piece of a disk lies, for the readers that read a container's
+// plain data by its own tables: zeros, bytes of the file, or only the
+// library knows.
+enum class MappedPiece : uint8_t { kZeros, kFile, kLibrary };
+
+// Reads size bytes of the disk at offset into out: locate(offset, &length,
+// &fileOffset) tells where the piece at offset lies and cuts length to it;
+// a piece of the file that cannot be read, and the library's pieces, go
+// through byLibrary(offset, buffer, length), which gives the bytes it read
+// or its failure. The bytes read, or the failure when none were.
+template <typename Locate, typename ByLibrary>
+int64_t ReadMapped(libbfio_handle_t* io, uint64_t offset, uint8_t* out, size_t size, Locate locate,
+                   ByLibrary byLibrary) {
+  size_t done = 0;
+  while (done < size) {
+    size_t length = size - done;
+    uint64_t at = 0;
+    MappedPiece piece = locate(offset + done, &length, &at);
+    if (piece == MappedPiece::kZeros) {
+      std::memset(out + done, 0, length);
+    } else if (piece != MappedPiece::kFile || !ReadIoBytes(io, at, out + done, length)) {
+      int64_t got = byLibrary(offset + done, out + done, length);
+      if (got <= 0) return done > 0 ? static_cast<int64_t>(done) : got;
+      length = static_cast<size_t>(got);
+    }
+    done += length;
+  }
+  return static_cast<int64_t>(done);
+}

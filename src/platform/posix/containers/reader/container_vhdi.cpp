@@ -39,22 +39,13 @@ struct VhdiImage final : LibraryImage {
   VhdBlockMap blocks;  // a dynamic VHD's blocks, read without the library
 
   int64_t ReadAt(uint64_t offset, void* buffer, size_t size, std::string* error) override {
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-      size_t length = size - done;
-      uint64_t at = 0;
-      VhdPiece piece = LocateVhdPiece(blocks, io, offset + done, &length, &at);
-      if (piece == VhdPiece::kZeros) {
-        std::memset(out + done, 0, length);
-      } else if (piece != VhdPiece::kFile || !ReadIoBytes(io, at, out + done, length)) {
-        int64_t got = ReadByLibrary(offset + done, out + done, length, error);
-        if (got <= 0) return done > 0 ? static_cast<int64_t>(done) : got;
-        length = static_cast<size_t>(got);
-      }
-      done += length;
-    }
-    return static_cast<int64_t>(done);
+    auto locate = [this](uint64_t at, size_t* length, uint64_t* fileOffset) {
+      return LocateVhdPiece(blocks, io, at, length, fileOffset);
+    };
+    auto byLibrary = [this, error](uint64_t at, uint8_t* into, size_t length) {
+      return ReadByLibrary(at, into, length, error);
+    };
+    return ReadMapped(io, offset, static_cast<uint8_t*>(buffer), size, locate, byLibrary);
   }
 
   int64_t ReadByLibrary(uint64_t offset, uint8_t* buffer, size_t size, std::string* error) {

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/posix/containers/reader/container_io.h"
+
 struct QcowL2Table {
   uint64_t l1Index = UINT64_MAX;  // UINT64_MAX: empty
   uint64_t lastUse = 0;
@@ -37,7 +39,7 @@ struct QcowClusterMap {
 // whose disk is mediaSize bytes; no map for the images it leaves alone.
 void LoadQcowClusterMap(libbfio_handle_t* io, uint64_t mediaSize, QcowClusterMap* map);
 
-enum class QcowPiece : uint8_t { kZeros, kFile, kLibrary };
+using QcowPiece = MappedPiece;
 // Where the disk's bytes from offset lie, for at most *length bytes (cut at
 // the end of the offset's cluster): zeros, the file from *fileOffset on, or
 // the library's to read.

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/posix/containers/reader/container_io.h"
+
 struct VhdBlockMap {
   uint32_t blockSize = 0;        // 0: no map, the library reads everything
   uint32_t bitmapBytes = 0;      // the sector bitmap before each block's data
@@ -27,7 +29,7 @@ struct VhdBlockMap {
 // no map (blockSize 0) for any other kind, or a header it cannot vouch for.
 void LoadVhdBlockMap(libbfio_handle_t* io, uint64_t mediaSize, VhdBlockMap* map);
 
-enum class VhdPiece : uint8_t { kZeros, kFile, kLibrary };
+using VhdPiece = MappedPiece;
 // Where the disk's bytes from offset lie, for at most *length bytes (cut at
 // the end of the offset's block): zeros, the file from *fileOffset on, or
 // the library's to read.
