@@ -1,9 +1,8 @@
 // libcrypto opened when the first digest is made.
-#include <dlfcn.h>
-
 #include <string>
 
 #include "platform/known_software.h"
+#include "platform/posix/shared_library.h"
 
 namespace {
 
@@ -13,31 +12,21 @@ struct Loaded {
   std::string error;
 };
 
-template <typename Function>
-bool Find(void* library, const char* name, Function* function, std::string* error) {
-  *function = reinterpret_cast<Function>(dlsym(library, name));
-  if (!*function) *error = std::string(TALVIKON_LIBCRYPTO ": no ") + name;
-  return *function != nullptr;
-}
-
 Loaded Load() {
   Loaded loaded;
   // Never closed: the contexts live until the program ends.
-  void* library = dlopen(TALVIKON_LIBCRYPTO, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    loaded.error = why ? why : TALVIKON_LIBCRYPTO ": cannot be loaded";
-    return loaded;
-  }
+  void* library = OpenSharedLibrary(TALVIKON_LIBCRYPTO, &loaded.error);
+  if (!library) return loaded;
   DigestEngine& e = loaded.engine;
   std::string* error = &loaded.error;
-  loaded.ok = Find(library, "EVP_MD_CTX_new", &e.newContext, error) &&
-              Find(library, "EVP_MD_CTX_free", &e.freeContext, error) &&
-              Find(library, "EVP_MD_fetch", &e.fetch, error) &&
-              Find(library, "EVP_MD_free", &e.freeAlgorithm, error) &&
-              Find(library, "EVP_DigestInit_ex", &e.init, error) &&
-              Find(library, "EVP_DigestUpdate", &e.update, error) &&
-              Find(library, "EVP_DigestFinal_ex", &e.finish, error);
+  loaded.ok = TakeSymbol(library, "EVP_MD_CTX_new", &e.newContext, error) &&
+              TakeSymbol(library, "EVP_MD_CTX_free", &e.freeContext, error) &&
+              TakeSymbol(library, "EVP_MD_fetch", &e.fetch, error) &&
+              TakeSymbol(library, "EVP_MD_free", &e.freeAlgorithm, error) &&
+              TakeSymbol(library, "EVP_DigestInit_ex", &e.init, error) &&
+              TakeSymbol(library, "EVP_DigestUpdate", &e.update, error) &&
+              TakeSymbol(library, "EVP_DigestFinal_ex", &e.finish, error);
+  if (!loaded.ok) loaded.error = TALVIKON_LIBCRYPTO ": " + loaded.error;
   return loaded;
 }
 

@@ -2,8 +2,6 @@
 // an index build's line goes to standard error.
 #include "platform/known_software.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "identify/known_source.h"
@@ -11,48 +9,39 @@
 #include "identify/sqlite_db.h"
 #include "platform/host.h"
 #include "platform/known_backend.h"
+#include "platform/posix/shared_library.h"
 
 namespace {
-
-template <typename Function>
-bool Find(void* library, const char* name, Function* function, std::string* error) {
-  *function = reinterpret_cast<Function>(dlsym(library, name));
-  if (!*function) *error = std::string(TALVIKON_LIBSQLITE ": no ") + name;
-  return *function != nullptr;
-}
 
 // libsqlite3, opened when the first source is: a run without --known never
 // loads it. Never closed: sources may be opened again.
 bool LoadSqlite(std::string* error) {
   static SqliteCalls calls;
   if (SqliteCallsGiven()) return true;
-  void* library = dlopen(TALVIKON_LIBSQLITE, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    *error = why ? why : TALVIKON_LIBSQLITE ": cannot be loaded";
-    return false;
-  }
+  void* library = OpenSharedLibrary(TALVIKON_LIBSQLITE, error);
+  if (!library) return false;
   SqliteCalls& c = calls;
-  bool found = Find(library, "sqlite3_open_v2", &c.open_v2, error) &&
-               Find(library, "sqlite3_close_v2", &c.close_v2, error) &&
-               Find(library, "sqlite3_errmsg", &c.errmsg, error) &&
-               Find(library, "sqlite3_errcode", &c.errcode, error) &&
-               Find(library, "sqlite3_exec", &c.exec, error) &&
-               Find(library, "sqlite3_free", &c.free, error) &&
-               Find(library, "sqlite3_prepare_v2", &c.prepare_v2, error) &&
-               Find(library, "sqlite3_finalize", &c.finalize, error) &&
-               Find(library, "sqlite3_step", &c.step, error) &&
-               Find(library, "sqlite3_reset", &c.reset, error) &&
-               Find(library, "sqlite3_clear_bindings", &c.clear_bindings, error) &&
-               Find(library, "sqlite3_bind_text", &c.bind_text, error) &&
-               Find(library, "sqlite3_bind_blob", &c.bind_blob, error) &&
-               Find(library, "sqlite3_bind_int64", &c.bind_int64, error) &&
-               Find(library, "sqlite3_column_type", &c.column_type, error) &&
-               Find(library, "sqlite3_column_int64", &c.column_int64, error) &&
-               Find(library, "sqlite3_column_text", &c.column_text, error) &&
-               Find(library, "sqlite3_column_bytes", &c.column_bytes, error) &&
-               Find(library, "sqlite3_sleep", &c.sleep, error) &&
-               Find(library, "sqlite3_busy_handler", &c.busy_handler, error);
+  bool found = TakeSymbol(library, "sqlite3_open_v2", &c.open_v2, error) &&
+               TakeSymbol(library, "sqlite3_close_v2", &c.close_v2, error) &&
+               TakeSymbol(library, "sqlite3_errmsg", &c.errmsg, error) &&
+               TakeSymbol(library, "sqlite3_errcode", &c.errcode, error) &&
+               TakeSymbol(library, "sqlite3_exec", &c.exec, error) &&
+               TakeSymbol(library, "sqlite3_free", &c.free, error) &&
+               TakeSymbol(library, "sqlite3_prepare_v2", &c.prepare_v2, error) &&
+               TakeSymbol(library, "sqlite3_finalize", &c.finalize, error) &&
+               TakeSymbol(library, "sqlite3_step", &c.step, error) &&
+               TakeSymbol(library, "sqlite3_reset", &c.reset, error) &&
+               TakeSymbol(library, "sqlite3_clear_bindings", &c.clear_bindings, error) &&
+               TakeSymbol(library, "sqlite3_bind_text", &c.bind_text, error) &&
+               TakeSymbol(library, "sqlite3_bind_blob", &c.bind_blob, error) &&
+               TakeSymbol(library, "sqlite3_bind_int64", &c.bind_int64, error) &&
+               TakeSymbol(library, "sqlite3_column_type", &c.column_type, error) &&
+               TakeSymbol(library, "sqlite3_column_int64", &c.column_int64, error) &&
+               TakeSymbol(library, "sqlite3_column_text", &c.column_text, error) &&
+               TakeSymbol(library, "sqlite3_column_bytes", &c.column_bytes, error) &&
+               TakeSymbol(library, "sqlite3_sleep", &c.sleep, error) &&
+               TakeSymbol(library, "sqlite3_busy_handler", &c.busy_handler, error);
+  if (!found) *error = TALVIKON_LIBSQLITE ": " + *error;
   if (found) UseSqliteCalls(&calls);
   return found;
 }

@@ -3,49 +3,38 @@
 
 #include <dlfcn.h>
 
+#include "platform/posix/shared_library.h"
+
 namespace {
 
-// Takes the symbol name into slot; false, with *why, when it is missing.
-template <typename Function>
-bool Take(void* handle, const char* name, Function* slot, std::string* why) {
-  void* symbol = handle ? ::dlsym(handle, name) : nullptr;
-  if (handle && !symbol) *why = std::string("no ") + name;
-  *slot = reinterpret_cast<Function>(symbol);
-  return symbol != nullptr;
-}
-
-void* Open(const char* soname, std::string* why) {
-  void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) *why = ::dlerror();
-  return handle;
-}
-
 bool LoadMount(MountLibrary* m, std::string* why) {
-  void* h = Open("libmount.so.1", why);
+  void* h = OpenSharedLibrary("libmount.so.1", why);
   // Kept loaded for the rest of the run once every symbol is there.
-  bool all =
-      Take(h, "mnt_new_table", &m->newTable, why) &&
-      Take(h, "mnt_unref_table", &m->unrefTable, why) &&
-      Take(h, "mnt_table_parse_stream", &m->parseStream, why) &&
-      Take(h, "mnt_new_iter", &m->newIter, why) && Take(h, "mnt_free_iter", &m->freeIter, why) &&
-      Take(h, "mnt_table_next_fs", &m->nextFs, why) &&
-      Take(h, "mnt_fs_get_source", &m->source, why) &&
-      Take(h, "mnt_fs_get_target", &m->target, why) &&
-      Take(h, "mnt_fs_get_fstype", &m->fstype, why) && Take(h, "mnt_fs_get_root", &m->root, why) &&
-      Take(h, "mnt_fs_get_devno", &m->devno, why) && Take(h, "mnt_fs_is_netfs", &m->isNetfs, why) &&
-      Take(h, "mnt_fs_is_pseudofs", &m->isPseudofs, why);
+  bool all = TakeSymbol(h, "mnt_new_table", &m->newTable, why) &&
+             TakeSymbol(h, "mnt_unref_table", &m->unrefTable, why) &&
+             TakeSymbol(h, "mnt_table_parse_stream", &m->parseStream, why) &&
+             TakeSymbol(h, "mnt_new_iter", &m->newIter, why) &&
+             TakeSymbol(h, "mnt_free_iter", &m->freeIter, why) &&
+             TakeSymbol(h, "mnt_table_next_fs", &m->nextFs, why) &&
+             TakeSymbol(h, "mnt_fs_get_source", &m->source, why) &&
+             TakeSymbol(h, "mnt_fs_get_target", &m->target, why) &&
+             TakeSymbol(h, "mnt_fs_get_fstype", &m->fstype, why) &&
+             TakeSymbol(h, "mnt_fs_get_root", &m->root, why) &&
+             TakeSymbol(h, "mnt_fs_get_devno", &m->devno, why) &&
+             TakeSymbol(h, "mnt_fs_is_netfs", &m->isNetfs, why) &&
+             TakeSymbol(h, "mnt_fs_is_pseudofs", &m->isPseudofs, why);
   if (h && !all) ::dlclose(h);
   return all;
 }
 
 bool LoadBlkid(BlkidLibrary* b, std::string* why) {
-  void* h = Open("libblkid.so.1", why);
-  bool all = Take(h, "blkid_new_probe_from_filename", &b->newProbe, why) &&
-             Take(h, "blkid_free_probe", &b->freeProbe, why) &&
-             Take(h, "blkid_probe_enable_superblocks", &b->enableSuperblocks, why) &&
-             Take(h, "blkid_probe_set_superblocks_flags", &b->setSuperblocksFlags, why) &&
-             Take(h, "blkid_do_safeprobe", &b->safeprobe, why) &&
-             Take(h, "blkid_probe_lookup_value", &b->lookupValue, why);
+  void* h = OpenSharedLibrary("libblkid.so.1", why);
+  bool all = TakeSymbol(h, "blkid_new_probe_from_filename", &b->newProbe, why) &&
+             TakeSymbol(h, "blkid_free_probe", &b->freeProbe, why) &&
+             TakeSymbol(h, "blkid_probe_enable_superblocks", &b->enableSuperblocks, why) &&
+             TakeSymbol(h, "blkid_probe_set_superblocks_flags", &b->setSuperblocksFlags, why) &&
+             TakeSymbol(h, "blkid_do_safeprobe", &b->safeprobe, why) &&
+             TakeSymbol(h, "blkid_probe_lookup_value", &b->lookupValue, why);
   if (h && !all) ::dlclose(h);
   return all;
 }
