@@ -21,7 +21,8 @@ cd "$here/../.."
 build=${BUILD:-build}
 runs=${RUNS:-7}
 work=${BENCH_DIR:-/tmp/talvikon-bench}/container-rows
-export PATH=$PATH:/usr/sbin:/sbin MTOOLS_SKIP_CHECK=1 TZ=UTC
+# shellcheck source=../../tests/common/fixture_env.sh
+. "$here/../../tests/common/fixture_env.sh"
 mkdir -p "$work/out"
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j 4 --target talvikon talvikon_reader container_bench >/dev/null
