@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch.h"
 #include "common/skip.h"
 #include "images/fat_volume.h"
 
@@ -45,38 +46,21 @@ class NotedBytes : public ImageBytes {
 class FatReadAhead : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("PATH=$PATH:/usr/sbin:/sbin command -v mkfs.fat >/dev/null && "
-                    "command -v mshowfat >/dev/null") != 0)
-      SKIP_OR_FAIL("mkfs.fat or mtools missing");
-    char name[] = "/tmp/fat-read-ahead-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    if (!test::HaveTool("mkfs.fat mmd mcopy mshowfat")) SKIP_OR_FAIL("mkfs.fat or mtools missing");
+    dir_ = work_.path();
     // Clusters of one sector; DIRA's files come in two goes, DIRB's between
     // them, so DIRA's three clusters lie in two runs.
-    ASSERT_EQ(Run("mkfs.fat -C -s 1 -F 16 fd.img 8192 && mmd -i fd.img ::/DIRA ::/DIRB && "
-                  "for i in $(seq 10 49); do echo $i > A$i.TXT; echo $i > B$i.TXT; done && "
-                  "mcopy -i fd.img A1*.TXT ::/DIRA/ && mcopy -i fd.img B*.TXT ::/DIRB/ && "
-                  "mcopy -i fd.img A[2-4]*.TXT ::/DIRA/"),
-              0);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) Run("cd / && rm -rf '" + dir_ + "'");
-  }
-  int Run(const std::string& command) {
-    std::string line = "cd '" + dir_ +
-                       "' && (export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin; " + command +
-                       ") </dev/null >/dev/null 2>&1";
-    return std::system(line.c_str());
+    ASSERT_TRUE(
+        test::ShellInUtc(dir_,
+                         "mkfs.fat -C -s 1 -F 16 fd.img 8192 && mmd -i fd.img ::/DIRA ::/DIRB && "
+                         "for i in $(seq 10 49); do echo $i > A$i.TXT; echo $i > B$i.TXT; done && "
+                         "mcopy -i fd.img A1*.TXT ::/DIRA/ && mcopy -i fd.img B*.TXT ::/DIRB/ && "
+                         "mcopy -i fd.img A[2-4]*.TXT ::/DIRA/",
+                         true));
   }
   // The clusters of a file's chain as mshowfat lists them ("<2-4> <9>").
   std::vector<uint32_t> Chain(const std::string& path) {
-    std::string line = "cd '" + dir_ + "' && MTOOLS_SKIP_CHECK=1 mshowfat -i fd.img ::/" + path;
-    std::string text;
-    if (FILE* pipe = ::popen(line.c_str(), "r")) {
-      char buffer[512];
-      while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-      ::pclose(pipe);
-    }
+    std::string text = test::ShellOutput(dir_, "mshowfat -i fd.img ::/" + path);
     std::vector<uint32_t> clusters;
     std::regex run(R"(<(\d+)(?:-(\d+))?>)");
     for (std::sregex_iterator it(text.begin(), text.end(), run), end; it != end; ++it) {
@@ -101,6 +85,7 @@ class FatReadAhead : public ::testing::Test {
     return volume_.dataOffset + uint64_t{cluster - 2} * volume_.clusterBytes;
   }
 
+  test::TempDir work_{"fat-read-ahead"};
   std::string dir_;
   std::vector<uint64_t> ahead_;
   ImageSource source_;
